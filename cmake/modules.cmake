@@ -27,15 +27,10 @@ function(ampliar_module name dir)
     include(${CMAKE_SOURCE_DIR}/${dir}/module.cmake)
   endif()
   if(tests)
-    add_executable(${name}_tests ${tests})
-    target_compile_options(${name}_tests PRIVATE ${AMPLIAR_WARNINGS})
-    # Whole-archive so the routines a test calls by name are registered.
-    ampliar_link_whole(${name}_tests ${name} ${ARGN})
-    target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR};AMPLIAR_SOURCE=${CMAKE_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
+    # The test executables are made once every module exists (ampliar_add_module_tests).
+    set_property(GLOBAL APPEND PROPERTY AMPLIAR_TESTED_MODULES ${name})
+    set_property(GLOBAL PROPERTY AMPLIAR_TESTS_${name} ${tests})
+    set_property(GLOBAL PROPERTY AMPLIAR_DEPS_${name} ${ARGN})
   endif()
 endfunction()
 
@@ -53,4 +48,27 @@ function(ampliar_link_whole target)
   endforeach()
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE ${ARGN})
+endfunction()
+
+# One GoogleTest executable per module with tests, registered with CTest.
+function(ampliar_add_module_tests)
+  get_property(modules GLOBAL PROPERTY AMPLIAR_TESTED_MODULES)
+  foreach(name ${modules})
+    get_property(tests GLOBAL PROPERTY AMPLIAR_TESTS_${name})
+    get_property(deps GLOBAL PROPERTY AMPLIAR_DEPS_${name})
+    add_executable(${name}_tests ${tests})
+    target_compile_options(${name}_tests PRIVATE ${AMPLIAR_WARNINGS})
+    # Whole-archive so the routines a test calls by name are registered; a library module's
+    # tests get the whole library, as every program does.
+    if(name MATCHES "^lib_")
+      ampliar_link_whole(${name}_tests ${AMPLIAR_LIB_MODULES} ${AMPLIAR_PLATFORM_MODULES})
+    else()
+      ampliar_link_whole(${name}_tests ${name} ${deps})
+    endif()
+    target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR};AMPLIAR_SOURCE=${CMAKE_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
 endfunction()
