@@ -1,0 +1,79 @@
+// Files at an offset, byte-range locks, and the folder operations the engine and the library
+// need. POSIX today; everything reports failures as rt::Status values.
+//
+// Locks are open-file-description locks: they belong to one open File, so two Files of the same
+// path in one process behave as two workstations, and closing one never drops another's locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/status.h"
+
+namespace os {
+
+enum class Access { Read, ReadWrite };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file.
+  static rt::Result<File> open(std::string_view path, Access access);
+  // Creates (or truncates, when `truncate`) a file for reading and writing.
+  static rt::Result<File> create(std::string_view path, bool truncate = true);
+  // Creates a new file; fails with OS code 80 when it exists.
+  static rt::Result<File> createNew(std::string_view path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // Reads up to `size` bytes at `offset`; returns the count read (short only at end of file).
+  rt::Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+  // Writes all `size` bytes at `offset`.
+  rt::Status writeAt(std::uint64_t offset, const void* data, std::size_t size);
+  rt::Result<std::uint64_t> size() const;
+  rt::Status truncate(std::uint64_t size);
+  rt::Status sync();
+  void close();
+
+  // Byte-range lock without waiting; a lock held by someone else gives a LockViolation (OS 33).
+  rt::Status tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
+  // Byte-range lock, waiting while someone else holds it.
+  rt::Status lockWait(std::uint64_t offset, std::uint64_t length, bool exclusive);
+  rt::Status unlock(std::uint64_t offset, std::uint64_t length);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+struct DirEntry {
+  std::string name;
+  bool isFolder = false;
+  bool hidden = false;  // a name starting with "."
+  std::uint64_t size = 0;
+};
+
+bool exists(std::string_view path);
+bool isFolder(std::string_view path);
+rt::Result<std::uint64_t> fileSize(std::string_view path);
+rt::Status rename(std::string_view from, std::string_view to);
+rt::Status remove(std::string_view path);
+rt::Status createFolder(std::string_view path);  // one level
+// The entries of a folder (without "." and ".."); hidden ones only when asked for.
+rt::Result<std::vector<DirEntry>> listFolder(std::string_view folder, bool includeHidden = false);
+// The absolute, normalised form of a path (the file need not exist).
+std::string fullPath(std::string_view path);
+// The path of an existing file whose name matches `path`'s name ignoring case, in the folder
+// of `path` (the exact name first); "" when there is none. RIITEM.DBF finds riitem.dbf.
+std::string findIgnoringCase(std::string_view path);
+
+}  // namespace os

@@ -1,0 +1,221 @@
+// The table store: dBASE III+ tables (DBF) with DBT memos and NTX indexes, in numbered work
+// areas, shared between processes through the classic byte-range lock convention.
+//
+// Every failure is handed to the error handler as an ErrorRecord (subsystem "DBFNTX", a generic
+// code, the operating-system code, FILENAME, OPERATION, CANRETRY/CANDEFAULT). "Retry" repeats
+// the operation; "default" makes it fail softly: the call returns false (or its empty result),
+// and opens and appends also set the network-error flag (NETERR()).
+//
+// Positions follow the original's semantics: record numbers are 1-based; past the last record
+// sits the phantom record (recNo() == recCount() + 1) whose fields read as blanks; eof() is set
+// there, bof() after skipping before the first record (the area then stays on the first one).
+//
+// Lock places in the table file (other workstations' programs use the same ones):
+//   record n          1000000000 + n, length 1
+//   header / append   1000000000,     length 1
+//   file lock         1000000000,     length 1000000000
+//   shared open       0x7FFFFFFF,     length 1, read lock   (share-mode emulation on POSIX)
+//   exclusive open    0x7FFFFFFF,     length 1, write lock
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+#include "platform/tablestore/table_structure.h"
+
+namespace ts {
+
+// How to open a table.
+struct OpenRequest {
+  std::string path;          // with or without folder and ".DBF"; "MEM:NAME" for memory tables
+  std::string alias;         // "" = the file name without folder and extension, upper case
+  OpenMode mode = OpenMode::Shared;
+  bool newArea = true;       // false: open in the current area, closing what is open there
+  std::string driver;        // "" = the default driver; only "DBFNTX" is provided
+};
+
+// How to build an index.
+struct IndexRequest {
+  std::string file;          // index file; ".NTX" is added when the name has no extension
+  std::string key;           // key expression ("CODIGO", "CODIGO + DTOS(DATA)"...)
+  std::string forCondition;  // "" = every record
+  bool unique = false;       // only the first record of each key value
+  bool descending = false;
+  // Called while the keys are read: (records done, records in all). May be empty.
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+class TableStore;
+
+// One open table. Obtained from the store; valid until its area is closed.
+class WorkArea {
+ public:
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const;
+  const std::string& alias() const;
+  // The absolute path of the table file (or "MEM:NAME" for a memory table).
+  std::string fullPath() const;
+  OpenMode mode() const;
+  bool readOnly() const;
+  bool exclusive() const;
+  // Changes whenever the area opens or closes a table (field positions may be cached per value).
+  std::uint64_t generation() const;
+
+  // ---- structure and fields (positions are 1-based) ----
+  const TableStructure& structure() const;
+  int fieldCount() const;
+  int fieldPos(std::string_view name) const;  // case-insensitive; 0 when not a field
+  // C: text of the field's width; N: rt::Number with the field's decimals (and width);
+  // D: rt::Date (empty for blanks); L: bool; M: memo text read from the DBT.
+  // A position out of range raises "argument error" and gives nil.
+  rt::Value fieldGet(int pos);
+  rt::Value fieldGet(std::string_view name);
+  // Wrong kind raises code 33, a text too long for C is cut as the original does, a number
+  // too wide is stored as asterisks; a read-only area raises code 39. Returns success.
+  bool fieldPut(int pos, const rt::Value& value);
+  bool fieldPut(std::string_view name, const rt::Value& value);
+  // The stored bytes of a field of the current record (valid until the next move or change).
+  std::string_view rawField(int pos);
+  // Stores bytes in a field, adapted to its width as a copy into a widened field needs:
+  // C left-aligned (blanks added or cut on the right), N right-aligned (blanks added on the
+  // left), D L M exact. The structure change's copy loop uses this with rawField.
+  bool putRawField(int pos, std::string_view bytes);
+
+  // ---- position ----
+  std::uint32_t recCount();  // re-read from the header in shared mode
+  std::uint32_t recNo() const;
+  bool goTo(std::uint32_t recNo);  // out of range goes to the phantom record (eof)
+  bool goTop();
+  bool goBottom();
+  bool skip(long long count = 1);
+  bool bof() const;
+  bool eof() const;
+  bool found() const;
+  // Re-reads the current record from the file (what others wrote).
+  bool refresh();
+
+  // ---- records ----
+  bool deleted();
+  bool deleteRecord();
+  bool recall();
+  // Adds a blank record and goes to it. In shared mode it takes the append lock and keeps the
+  // new record locked; failure raises code 40 (default allowed: sets NETERR()).
+  bool appendBlank();
+  bool flush();   // writes the current record, the header and indexes to the OS
+  bool commit();  // flush and ask the OS to write to disk
+  bool pack();    // REQUIRES exclusive use (code 37 otherwise); rebuilds the open indexes
+  bool zap();     // REQUIRES exclusive use
+
+  // Filter: records for which the expression is false are skipped. "" clears it.
+  bool setFilter(std::string_view expression);
+  const std::string& filterText() const;
+
+  // ---- locks ----
+  bool lockRecord(std::uint32_t recNo = 0);  // 0 = current; keeps the other locks of the area
+  bool lockFile();
+  void unlockRecord(std::uint32_t recNo);
+  void unlockAll();
+  std::vector<std::uint32_t> lockedRecords() const;
+  bool fileLocked() const;
+
+  // ---- indexes (orders are 1-based; 0 = natural order) ----
+  bool createIndex(const IndexRequest& request);  // builds, attaches and makes it the active order
+  bool attachIndex(std::string_view file);         // ".NTX" added when missing; keeps the active order
+  void closeIndexes();
+  bool reindex(const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
+  int orderCount() const;
+  int order() const;
+  bool setOrder(int order);
+  std::string orderKey(int order = 0) const;   // key expression text ("" when none); 0 = active
+  std::string orderFor(int order = 0) const;
+  std::string orderFile(int order = 0) const;  // absolute path of the index file
+  std::string orderName(int order = 0) const;  // file name without folder and extension
+  bool orderUnique(int order = 0) const;
+  bool orderDescending(int order = 0) const;
+  // The active key's value for the current record.
+  rt::Value keyValue();
+  // Seek in the active order. soft: stop on the next greater key when not found; last: the last
+  // record with the key. Sets found(). Without an active order raises code 36.
+  bool seek(const rt::Value& key, bool soft = false, bool last = false);
+  // Scopes of the active order: nil clears one side.
+  void setScopeTop(const rt::Value& value);
+  void setScopeBottom(const rt::Value& value);
+  rt::Value scopeTop() const;
+  rt::Value scopeBottom() const;
+
+  // ---- encryption (a scheme of our own; no other program reads encrypted tables) ----
+  bool encrypted() const;
+  bool encrypt(std::string_view password);  // REQUIRES exclusive use
+  bool decrypt(std::string_view password);  // a wrong password raises code 1 and changes nothing
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  friend class TableStore;
+  explicit WorkArea(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class TableStore {
+ public:
+  TableStore();
+  ~TableStore();
+  TableStore(const TableStore&) = delete;
+  TableStore& operator=(const TableStore&) = delete;
+
+  // ---- driver ----
+  std::string defaultDriver() const;
+  // A name this store does not provide raises an argument error (code 1) and returns false.
+  bool setDefaultDriver(std::string_view name);
+  static bool providesDriver(std::string_view name);
+
+  // ---- tables ----
+  // Creates an empty table (and its DBT when there is a memo field), replacing an existing file.
+  // Bad structures (width 0, a name over 10 characters, too many fields, record too long,
+  // unknown type) raise code 20 with an explaining OPERATION and return false.
+  bool create(std::string_view path, const TableStructure& structure, std::string_view driver = {});
+  // Opens a table into a work area. On a sharing conflict raises code 21 with OS code 32 (default
+  // allowed); "default" sets NETERR() and returns false.
+  bool open(const OpenRequest& request);
+  bool netErr() const;
+  void setNetErr(bool value);
+  // The file the store would open for `path` (".DBF" added when there is no extension, the
+  // case-insensitive look-up in its folder, then SET PATH); "" when there is none.
+  std::string findTable(std::string_view path) const;
+  // True when another process holds the file open (an exclusive open of it would be refused).
+  // Raises nothing; a missing file is not in use.
+  bool inUseElsewhere(std::string_view path) const;
+  // Memory tables: whether one exists, and removing one (with its memo and indexes).
+  bool memExists(std::string_view name) const;
+  bool memErase(std::string_view name);
+
+  // ---- work areas ----
+  int current() const;                        // the selected area number (1 at start)
+  bool select(int area);                      // 1..kMaxAreas (an unused area may be selected)
+  int select(std::string_view alias);         // selects; returns the number, 0 when none
+  int areaOf(std::string_view alias) const;   // 0 when no area has this alias
+  int freeArea() const;                       // lowest unused number; 0 when all are used
+  WorkArea* area(int number = 0);             // 0 = current; nullptr when nothing is open there
+  WorkArea* currentArea() { return area(0); }
+  std::string alias(int number = 0) const;    // "" when unused
+  void close(int number = 0);                 // 0 = current
+  void closeAll();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The process-wide store.
+TableStore& store();
+
+}  // namespace ts
