@@ -1,0 +1,63 @@
+// The library's plain-text logs and the time-left texts shown while a table is copied.
+//
+// GRAVALOG appends an entry to a named log (MANUT.LOG, ERRO.LOG, LOCK.LOG, ARQTMP.LOG...):
+//
+//   ________________________________________________________________________________   (80 "_")
+//   Terminal/Usuário: <network name>/<USERNAME>[/<CUSERLOG>]
+//   [<c_Versao>  ]Data: <today in the start-up date format> as hh:mm
+//   <entry text, "#;#" turned into line breaks>
+//
+// (without header only the entry text). Lines end in CR LF. The file is kept below 63000
+// characters by cutting its oldest text from the front; the header lines are not counted.
+// Writers in several processes are serialised by a lock on the log file (see the .cpp), so two
+// runs appending at the same moment lose no entry.
+//
+// _GRAVALOG keeps the program's operations log (<program>.LOG, semicolon-separated, rotated
+// once it passes 5000000 bytes). TEMPOEST and TEMPOEXTENSO give the Portuguese time-left texts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace tables {
+
+inline constexpr std::size_t kLogLimit = 63000;           // characters kept before a new entry
+inline constexpr long long kOperationsLogRotation = 5000000;  // bytes
+
+// GRAVALOG(file, value, withHeader, withLineBreak). The value is turned into text as X_TO_C
+// does (lists joined by a blank). The file name is used as passed (no folder: working folder).
+// A write that fails shows "Erro <os code> ao gravar o arquivo <file>" in an alert box.
+void writeLog(const std::string& file, const rt::Value& value, bool withHeader = true,
+              bool withLineBreak = true);
+
+// The content GRAVALOG writes, from the existing content (pure; no file access): the old text cut
+// to the size limit, then the header (when `header` is not empty) and the entry text.
+std::string composeLog(std::string_view existing, std::string_view header, std::string_view entryText);
+// The entry text of a value: X_TO_C with blank list separator, "#;#" -> CR LF, CR LF appended
+// when withLineBreak.
+std::string logEntryText(const rt::Value& value, bool withLineBreak);
+// The three header lines, each preceded by CR LF, as GRAVALOG writes them now.
+std::string logHeader();
+
+// _GRAVALOG(identifier, text, newRecord). Nothing is written when the upper-cased identifier
+// occurs in the upper-cased log file name.
+void writeOperationsLog(const std::string& identifier, const std::string& text, bool newRecord = true);
+// The operations log's name: the program's full file name, upper-cased, ".EXE" -> ".LOG" (a name
+// without ".EXE" gets ".LOG" appended).
+std::string operationsLogName();
+
+// TEMPOEST: the estimated time left, in words, of a job started at startSeconds (seconds since
+// midnight) that has done `done` of `total` units. The clock is read from rt::secondsSinceMidnight().
+std::string estimateTimeLeft(double startSeconds, double done, double total);
+// The same with an explicit "now" (for tests and for callers that already read the clock).
+std::string estimateTimeLeft(double startSeconds, double done, double total, double nowSeconds);
+
+// TEMPOEXTENSO: a duration in Portuguese words ("1 Hora, 1 Minuto e 5 Segundos"). A number is
+// seconds (whole days dropped); a text is a clock "hh:mm:ss[:cc]".
+std::string durationInWords(const rt::Value& time);
+std::string durationInWords(double seconds);
+
+}  // namespace tables
