@@ -1,0 +1,27 @@
+// Renaming and deleting: RENFILE (with its self-closing retry dialog or ten silent attempts),
+// NOMELONGO, APAGATMP (a table file and the index files of its area).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tables {
+
+// RENFILE: deletes an existing `to` first, then renames. With ask, a failure shows "DOS Erro n
+// !;;Não foi possível renomear o arquivo;..." with "Tentar novamente"/"Cancelar", closing by
+// itself after 3 seconds (which retries); without ask, 10 attempts in all. True on success.
+// Callers for whom `to` holds the only copy of something must not name it as target.
+bool renameFile(std::string_view from, std::string_view to, bool ask = false);
+
+// NOMELONGO: rename with folder joining and the "já existe" / "Repetir" questions.
+bool renameLong(std::string_view from, std::string_view to, std::string_view folder = "",
+                bool replace = true);
+
+// APAGATMP: closes the area `alias` (collecting its index files), deletes file and those index
+// files. True when file no longer exists. Empty arguments default as the routine documents.
+bool deleteTableFiles(std::string_view file = "", std::string_view alias = "");
+
+// The bound on APAGATMP's delete attempts (each failed delete waits 100 ms before the next).
+inline constexpr int kDeleteAttempts = 50;
+
+}  // namespace tables

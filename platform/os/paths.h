@@ -1,0 +1,63 @@
+// Path and name rules: how the Windows-form paths the system writes are understood on the host.
+//
+// The rule, decided once here:
+//  1. Separators. Both "\" and "/" separate folders in every path a routine receives. Paths a
+//     routine builds keep the separator the caller's text already uses (a folder written with
+//     backslashes is joined with a backslash), else the host's (kSeparator). hostPath() turns
+//     any of them into the host's form just before the file system sees it.
+//  2. Drives. On a host without drive letters a leading "X:" is dropped: "C:\DADOS\RIITEM.DBF"
+//     names /DADOS/RIITEM.DBF, "C:RIITEM.DBF" names RIITEM.DBF in the current folder. A network
+//     path "\\server\share\..." becomes "//server/share/...".
+//  3. Case of names. Table and file names are matched as the data folder holds them: the exact
+//     name is tried first; when it is absent on a case-sensitive file system, each part of the
+//     path is looked up without regard to case (RIITEM.DBF finds riitem.dbf). When several
+//     names differ only in case, the exact one wins, then the upper-case one, then the first in
+//     byte order.
+//  4. Upper-casing. Where the system upper-cases a full path (the structure change's "full
+//     name", EXISTEARQ, product-table names), only what the file system treats without regard
+//     to case is upper-cased: on Linux the file-name part alone; the folder part keeps its case,
+//     because upper-casing it would name another folder. upperFileName() does this.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// The host's folder separator.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+inline constexpr bool kCaseSensitiveNames = false;
+#else
+inline constexpr char kSeparator = '/';
+inline constexpr bool kCaseSensitiveNames = true;
+#endif
+
+// True for "\" and "/".
+bool isSeparator(char c);
+
+// The position just past the drive ("C:") or network root ("\\server\share") prefix; 0 when
+// the path has none.
+std::size_t drivePrefixLength(std::string_view path);
+
+// The separator a path built from `folder` should use: the one `folder` already uses
+// (backslash when it has a backslash and no slash), else kSeparator.
+char separatorOf(std::string_view folder);
+
+// The path in the host's form (rule 1 and 2): separators converted, drive letter dropped.
+// Case is not touched and the file system is not consulted.
+std::string hostPath(std::string_view path);
+
+// The path of an existing file or folder as the file system holds it (rule 3), in host form.
+// When nothing matches, hostPath(path) is returned unchanged, so the caller's open or create
+// reports "not found" (or creates the name exactly as given).
+std::string findCase(std::string_view path);
+
+// Rule 4: the path with its file-name part upper-cased (and, on a host whose names ignore case,
+// the folder part too). Separators and drive are left as written.
+std::string upperFileName(std::string_view path);
+
+// The position of the file-name part: just past the last separator or ":".
+std::size_t fileNameStart(std::string_view path);
+
+}  // namespace os
