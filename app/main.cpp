@@ -1,18 +1,8 @@
 // ampliar: widens the product code of the item tables in the data folder.
-//
-// main() frames the run as every program of the system does: the quit path of the error
-// handler unwinds to here, and the process exits with the code set so far.
-#include <cstdio>
+//   ampliar 20
+// The run is framed as every program of the system frames it: error handler, start-up, the
+// entry, shutdown on every way out; the process exits with the code set so far.
+#include "app/ampliar_command.h"
+#include "lib/config/program_run.h"
 
-#include "platform/runtime/error.h"
-
-int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  try {
-    std::fputs("ampliar: em construcao\n", stderr);
-  } catch (const rt::QuitRequest& q) {
-    return q.exitCode;
-  }
-  return rt::exitCode();
-}
+int main(int argc, char** argv) { return cfg::runProgram(argc, argv, app::ampliarMain); }

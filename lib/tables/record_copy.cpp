@@ -1,0 +1,67 @@
+#include "lib/tables/record_copy.h"
+
+#include "lib/tables/value_text.h"
+#include "platform/tablestore/table_store.h"
+
+namespace tables {
+
+namespace {
+
+enum class Transfer {
+  Fill,   // store the plan's fill value
+  Raw,    // the stored bytes, adapted to the width (same type; numbers with the same decimals)
+  Value,  // through the value (memos, numbers whose decimals change)
+  None,   // a new field without fill value: stays blank
+};
+
+std::vector<Transfer> transfersFor(ts::WorkArea& source, ts::WorkArea& target, const CopyPlan& plan) {
+  const ts::TableStructure& from = source.structure();
+  const ts::TableStructure& to = target.structure();
+  std::vector<Transfer> t(to.size(), Transfer::None);
+  for (std::size_t n = 0; n < to.size(); ++n) {
+    if (n < plan.fills.size() && plan.fills[n] && fillIsStored(*plan.fills[n])) {
+      t[n] = Transfer::Fill;
+    } else if (n < from.size()) {
+      bool sameKind = from[n].type == to[n].type;
+      bool memo = to[n].type == 'M';
+      bool sameDecimals = from[n].decimals == to[n].decimals;
+      t[n] = sameKind && !memo && (to[n].type != 'N' || sameDecimals) ? Transfer::Raw : Transfer::Value;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+bool fillIsStored(const rt::Value& fill) {
+  std::string text = lib::tables::valueToText(fill);
+  return !text.empty() && text[0] != '0';
+}
+
+std::uint64_t copyRecords(ts::WorkArea& source, ts::WorkArea& target, const CopyPlan& plan,
+                          std::uint64_t total, const CopyProgress& progress) {
+  const std::vector<Transfer> transfers = transfersFor(source, target, plan);
+  std::uint64_t copied = 0;
+  source.goTop();
+  while (!source.eof()) {
+    ++copied;
+    if (progress) progress(copied, total);
+    if (!target.appendBlank()) return copied - 1;
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+      int pos = static_cast<int>(i) + 1;
+      bool ok = true;
+      switch (transfers[i]) {
+        case Transfer::Fill: ok = target.fieldPut(pos, *plan.fills[i]); break;
+        case Transfer::Raw: ok = target.putRawField(pos, source.rawField(pos)); break;
+        case Transfer::Value: ok = target.fieldPut(pos, source.fieldGet(pos)); break;
+        case Transfer::None: break;
+      }
+      if (!ok) return copied - 1;
+    }
+    if (source.deleted() && !target.deleteRecord()) return copied - 1;
+    source.skip(1);
+  }
+  return copied;
+}
+
+}  // namespace tables

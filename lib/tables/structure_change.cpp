@@ -1,0 +1,346 @@
+#include "lib/tables/structure_change.h"
+
+#include <chrono>
+#include <optional>
+
+#include "lib/tables/area_snapshot.h"
+#include "lib/tables/file_info.h"
+#include "lib/tables/in_use.h"
+#include "lib/tables/maintenance_log.h"
+#include "lib/tables/path_names.h"
+#include "lib/tables/record_copy.h"
+#include "lib/tables/structure_plan.h"
+#include "lib/tables/table_driver.h"
+#include "lib/tables/table_exists.h"
+#include "lib/tables/table_open.h"
+#include "lib/tables/table_swap.h"
+#include "lib/tables/temp_names.h"
+#include "lib/tables/value_text.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "platform/screen/screen.h"
+#include "platform/tablestore/table_store.h"
+
+namespace tables {
+
+namespace {
+
+constexpr const char* kLog = "MANUT.LOG";
+constexpr const char* kSourceAlias = "ArqOrig";
+
+void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
+
+void setCounter(const char* name, std::uint64_t v) {
+  rt::variables().set(name, rt::Value(static_cast<long long>(v)));
+}
+
+// The output device, the printer channel and its target, put back as the caller had them.
+class OutputSettings {
+ public:
+  void sendToScreen() {
+    scr::Screen& s = scr::screen();
+    device_ = s.setDevice("SCREEN");
+    printer_ = s.setPrinter(false);
+    target_ = s.printerTarget();
+    s.setPrinterTarget("");
+    changed_ = true;
+  }
+  // The printer target is left alone when it was "PRN" (the default printer stays attached).
+  void restore(bool keepPrn) {
+    if (!changed_) return;
+    scr::Screen& s = scr::screen();
+    s.setDevice(device_);
+    s.setPrinter(printer_);
+    if (!(keepPrn && rt::upper(target_) == "PRN")) s.setPrinterTarget(target_, true);
+    changed_ = false;
+  }
+
+ private:
+  bool changed_ = false;
+  std::string device_;
+  bool printer_ = false;
+  std::string target_;
+};
+
+// What every way out of the engine puts back (the caller's area, search path, deleted-records
+// visibility, output settings, and the caller's own area on the table, reopened).
+struct CallerState {
+  int selectedArea = 0;
+  rt::Value path;
+  rt::Value deleted;
+  OutputSettings output;
+  std::optional<AreaSnapshot> snapshot;
+
+  void restore() {
+    output.restore(false);
+    restoreArea(snapshot);
+    ts::store().select(selectedArea);
+    rt::settings().set(rt::SetId::Deleted, deleted);
+    rt::settings().set(rt::SetId::Path, path);
+  }
+};
+
+std::string sizeText(long long bytes) { return std::to_string(bytes); }
+
+// The bottom-row progress while records are copied. The text is worked out again when the
+// percentage changes or a tenth of a second passed; between those it is the same text, drawn
+// again for every record, so a million records cost a million cheap grid writes and not a
+// million clock and estimate computations.
+class BottomRowProgress {
+ public:
+  BottomRowProgress(std::string table, double startSeconds)
+      : table_(std::move(table)), startSeconds_(startSeconds), started_(Clock::now()) {}
+
+  void show(std::uint64_t done, std::uint64_t total) {
+    auto now = Clock::now();
+    int percent = total ? static_cast<int>(done * 100 / total) : 0;
+    if (percent != lastPercent_ || now - lastText_ >= std::chrono::milliseconds(100) || text_.empty()) {
+      double elapsed = std::chrono::duration<double>(now - started_).count();
+      text_ = progressText(table_, done, total, estimateTimeLeft(startSeconds_, static_cast<double>(done),
+                                                                  static_cast<double>(total),
+                                                                  startSeconds_ + elapsed));
+      lastPercent_ = percent;
+      lastText_ = now;
+    }
+    scr::Screen& s = scr::screen();
+    s.write(s.maxRow(), 0, text_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::string table_;
+  double startSeconds_;
+  Clock::time_point started_;
+  Clock::time_point lastText_{};
+  int lastPercent_ = -1;
+  std::string text_;
+};
+
+// The SQL driver's branch: the structure goes to the server's change routine (a compatibility
+// stub that refuses), so the result is that refusal.
+bool changeOnSqlServer(std::string_view table, const ts::TableStructure& structure, const std::string& driver) {
+  OpenOptions open;
+  open.driver = driver;
+  bool openedHere = openIfClosed(table, open);
+  rt::Array fields;
+  for (const auto& f : structure)
+    fields.push_back(rt::list(f.name, std::string(1, f.type), f.length, f.decimals));
+  if (!fields.empty()) {
+    rt::Array& first = fields[0].arr();
+    first.resize(10);
+    first[4] = false;
+    first[9] = 1;
+  }
+  std::vector<rt::Value> args{rt::Value(std::string(table)), rt::Value::array(std::move(fields))};
+  rt::Value refused = rt::registry().call("SR_CHANGESTRUCT", args);
+  if (openedHere) closeTable();
+  return refused.isLogical() && refused.logical();
+}
+
+struct Located {
+  bool exists = false;
+  std::string tableFile;  // as the store reports it
+};
+
+// Step 3: the table open in this program under its name, or its file, or nothing.
+Located locate(std::string_view table, CallerState& caller) {
+  Located where;
+  ts::TableStore& store = ts::store();
+  if (int area = store.areaOf(table)) {
+    caller.snapshot = saveArea(table, false);
+    where.tableFile = store.area(area)->fullPath();
+    store.close(area);
+    where.exists = true;
+    return where;
+  }
+  if (tableExists(std::string(table) + ".DBF", true)) {
+    OpenOptions shared;
+    int area = openTable(table, shared);
+    int own = store.areaOf(fileNamePart(table, false));
+    if (own == 0) own = area;
+    if (own && store.area(own)) {
+      where.tableFile = store.area(own)->fullPath();
+      store.close(own);
+      where.exists = true;
+    }
+  }
+  return where;
+}
+
+bool changeStructureSteps(std::string_view table, rt::Value& fields, const StructureChangeOptions& options,
+                          CallerState& caller) {
+  ts::TableStore& store = ts::store();
+  const std::string driver = options.driver.empty() ? associateDriver(table) : options.driver;
+  const double start = rt::secondsSinceMidnight();
+
+  // 1. Every record visited, file tests looking only at the names given.
+  rt::settings().set(rt::SetId::Path, isLetoDriver(driver) ? caller.path : rt::Value(""));
+  rt::settings().set(rt::SetId::Deleted, false);
+  setCounter(kCopiedCounter, 0);
+  setCounter(kTotalCounter, 0);
+
+  // 2.
+  const std::vector<RequestedField> request = normaliseRequest(fields);
+
+  // 3.
+  Located where = locate(table, caller);
+  if (!where.exists) {
+    if (options.onlyExisting) return false;
+    return store.create(table, requestedStructure(request), driver);
+  }
+  const std::string fullName = os::upperFileName(where.tableFile);
+  const std::string memoName = fullName.substr(0, fullName.size() >= 4 ? fullName.size() - 4 : 0) + ".DBT";
+
+  // 4-6.
+  ts::OpenRequest original;
+  original.path = where.tableFile;
+  original.alias = kSourceAlias;
+  if (!store.open(original)) return false;
+  ts::WorkArea* source = store.area(store.areaOf(kSourceAlias));
+  const std::uint64_t total = source->recCount();
+  setCounter(kTotalCounter, total);
+  StructurePlan plan = planStructure(source->structure(), request, options.allowWiden);
+  store.close(store.areaOf(kSourceAlias));
+  if (!plan.changed) return true;
+
+  // 7-8.
+  caller.output.sendToScreen();
+  const bool sql = isSqlDriver(driver);
+  const std::string memoFile = sql ? "" : os::findIgnoringCase(
+      where.tableFile.substr(0, where.tableFile.size() - 4) + ".DBT");
+  std::string heading = "Alteração de estrutura do "_cp850.str() + fullName + " de " +
+                        sizeText(listedFileSize(where.tableFile)) + " kb";
+  if (!memoFile.empty()) heading += "e " + memoName + " de " + sizeText(listedFileSize(memoFile));
+  log(heading, true);
+
+  // 9-10.
+  tableInUse(where.tableFile, true, true, driver);
+  if (sql) return changeOnSqlServer(table, plan.structure, driver);
+
+  // 11-13.
+  const long long previousSize = listedFileSize(where.tableFile);
+  OpenOptions exclusive;
+  exclusive.mode = kOpenExclusive;
+  exclusive.alias = kSourceAlias;
+  exclusive.driver = driver;
+  openTable(where.tableFile, exclusive);
+  source = store.area(store.areaOf(kSourceAlias));
+  if (!source) return false;
+  log("Criando novo(s) campo(s) em (" + lib::tables::valueToText(plan.newFields) + ")");
+  const std::string newName = tempName("TM");
+  if (!store.create(newName, plan.structure)) {
+    store.close(store.areaOf(kSourceAlias));
+    return false;
+  }
+  int targetArea = openTable(newName);
+  ts::WorkArea* target = store.area(targetArea);
+  if (!target) {
+    store.close(store.areaOf(kSourceAlias));
+    return false;
+  }
+
+  // 14-15.
+  log("Lendo dados de " + fullName);
+  scr::Screen& screen = scr::screen();
+  const std::string bottomRow = screen.saveRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol());
+  BottomRowProgress bottom{std::string(table), start};
+  CopyPlan copyPlan{plan.fills};
+  std::uint64_t copied = copyRecords(*source, *target, copyPlan, total, [&](std::uint64_t done, std::uint64_t all) {
+    setCounter(kCopiedCounter, done);
+    if (options.progress)
+      options.progress();
+    else
+      bottom.show(done, all);
+  });
+  screen.restoreRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol(), bottomRow);
+
+  // 16. The rebuilt table reaches the disk before anything points at it.
+  target->commit();
+  source->commit();
+  store.close(targetArea);
+  store.close(store.areaOf(kSourceAlias));
+  caller.output.restore(true);
+
+  // 17.
+  const std::string newFile = os::fullPath(newName + ".DBF");
+  if (listedFileSize(newFile) < previousSize || copied < total) {
+    log("Tamanho incompativel " + newName + " x " + fullName);
+    return false;
+  }
+
+  // 18-20.
+  tableInUse(where.tableFile, true, true, driver);
+  SwapFiles files;
+  files.tableFile = where.tableFile;
+  // A different file already named like the upper-cased name keeps its place: the rebuilt
+  // table then takes the name the table had.
+  files.fullName = fullName != where.tableFile && os::exists(fullName) ? where.tableFile : fullName;
+  files.memoFile = memoFile;
+  files.memoName = memoName;
+  files.newName = newName;
+  files.newHasMemo = os::exists(newName + ".DBT");
+  if (!swapTableFiles(files)) return false;
+  log("Concluido as " + rt::timeText());
+  return true;
+}
+
+}  // namespace
+
+std::string progressText(std::string_view table, std::uint64_t done, std::uint64_t total,
+                         const std::string& timeLeft) {
+  std::uint64_t percent = total ? done * 100 / total : 0;
+  return "Lendo dados de " + std::string(table) + "... (" + rt::padLeft(std::to_string(percent), 3) +
+         "%) tempo restante: " + rt::padRight(timeLeft, 15);
+}
+
+bool changeStructure(std::string_view table, rt::Value& fields, const StructureChangeOptions& options) {
+  RT_FRAME("CRIACAMPO", "CRIACAMPO");
+  // A swap that a crash interrupted is put right first: until then TMP.DBF may hold the only
+  // copy of a table, and the table's name may hold nothing (which must not lead to creating
+  // an empty table over it).
+  if (!recoverInterruptedSwap()) return false;
+
+  CallerState caller;
+  caller.selectedArea = ts::store().current();
+  caller.path = rt::settings().get(rt::SetId::Path);
+  caller.deleted = rt::settings().get(rt::SetId::Deleted);
+  bool result = false;
+  try {
+    result = changeStructureSteps(table, fields, options, caller);
+  } catch (...) {
+    caller.restore();
+    throw;
+  }
+  caller.restore();
+  return result;
+}
+
+namespace {
+
+rt::Value criacampoRoutine(std::span<rt::Value> args) {
+  std::string table = rt::arg(args, 0).textOr("");
+  rt::Value localFields;
+  rt::Value& fields = args.size() > 1 ? args[1] : localFields;
+  StructureChangeOptions options;
+  const rt::Value& progress = rt::arg(args, 2);
+  if (progress.isBlock()) {
+    rt::BlockRef block = progress.blockRef();
+    options.progress = [block] { block->body({}); };
+  }
+  options.allowWiden = rt::arg(args, 3).logicalOr(false);
+  options.driver = rt::arg(args, 4).textOr("");
+  options.onlyExisting = rt::arg(args, 5).logicalOr(false);
+  return rt::Value(changeStructure(table, fields, options));
+}
+
+const rt::RoutineRegistration kRoutines{{"CRIACAMPO", criacampoRoutine}};
+
+}  // namespace
+
+}  // namespace tables
