@@ -18,7 +18,7 @@ int modulo11Digit(std::string_view digits);
 // true when the check digits match; 12 characters: the two check digits as text (no warning);
 // empty text (or VERCGC false): true. Other lengths are invalid. An invalid number with `warn`
 // shows " CNPJ inválido ‼  [ENTER]=Continua" on the bottom line and returns answerAfterWarning.
-rt::Value checkCnpj(const std::string& cnpj, bool warn = true, bool answerAfterWarning = false);
+rt::Value checkCnpj(const std::string& cnpj, bool warn = true, const rt::Value& answerAfterWarning = false);
 
 // _CPF: true when the 11-digit CPF's check digits match; otherwise alert "CPF Inválido !!!".
 bool checkCpf(const std::string& cpf);

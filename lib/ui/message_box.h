@@ -23,6 +23,7 @@
 // registered by their names (MSG_BOX, MSGALERTA, ...) in rt::registry().
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +149,12 @@ struct ProgressRequest {
 // or p ending in .5). Returns true to go on, false once the user has cancelled.
 bool progressBar(const ProgressRequest& request);
 
+// Optional window-drawing facility of a host program: PROGBAR then draws its variant (a window
+// from (row - 1, column - 1) to (row + 2, column + 42) drawn by the host, coloured blanks for
+// the bar). ampliar registers none; an empty function removes it.
+using HostWindowDrawer = std::function<void(int top, int left, int bottom, int right)>;
+void setProgressWindowFacility(HostWindowDrawer drawer);
+
 // Percentage as PROGBAR computes it: current / total * 100 to 2 decimals, 0 for a total of 0.
 double progressPercent(long long current, long long total);
 // Whether PROGBAR draws at that percentage.
@@ -155,8 +162,12 @@ bool progressDraws(double percent);
 
 // ---- MOUSEAREA and CLICKAREA ---------------------------------------------------------------
 
-// MOUSEAREA: the mouse is at rows top..bottom-1 and columns left+1..right-1.
+// MOUSEAREA: the mouse is at rows top..bottom-1 and columns left+1..right-1. The mouse
+// position comes from the routines MROW and MCOL when they are registered; without them there
+// is no mouse and the answer is false.
 bool mouseInArea(int top, int left, int bottom, int right);
+// The same test for a given mouse position.
+bool pointInArea(int mouseRow, int mouseCol, int top, int left, int bottom, int right);
 // CLICKAREA: the last key was a left-button press (1002) and MOUSEAREA holds.
 bool clickedInArea(int top, int left, int bottom, int right);
 
