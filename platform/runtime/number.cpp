@@ -17,20 +17,24 @@ Number add(Number a, Number b) { return Number(a.value + b.value, std::max(a.dec
 Number subtract(Number a, Number b) { return Number(a.value - b.value, std::max(a.decimals, b.decimals)); }
 Number multiply(Number a, Number b) { return Number(a.value * b.value, a.decimals + b.decimals); }
 Number divide(Number a, Number b) {
-  double q = a.value / b.value;
-  // A whole quotient of whole operands stays whole (10 / 2 prints as 5, not 5.00).
-  if (a.decimals == 0 && b.decimals == 0 && q == std::floor(q) && std::fabs(q) < 1e15) return Number(q, 0);
-  return Number(q, setDecimals());
+  // A quotient always shows SET DECIMALS decimals, even a whole one (10 / 2 prints as 5.00).
+  return Number(a.value / b.value, setDecimals());
 }
 
 double roundHalfAway(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 15) return value;
   double scale = std::pow(10.0, decimals);
-  double scaled = value * scale;
-  // The nudge absorbs binary representation error (2.675 is stored as 2.67499999...).
-  double r = std::floor(std::fabs(scaled) + 0.5 + 1e-9 * std::max(1.0, std::fabs(scaled) * 1e-6));
-  return std::copysign(r, value) / scale;
+  double scaled = std::fabs(value * scale);
+  // From 2^52 on a double has no fraction left to round (and NaN or infinity stays as it is).
+  if (!(scaled < 4503599627370496.0)) return value;
+  double whole = std::floor(scaled);
+  double fraction = scaled - whole;  // exact
+  // The tolerance absorbs binary representation error (2.675 is stored as 2.67499999...); it
+  // stays below a half so that a whole number never rounds up.
+  double tolerance = std::min(0.25, std::max(1e-9, scaled * 1e-15));
+  if (fraction + tolerance >= 0.5) whole += 1;
+  return std::copysign(whole, value) / scale;
 }
 
 std::string numberText(double value, int width, int decimals) {
