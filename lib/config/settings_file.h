@@ -105,6 +105,7 @@ class ActiveField {
 // The active field, or nullptr when no form is being edited.
 using ActiveFieldProvider = std::function<ActiveField*()>;
 void installActiveFieldProvider(ActiveFieldProvider provider);
+ActiveField* activeField();
 
 // GETMEMO: fills the active field from COOKIE.SYS. Always true.
 bool getMemo(const SettingKey& key = {}, bool perUser = false);

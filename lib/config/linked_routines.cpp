@@ -1,0 +1,18 @@
+#include "lib/config/linked_routines.h"
+
+#include "platform/runtime/registry.h"
+
+namespace cfg::detail {
+
+std::optional<rt::Value> callIfLinked(std::string_view name, std::vector<rt::Value> args) {
+  const rt::Routine* routine = rt::registry().find(name);
+  if (routine == nullptr) return std::nullopt;
+  rt::Routine copy = *routine;
+  return copy(std::span<rt::Value>(args.data(), args.size()));
+}
+
+void appendLog(std::string_view file, std::string_view text, bool withHeader) {
+  callIfLinked("GRAVALOG", {rt::Value(file), rt::Value(text), rt::Value(withHeader)});
+}
+
+}  // namespace cfg::detail
