@@ -20,6 +20,14 @@ constexpr const char* kJournalMagic = "AMPLIAR TROCA 1";
 
 void log(const std::string& line) { writeLog(kLog, rt::Value(line), false); }
 
+SwapObserver& observer() {
+  static SwapObserver o;
+  return o;
+}
+void notify(char step) {
+  if (observer()) observer()(step);
+}
+
 // One rename of the swap with its three log lines.
 struct Step {
   char id;
@@ -187,6 +195,7 @@ bool runSteps(Journal& j) {
       undoSteps(j, steps);
       return false;
     }
+    notify(steps[static_cast<std::size_t>(j.completed)].id);
     ++j.completed;
     saveJournal(j);
   }
@@ -207,8 +216,11 @@ bool swapTableFiles(const SwapFiles& files) {
     os::remove(kJournalNew);
     return false;
   }
+  notify('0');
   return runSteps(j);
 }
+
+void observeSwap(SwapObserver o) { observer() = std::move(o); }
 
 bool interruptedSwapPending() { return os::exists(kSwapJournal); }
 

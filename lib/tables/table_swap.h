@@ -24,6 +24,7 @@
 // is atomic, so after "x -> y" either x exists or it was done.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tables {
@@ -54,5 +55,11 @@ bool recoverInterruptedSwap();
 
 // Whether a journal of an interrupted swap exists in the working folder.
 bool interruptedSwapPending();
+
+// Watches the swap from inside: called with '0' once the journal is first written, and with a
+// step letter ('a'..'d') right after that rename, before the journal records it. The tests use
+// it to stop the process at exact points; nothing else installs one.
+using SwapObserver = std::function<void(char step)>;
+void observeSwap(SwapObserver observer);
 
 }  // namespace tables
