@@ -61,6 +61,12 @@ class Backend {
   // takes ESC as the Esc key whatever follows it (unless it begins a cursor or function key
   // sequence).
   virtual bool escapePrefixesAlt() const { return false; }
+  // True when input already waiting must survive a type-ahead clear: piped keys are answers
+  // given in advance (`printf 'SS' | ampliar 20`), not stray keystrokes.
+  virtual bool keepsTypeAhead() const { return false; }
+  // A key that arrived as an event rather than as bytes (key::kConsoleClose when the terminal
+  // hangs up or the user presses Ctrl+Break); 0 when none waits.
+  virtual int takeSignalKey() { return 0; }
   // A line or text of the scrolling console (QOUT/QQOUT), code page 850 bytes; `newLine` when
   // the text starts a new line. The terminal shows console text through the grid instead.
   virtual void consoleText(std::string_view text, bool newLine) { (void)text, (void)newLine; }
@@ -90,6 +96,7 @@ class HeadlessBackend : public Backend {
   void present(const Frame&) override {}
   ReadOutcome read(std::string& bytes, int timeoutMs) override;
   std::int64_t nowMs() override;
+  bool keepsTypeAhead() const override { return true; }
   void consoleText(std::string_view text, bool newLine) override;
   void notice(std::string_view text) override;
   // Ends an open console line (the last QQOUT text) with a line end.
@@ -111,8 +118,8 @@ class MemoryBackend : public Backend {
  public:
   explicit MemoryBackend(std::string input = "");
   void feed(std::string_view bytes) { input_ += bytes; }
-  // Closes the input: further reads without time-out report the end of input. Until then a
-  // read without time-out and without bytes also reports the end (tests never block).
+  // A read without time-out and without bytes left reports the end of input (tests never
+  // block); a read with a time-out advances the clock by it.
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
   int framesPresented() const { return frames_; }
@@ -124,6 +131,7 @@ class MemoryBackend : public Backend {
   void present(const Frame&) override { ++frames_; }
   ReadOutcome read(std::string& bytes, int timeoutMs) override;
   std::int64_t nowMs() override { return now_; }
+  bool keepsTypeAhead() const override { return true; }
   void consoleText(std::string_view text, bool newLine) override;
   void bell() override { ++bells_; }
   void tone(double, double seconds) override { ++bells_, now_ += static_cast<std::int64_t>(seconds * 1000); }

@@ -199,8 +199,8 @@ class Screen {
   // in a row (one "Ok" when none are given), centred on the screen, drawn in `colour` (its
   // own "W+/R,W+/B" when empty; the second pair marks the current button). Left/Right (and
   // Tab/Shift+Tab, Home/End) move, Enter chooses, a button's first letter chooses it, Esc
-  // gives 0, and with `timeoutSeconds` > 0 no key for that long gives 0. It restores what it
-  // covered, the cursor shape and the colour. Returns the 1-based button number or 0.
+  // gives 0, and with `timeoutSeconds` > 0 no choice within that time gives 0. It restores what it
+  // covered and the cursor shape. Returns the 1-based button number or 0.
   int alert(std::string_view message, const std::vector<std::string>& buttons = {},
             std::string_view colour = "", double timeoutSeconds = 0);
   void bell();
@@ -225,6 +225,9 @@ class Screen {
   void runHotKey(int key, const KeyAction& action);
   [[noreturn]] void endOfInput();
   void resetState();
+  rt::Status closePrinterTarget();
+  bool keyWanted(int key, int mask) const;
+  std::optional<int> nextReady(int mask, bool runHotKeys);
 
   std::unique_ptr<Backend> backend_;
   std::vector<Cell> cells_;
@@ -245,6 +248,9 @@ class Screen {
 
 // The one screen of the process. The first call chooses the backend (makeDefaultBackend()).
 Screen& screen();
+// Makes the process's screen use `backend` (creating the screen without ever starting the
+// default backend): tests install a MemoryBackend this way before anything draws.
+Screen& useScreenBackend(std::unique_ptr<Backend> backend);
 // True once screen() has been created (shutdown closes it only then).
 bool screenStarted();
 

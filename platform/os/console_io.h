@@ -1,0 +1,29 @@
+// The process's standard streams as the text console uses them: whether they are terminals,
+// reading input bytes with a time-out, and handing a print job to the system's print spooler.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/status.h"
+
+namespace os {
+
+bool stdinIsTerminal();
+bool stdoutIsTerminal();
+
+enum class StdinRead { Bytes, TimedOut, EndOfInput };
+// Waits up to `timeoutMs` (-1: without limit) for standard input and appends what is there
+// (at most a few kilobytes) to `bytes`. EndOfInput once the input is closed or unreadable.
+StdinRead readStdin(std::string& bytes, int timeoutMs);
+
+// Writes bytes to standard output / standard error at once (unbuffered by the C library).
+void writeStdout(std::string_view bytes);
+void writeStderr(std::string_view bytes);
+
+// Hands a print job to the system's print spooler ("lp", queue named after the port, or the
+// default queue for "PRN" and "LPT1"). The port name is passed as an argument, never through
+// a command interpreter. NotFound when the machine has no spooler.
+rt::Status spoolPrintJob(std::string_view port, std::string_view bytes);
+
+}  // namespace os

@@ -1,0 +1,50 @@
+// Turns the bytes a terminal sends into the console's key codes (keys.h). A pure parser:
+// bytes in, key codes out; the caller decides when an incomplete sequence (a lone ESC) has
+// waited long enough and flushes it.
+//
+// Understood: printable bytes and UTF-8 characters (as their code page 850 byte), control
+// bytes (CR Enter 13, LF 10, TAB 9, BS and DEL Backspace 8, ESC 27), xterm cursor and editing
+// keys (ESC [ A..D, H, F, ESC [ n ~, ESC O x) with Shift/Alt/Ctrl modifiers, F1-F12, Shift+Tab
+// (ESC [ Z), SGR mouse reports (ESC [ < b ; x ; y M/m) and, when the terminal sends Alt as an
+// ESC prefix, Alt+letter and Alt+digit.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scr {
+
+class KeyDecoder {
+ public:
+  // `escapePrefixesAlt`: ESC followed by a letter is Alt+letter (a terminal); otherwise ESC is
+  // always the Esc key unless it starts a cursor or function key sequence (piped input).
+  explicit KeyDecoder(bool escapePrefixesAlt = false) : altPrefix_(escapePrefixesAlt) {}
+
+  void setEscapePrefixesAlt(bool on) { altPrefix_ = on; }
+  void feed(std::string_view bytes);
+  // The next complete key; nullopt when none is complete.
+  std::optional<int> next();
+  // True when bytes wait that may still be the start of a longer sequence.
+  bool hasPartial() const { return !buf_.empty(); }
+  // Decides what waits now (a lone ESC becomes Esc, a cut sequence its ESC and the rest).
+  void flush();
+  void clear() { buf_.clear(), keys_.clear(); }
+  // Position of the last mouse event decoded (0-based).
+  int mouseRow() const { return mouseRow_; }
+  int mouseCol() const { return mouseCol_; }
+
+ private:
+  // Decodes one key at the front of buf_; returns false when more bytes are needed.
+  bool decodeOne(bool final);
+  bool decodeEscape(bool final);
+
+  bool altPrefix_;
+  std::string buf_;
+  std::deque<int> keys_;
+  int mouseRow_ = 0;
+  int mouseCol_ = 0;
+};
+
+}  // namespace scr

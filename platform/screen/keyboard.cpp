@@ -1,0 +1,178 @@
+// The console keyboard: the key queue, waits with time-out, hot keys and the event mask.
+//
+// Keys pushed by routines (KEYBOARD, HB_KEYPUT) are read before keys typed on the device.
+// Every wait runs the action bound to a hot key when that key arrives and goes on waiting.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/settings.h"
+#include "platform/screen/screen_impl.h"
+
+namespace scr {
+
+namespace {
+
+// How long a lone ESC (or a cut sequence) may wait for the rest of a key sequence.
+constexpr int kSequenceGraceMs = 30;
+
+int maskBitOf(int key) {
+  switch (key) {
+    case key::kMouseMove: return mask::kMouseMove;
+    case key::kLeftDown: case key::kLeftDoubleClick: return mask::kLeftDown;
+    case key::kLeftUp: return mask::kLeftUp;
+    case key::kRightDown: case key::kRightDoubleClick: return mask::kRightDown;
+    case key::kRightUp: return mask::kRightUp;
+    default: return mask::kKeyboard;
+  }
+}
+
+}  // namespace
+
+bool Screen::keyWanted(int key, int mask) const { return (maskBitOf(key) & mask) != 0; }
+
+int Screen::eventMask() const {
+  return static_cast<int>(rt::settings().get(rt::SetId::EventMask).intOr(mask::kKeyboard));
+}
+
+int Screen::setEventMask(int mask) {
+  int previous = eventMask();
+  rt::settings().set(rt::SetId::EventMask, rt::Value(mask));
+  return previous;
+}
+
+void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
+
+void Screen::keyboard(std::string_view text) {
+  impl_->pushed.clear();
+  for (char c : text) impl_->pushed.push_back(static_cast<unsigned char>(c));
+}
+
+void Screen::clearKeys() {
+  impl_->pushed.clear();
+  if (backend_->keepsTypeAhead()) return;
+  impl_->typed.clear();
+  impl_->decoder.clear();
+  std::string drop;
+  while (backend_->read(drop, 0) == ReadOutcome::Bytes) drop.clear();
+}
+
+KeyAction Screen::setKey(int key, KeyAction action) {
+  KeyAction previous = getKey(key);
+  if (action.isNil()) impl_->hotKeys.erase(key);
+  else impl_->hotKeys[key] = std::move(action);
+  return previous;
+}
+
+KeyAction Screen::getKey(int key) const {
+  auto it = impl_->hotKeys.find(key);
+  return it == impl_->hotKeys.end() ? KeyAction() : it->second;
+}
+
+KeyAction Screen::bindKey(int key, std::function<void(int)> action) {
+  return setKey(key, rt::Value::block("{|| hot key}", [key, action](std::span<rt::Value>) {
+                  action(key);
+                  return rt::Value();
+                }));
+}
+
+void Screen::runHotKey(int key, const KeyAction& action) {
+  impl_->runningHotKeys.insert(key);
+  struct Done {
+    Screen::Impl* impl;
+    int key;
+    ~Done() { impl->runningHotKeys.erase(key); }
+  } done{impl_.get(), key};
+  // The action receives what the original passes: the waiting routine's name and line, and
+  // the name of the input variable (none here).
+  std::vector<rt::Value> args{rt::Value(rt::procName(0)), rt::Value(rt::procLine(0)), rt::Value("")};
+  if (action.isBlock()) {
+    if (action.blockRef()->body) action.blockRef()->body(args);
+  } else if (action.isText()) {
+    rt::registry().call(action.text(), args);
+  }
+}
+
+std::optional<int> Screen::nextReady(int mask, bool runHotKeys) {
+  for (;;) {
+    while (int signal = backend_->takeSignalKey()) impl_->typed.push_back(signal);
+    while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
+    std::deque<int>& from = !impl_->pushed.empty() ? impl_->pushed : impl_->typed;
+    if (from.empty()) return std::nullopt;
+    int k = from.front();
+    from.pop_front();
+    if (!keyWanted(k, mask)) continue;
+    if (runHotKeys) {
+      auto it = impl_->hotKeys.find(k);
+      if (it != impl_->hotKeys.end() && !impl_->runningHotKeys.contains(k)) {
+        KeyAction action = it->second;  // the action may rebind its own key
+        runHotKey(k, action);
+        continue;
+      }
+    }
+    return k;
+  }
+}
+
+int Screen::takeKey(std::optional<std::int64_t> deadline, int mask, bool runHotKeys) {
+  refresh();
+  std::string bytes;
+  for (;;) {
+    if (auto k = nextReady(mask, runHotKeys)) return *k;
+    std::int64_t now = backend_->nowMs();
+    int timeout = -1;
+    if (deadline) timeout = static_cast<int>(std::clamp<std::int64_t>(*deadline - now, 0, 1'000'000'000));
+    bool partial = impl_->decoder.hasPartial();
+    if (partial) timeout = timeout < 0 ? kSequenceGraceMs : std::min(timeout, kSequenceGraceMs);
+    bytes.clear();
+    ReadOutcome outcome = backend_->read(bytes, timeout);
+    if (outcome == ReadOutcome::Bytes) {
+      impl_->decoder.feed(bytes);
+      continue;
+    }
+    if (partial) {
+      impl_->decoder.flush();
+      continue;
+    }
+    if (outcome == ReadOutcome::EndOfInput) {
+      if (!deadline) endOfInput();
+      return 0;  // closed input and a time-out: nothing more will come
+    }
+    if (deadline && backend_->nowMs() >= *deadline) return 0;
+  }
+}
+
+int Screen::inkey(std::optional<double> seconds, std::optional<int> eventMaskArg) {
+  int m = eventMaskArg ? *eventMaskArg : eventMask();
+  std::optional<std::int64_t> deadline;
+  if (!seconds) deadline = backend_->nowMs();
+  else if (*seconds > 0) deadline = backend_->nowMs() + static_cast<std::int64_t>(std::llround(*seconds * 1000));
+  int k = takeKey(deadline, m, true);
+  if (k != 0) lastKey_ = k;
+  return k;
+}
+
+int Screen::nextKey() {
+  // Looks at what the device has without waiting; hot keys are not run by a peek.
+  std::string bytes;
+  if (backend_->read(bytes, 0) == ReadOutcome::Bytes) impl_->decoder.feed(bytes);
+  while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
+  int m = eventMask();
+  for (auto* q : {&impl_->pushed, &impl_->typed}) {
+    while (!q->empty() && !keyWanted(q->front(), m)) q->pop_front();
+    if (!q->empty()) return q->front();
+  }
+  return 0;
+}
+
+void Screen::endOfInput() {
+  std::string message = "Fim da entrada: o programa esperava uma tecla e a entrada padrão terminou."_cp850;
+  if (!impl_->waitingFor.empty()) message += " (" + impl_->waitingFor + ")";
+  backend_->notice(message);
+  backend_->close();
+  rt::quit(1);
+}
+
+}  // namespace scr

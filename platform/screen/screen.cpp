@@ -1,0 +1,582 @@
+// The screen model: cells, colours, cursor, batching, console output and the output devices.
+// The keyboard lives in keyboard.cpp and the alert box in alert.cpp.
+#include "platform/screen/screen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+#include "platform/screen/screen_impl.h"
+
+namespace scr {
+
+namespace {
+
+Screen::Spooler& spoolerSlot() {
+  static Screen::Spooler spooler = [](std::string_view port, std::string_view bytes) {
+    return os::spoolPrintJob(port, bytes);
+  };
+  return spooler;
+}
+
+std::unique_ptr<Screen>& theScreen() {
+  static std::unique_ptr<Screen> s;
+  return s;
+}
+
+// Port names of the printer channel: PRN, LPT1-9, COM1-9, AUX, with or without a colon.
+bool isPortName(std::string_view name) {
+  std::string u = rt::upper(rt::alltrim(name));
+  if (!u.empty() && u.back() == ':') u.pop_back();
+  if (u == "PRN" || u == "AUX") return true;
+  return u.size() == 4 && (u.starts_with("LPT") || u.starts_with("COM")) && u[3] >= '1' && u[3] <= '9';
+}
+
+}  // namespace
+
+Screen::Screen(std::unique_ptr<Backend> backend) : impl_(std::make_unique<Impl>()) { reset(std::move(backend)); }
+
+Screen::~Screen() { close(); }
+
+void Screen::reset(std::unique_ptr<Backend> backend) {
+  if (backend_) close();
+  backend_ = std::move(backend);
+  impl_ = std::make_unique<Impl>();
+  impl_->decoder.setEscapePrefixesAlt(backend_->escapePrefixesAlt());
+  resetState();
+}
+
+void Screen::resetState() {
+  cells_.assign(static_cast<std::size_t>(kRows * kCols), Cell{});
+  dirty_.assign(kRows, true);
+  anyDirty_ = true;
+  colours_ = ColourSet{};
+  rt::settings().set(rt::SetId::Color, rt::Value(colourText(colours_)));
+  cursorRow_ = cursorCol_ = 0;
+  cursor_ = CursorShape::Normal;
+  drawDepth_ = 0;
+  lastPresent_ = -1'000'000;
+  lastKey_ = 0;
+  printRow_ = printCol_ = 0;
+  title_.clear();
+  rt::settings().set(rt::SetId::Device, rt::Value("SCREEN"));
+  rt::settings().set(rt::SetId::Console, rt::Value(true));
+  rt::settings().set(rt::SetId::Printer, rt::Value(false));
+  rt::settings().set(rt::SetId::PrintFile, rt::Value(""));
+  rt::settings().set(rt::SetId::Extra, rt::Value(false));
+  rt::settings().set(rt::SetId::ExtraFile, rt::Value(""));
+  rt::settings().set(rt::SetId::EventMask, rt::Value(mask::kKeyboard));
+}
+
+void Screen::close() {
+  if (!backend_ || impl_->closed) return;
+  refresh();
+  (void)closePrinterTarget();
+  if (impl_->extraFile) std::fclose(impl_->extraFile);
+  impl_->extraFile = nullptr;
+  backend_->close();
+  impl_->closed = true;
+}
+
+// ---- Cells ------------------------------------------------------------------------------
+
+Cell Screen::cell(int row, int col) const {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Cell{};
+  return cells_[static_cast<std::size_t>(row * kCols + col)];
+}
+
+void Screen::putCell(int row, int col, Cell c) {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+  auto& target = cells_[static_cast<std::size_t>(row * kCols + col)];
+  if (target == c) return;
+  target = c;
+  markRow(row);
+  maybeRefresh();
+}
+
+std::string Screen::rowText(int row) const {
+  std::string s;
+  if (row < 0 || row >= kRows) return s;
+  s.reserve(kCols);
+  for (int c = 0; c < kCols; ++c) s += cells_[static_cast<std::size_t>(row * kCols + c)].ch;
+  return s;
+}
+
+std::string Screen::screenText() const {
+  std::string s;
+  s.reserve(kRows * (kCols + 2));
+  for (int r = 0; r < kRows; ++r) {
+    s += rowText(r);
+    s += "\r\n";
+  }
+  return s;
+}
+
+void Screen::markRow(int row) {
+  dirty_[static_cast<std::size_t>(row)] = true;
+  anyDirty_ = true;
+}
+
+// ---- Colours ----------------------------------------------------------------------------
+
+std::string Screen::colour() const { return colourText(colours_); }
+
+std::string Screen::setColour(std::string_view colours) {
+  std::string previous = colour();
+  colours_ = rt::alltrim(colours).empty() ? ColourSet{} : parseColours(colours, colours_);
+  rt::settings().set(rt::SetId::Color, rt::Value(colour()));
+  return previous;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void Screen::drawText(int row, int col, std::string_view text, Attr attr) {
+  if (row >= 0 && row < kRows) {
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      int c = col + static_cast<int>(i);
+      if (c < 0) continue;
+      if (c >= kCols) break;
+      auto& cell = cells_[static_cast<std::size_t>(row * kCols + c)];
+      Cell n{text[i], attr};
+      if (cell != n) {
+        cell = n;
+        changed = true;
+      }
+    }
+    if (changed) markRow(row);
+  }
+  cursorRow_ = row;
+  cursorCol_ = std::min(col + static_cast<int>(text.size()), kCols);
+  maybeRefresh();
+}
+
+void Screen::write(int row, int col, std::string_view text) { drawText(row, col, text, colours_.standard); }
+
+void Screen::write(int row, int col, std::string_view text, std::string_view colour) {
+  drawText(row, col, text, colourAttr(colour, colours_.standard));
+}
+
+void Screen::write(int row, int col, std::string_view text, Attr attr) { drawText(row, col, text, attr); }
+
+void Screen::writeAtCursor(std::string_view text, Attr attr) { drawText(cursorRow_, cursorCol_, text, attr); }
+
+void Screen::box(int top, int left, int bottom, int right, std::string_view frame, Attr attr,
+                 std::optional<char> fill) {
+  if (top > bottom) std::swap(top, bottom);
+  if (left > right) std::swap(left, right);
+  auto frameChar = [&](std::size_t i) { return i < frame.size() ? frame[i] : ' '; };
+  if (!fill && frame.size() >= 9) fill = frame[8];
+  DrawBatch batch(*this);
+  auto put = [&](int r, int c, char ch) {
+    if (r < 0 || r >= kRows || c < 0 || c >= kCols) return;
+    auto& cell = cells_[static_cast<std::size_t>(r * kCols + c)];
+    Cell n{ch, attr};
+    if (cell != n) {
+      cell = n;
+      markRow(r);
+    }
+  };
+  if (top == bottom) {
+    for (int c = left; c <= right; ++c) put(top, c, frameChar(1));
+  } else if (left == right) {
+    for (int r = top; r <= bottom; ++r) put(r, left, frameChar(3));
+  } else {
+    put(top, left, frameChar(0));
+    put(top, right, frameChar(2));
+    put(bottom, right, frameChar(4));
+    put(bottom, left, frameChar(6));
+    for (int c = left + 1; c < right; ++c) {
+      put(top, c, frameChar(1));
+      put(bottom, c, frameChar(5));
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+      put(r, right, frameChar(3));
+      put(r, left, frameChar(7));
+      if (fill)
+        for (int c = left + 1; c < right; ++c) put(r, c, *fill);
+    }
+  }
+  cursorRow_ = top + 1;
+  cursorCol_ = left + 1;
+}
+
+void Screen::clear(int top, int left, int bottom, int right, std::optional<Attr> attr) {
+  Attr a = attr ? *attr : colours_.standard;
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, kRows - 1), right = std::min(right, kCols - 1);
+  for (int r = top; r <= bottom; ++r) {
+    bool changed = false;
+    for (int c = left; c <= right; ++c) {
+      auto& cell = cells_[static_cast<std::size_t>(r * kCols + c)];
+      if (cell != Cell{' ', a}) cell = Cell{' ', a}, changed = true;
+    }
+    if (changed) markRow(r);
+  }
+  maybeRefresh();
+}
+
+void Screen::clearScreen() {
+  clear(0, 0, kRows - 1, kCols - 1);
+  cursorRow_ = cursorCol_ = 0;
+}
+
+void Screen::scroll(int top, int left, int bottom, int right, int rows, int cols) {
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, kRows - 1), right = std::min(right, kCols - 1);
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1, width = right - left + 1;
+  if (rows == 0 && cols == 0) {
+    clear(top, left, bottom, right);
+    return;
+  }
+  std::vector<Cell> copy;
+  copy.reserve(static_cast<std::size_t>(height * width));
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) copy.push_back(cells_[static_cast<std::size_t>(r * kCols + c)]);
+  Cell blank{' ', colours_.standard};
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      int sr = r + rows, sc = c + cols;
+      Cell v = (sr >= 0 && sr < height && sc >= 0 && sc < width) ? copy[static_cast<std::size_t>(sr * width + sc)] : blank;
+      cells_[static_cast<std::size_t>((top + r) * kCols + left + c)] = v;
+    }
+    markRow(top + r);
+  }
+  maybeRefresh();
+}
+
+void Screen::recolour(int top, int left, int bottom, int right, Attr attr) {
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, kRows - 1), right = std::min(right, kCols - 1);
+  for (int r = top; r <= bottom; ++r) {
+    bool changed = false;
+    for (int c = left; c <= right; ++c) {
+      auto& cell = cells_[static_cast<std::size_t>(r * kCols + c)];
+      if (cell.attr != attr) cell.attr = attr, changed = true;
+    }
+    if (changed) markRow(r);
+  }
+  maybeRefresh();
+}
+
+// ---- Saving and restoring ---------------------------------------------------------------
+
+std::string Screen::saveRegion(int top, int left, int bottom, int right) const {
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, kRows - 1), right = std::min(right, kCols - 1);
+  std::string out;
+  if (top > bottom || left > right) return out;
+  out.reserve(static_cast<std::size_t>((bottom - top + 1) * (right - left + 1) * 2));
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const Cell& cell = cells_[static_cast<std::size_t>(r * kCols + c)];
+      out += cell.ch;
+      out += static_cast<char>(cell.attr);
+    }
+  return out;
+}
+
+void Screen::restoreRegion(int top, int left, int bottom, int right, std::string_view saved) {
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, kRows - 1), right = std::min(right, kCols - 1);
+  std::size_t i = 0;
+  for (int r = top; r <= bottom; ++r) {
+    bool changed = false;
+    for (int c = left; c <= right; ++c, i += 2) {
+      if (i + 1 >= saved.size()) break;
+      Cell n{saved[i], static_cast<Attr>(saved[i + 1])};
+      auto& cell = cells_[static_cast<std::size_t>(r * kCols + c)];
+      if (cell != n) cell = n, changed = true;
+    }
+    if (changed) markRow(r);
+  }
+  maybeRefresh();
+}
+
+// ---- Cursor -----------------------------------------------------------------------------
+
+void Screen::setPos(int row, int col) {
+  cursorRow_ = row;
+  cursorCol_ = col;
+}
+
+CursorShape Screen::setCursor(CursorShape shape) {
+  CursorShape previous = cursor_;
+  cursor_ = shape;
+  rt::settings().set(rt::SetId::Cursor, rt::Value(static_cast<int>(shape)));
+  return previous;
+}
+
+// ---- Batching and refresh ---------------------------------------------------------------
+
+void Screen::beginDraw() { ++drawDepth_; }
+
+void Screen::endDraw() {
+  if (drawDepth_ > 0) --drawDepth_;
+  maybeRefresh();
+}
+
+void Screen::maybeRefresh() {
+  if (drawDepth_ > 0 || !anyDirty_) return;
+  if (backend_->nowMs() - lastPresent_ >= kRefreshIntervalMs) refresh();
+}
+
+void Screen::refresh() {
+  int shownRow = std::clamp(cursorRow_, 0, kRows - 1), shownCol = std::clamp(cursorCol_, 0, kCols - 1);
+  if (!anyDirty_ && shownRow == impl_->shownRow && shownCol == impl_->shownCol && cursor_ == impl_->shownShape) return;
+  impl_->shownRow = shownRow, impl_->shownCol = shownCol, impl_->shownShape = cursor_;
+  std::vector<int> rows;
+  for (int r = 0; r < kRows; ++r)
+    if (dirty_[static_cast<std::size_t>(r)]) rows.push_back(r);
+  Frame frame;
+  frame.cells = cells_;
+  frame.changedRows = rows;
+  frame.cursorRow = std::clamp(cursorRow_, 0, kRows - 1);
+  frame.cursorCol = std::clamp(cursorCol_, 0, kCols - 1);
+  frame.cursor = cursor_;
+  backend_->present(frame);
+  std::fill(dirty_.begin(), dirty_.end(), false);
+  anyDirty_ = false;
+  lastPresent_ = backend_->nowMs();
+}
+
+// ---- Console and devices ----------------------------------------------------------------
+
+void Screen::consoleToScreen(std::string_view text, bool newLine) {
+  auto lineFeed = [&] {
+    ++cursorRow_;
+    if (cursorRow_ > kRows - 1) {
+      scroll(0, 0, kRows - 1, kCols - 1, cursorRow_ - (kRows - 1));
+      cursorRow_ = kRows - 1;
+    }
+  };
+  cursorRow_ = std::clamp(cursorRow_, 0, kRows - 1);
+  cursorCol_ = std::clamp(cursorCol_, 0, kCols);
+  if (newLine) {
+    cursorCol_ = 0;
+    lineFeed();
+  }
+  std::string run;
+  for (char ch : text) {
+    if (ch == '\n') {
+      cursorCol_ = 0;
+      lineFeed();
+    } else if (ch == '\r') {
+      cursorCol_ = 0;
+    } else if (ch == '\a') {
+      backend_->bell();
+    } else if (ch == '\b') {
+      if (cursorCol_ > 0) --cursorCol_;
+    } else {
+      if (cursorCol_ >= kCols) {
+        cursorCol_ = 0;
+        lineFeed();
+      }
+      auto& cell = cells_[static_cast<std::size_t>(cursorRow_ * kCols + cursorCol_)];
+      Cell n{ch, colours_.standard};
+      if (cell != n) cell = n, markRow(cursorRow_);
+      ++cursorCol_;
+    }
+  }
+  maybeRefresh();
+}
+
+void Screen::consoleOut(std::string_view text, bool newLine) {
+  if (console()) {
+    consoleToScreen(text, newLine);
+    backend_->consoleText(text, newLine);
+  }
+  if (printer()) {
+    std::string bytes;
+    if (newLine) bytes = "\r\n";
+    bytes += text;
+    printerRaw(bytes);
+    if (newLine) ++printRow_, printCol_ = 0;
+    printCol_ += static_cast<int>(text.size());
+  }
+  if (rt::settings().get(rt::SetId::Extra).logicalOr(false) && impl_->extraFile) {
+    if (newLine) std::fputs("\r\n", impl_->extraFile);
+    std::fwrite(text.data(), 1, text.size(), impl_->extraFile);
+  }
+}
+
+void Screen::qout(std::string_view text) { consoleOut(text, true); }
+void Screen::qqout(std::string_view text) { consoleOut(text, false); }
+
+void Screen::devPos(int row, int col) {
+  if (!deviceIsPrinter()) {
+    setPos(row, col);
+    return;
+  }
+  std::string bytes;
+  if (row < printRow_) {
+    bytes += '\f';
+    printRow_ = printCol_ = 0;
+  }
+  while (printRow_ < row) {
+    bytes += "\r\n";
+    ++printRow_;
+    printCol_ = 0;
+  }
+  if (col < printCol_) {
+    bytes += '\r';
+    printCol_ = 0;
+  }
+  if (col > printCol_) bytes.append(static_cast<std::size_t>(col - printCol_), ' ');
+  printCol_ = std::max(col, printCol_);
+  printerRaw(bytes);
+}
+
+void Screen::devOut(std::string_view text, std::optional<Attr> attr) {
+  if (deviceIsPrinter()) {
+    printerRaw(text);
+    printCol_ += static_cast<int>(text.size());
+    return;
+  }
+  drawText(cursorRow_, cursorCol_, text, attr ? *attr : colours_.standard);
+}
+
+std::string Screen::setDevice(std::string_view device) {
+  std::string previous = deviceIsPrinter() ? "PRINTER" : "SCREEN";
+  std::string u = rt::upper(rt::alltrim(device));
+  rt::settings().set(rt::SetId::Device, rt::Value(u.starts_with("PRIN") ? "PRINTER" : "SCREEN"));
+  return previous;
+}
+
+bool Screen::deviceIsPrinter() const {
+  return rt::upper(rt::settings().get(rt::SetId::Device).textOr("SCREEN")).starts_with("PRIN");
+}
+
+bool Screen::setConsole(bool on) {
+  bool previous = console();
+  rt::settings().set(rt::SetId::Console, rt::Value(on));
+  return previous;
+}
+bool Screen::console() const { return rt::settings().get(rt::SetId::Console).logicalOr(true); }
+
+bool Screen::setPrinter(bool on) {
+  bool previous = printer();
+  rt::settings().set(rt::SetId::Printer, rt::Value(on));
+  return previous;
+}
+bool Screen::printer() const { return rt::settings().get(rt::SetId::Printer).logicalOr(false); }
+
+std::string Screen::printerTarget() const { return rt::settings().get(rt::SetId::PrintFile).textOr(""); }
+
+rt::Status Screen::closePrinterTarget() {
+  rt::Status result;
+  if (impl_->printFile) {
+    if (std::fclose(impl_->printFile) != 0)
+      result = rt::Status::error(rt::Status::Kind::IoError, 29, "close " + impl_->printName);
+    impl_->printFile = nullptr;
+  }
+  if (impl_->printIsPort && !impl_->spool.empty()) {
+    auto& spooler = spoolerSlot();
+    result = spooler ? spooler(impl_->printName, impl_->spool)
+                     : rt::Status::error(rt::Status::Kind::NotFound, 2, "no print spooler");
+  }
+  impl_->spool.clear();
+  impl_->printIsPort = false;
+  impl_->printName.clear();
+  return result;
+}
+
+rt::Status Screen::setPrinterTarget(std::string_view target, bool append) {
+  rt::Status closed = closePrinterTarget();
+  printRow_ = printCol_ = 0;
+  std::string name = rt::alltrim(target);
+  rt::settings().set(rt::SetId::PrintFile, rt::Value(name));
+  if (name.empty()) return closed;
+  if (isPortName(name)) {
+    if (!spoolerSlot()) {
+      rt::settings().set(rt::SetId::PrintFile, rt::Value(""));
+      return rt::Status::error(rt::Status::Kind::NotFound, 2, "no print spooler for " + name);
+    }
+    impl_->printIsPort = true;
+    impl_->printName = rt::upper(name);
+    if (impl_->printName.back() == ':') impl_->printName.pop_back();
+    return closed;
+  }
+  impl_->printFile = std::fopen(name.c_str(), append ? "ab" : "wb");
+  if (!impl_->printFile) {
+    rt::settings().set(rt::SetId::PrintFile, rt::Value(""));
+    return rt::Status::error(rt::Status::Kind::AccessDenied, errno == ENOENT ? 3 : 5, name);
+  }
+  impl_->printName = name;
+  return closed;
+}
+
+rt::Status Screen::setExtraFile(std::string_view path, bool append) {
+  if (impl_->extraFile) std::fclose(impl_->extraFile);
+  impl_->extraFile = nullptr;
+  std::string name = rt::alltrim(path);
+  rt::settings().set(rt::SetId::ExtraFile, rt::Value(name));
+  if (name.empty()) return rt::Status::ok();
+  impl_->extraFile = std::fopen(name.c_str(), append ? "ab" : "wb");
+  if (!impl_->extraFile) {
+    rt::settings().set(rt::SetId::ExtraFile, rt::Value(""));
+    return rt::Status::error(rt::Status::Kind::AccessDenied, errno == ENOENT ? 3 : 5, name);
+  }
+  return rt::Status::ok();
+}
+
+bool Screen::setExtra(bool on) {
+  bool previous = rt::settings().get(rt::SetId::Extra).logicalOr(false);
+  rt::settings().set(rt::SetId::Extra, rt::Value(on));
+  return previous;
+}
+
+void Screen::setPrintHead(int row, int col) {
+  printRow_ = row;
+  printCol_ = col;
+}
+
+void Screen::eject() {
+  printerRaw("\f");
+  printRow_ = printCol_ = 0;
+}
+
+void Screen::printerRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!impl_->printFile && !impl_->printIsPort) {
+    // No target chosen: the machine's default printer, as PRN.
+    if (!spoolerSlot()) return;
+    impl_->printIsPort = true;
+    impl_->printName = "PRN";
+  }
+  if (impl_->printFile) std::fwrite(bytes.data(), 1, bytes.size(), impl_->printFile);
+  else impl_->spool.append(bytes);
+}
+
+void Screen::installSpooler(Spooler spooler) { spoolerSlot() = std::move(spooler); }
+
+// ---- Sounds and title -------------------------------------------------------------------
+
+void Screen::bell() { backend_->bell(); }
+void Screen::tone(double frequencyHz, double seconds) { backend_->tone(frequencyHz, seconds); }
+void Screen::setTitle(std::string_view title) {
+  title_ = std::string(title);
+  backend_->setTitle(title);
+}
+
+// ---- The process's screen ---------------------------------------------------------------
+
+Screen& screen() {
+  auto& s = theScreen();
+  if (!s) s = std::make_unique<Screen>(makeDefaultBackend());
+  return *s;
+}
+
+Screen& useScreenBackend(std::unique_ptr<Backend> backend) {
+  auto& s = theScreen();
+  if (!s) s = std::make_unique<Screen>(std::move(backend));
+  else s->reset(std::move(backend));
+  return *s;
+}
+
+bool screenStarted() { return theScreen() != nullptr; }
+
+}  // namespace scr

@@ -1,0 +1,39 @@
+// The private state of the screen shared by screen.cpp, keyboard.cpp and alert.cpp.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/os/console_io.h"
+#include "platform/screen/key_decoder.h"
+#include "platform/screen/screen.h"
+
+namespace scr {
+
+struct Screen::Impl {
+  // Keyboard: keys pushed by routines come first, then keys decoded from the device.
+  KeyDecoder decoder;
+  std::deque<int> pushed;
+  std::deque<int> typed;
+  std::map<int, KeyAction> hotKeys;
+  std::set<int> runningHotKeys;
+  // What the program waits for, told on standard error when headless input runs out.
+  std::string waitingFor;
+
+  // Printer channel: a file, or a port whose bytes go to the spooler when the job closes.
+  std::FILE* printFile = nullptr;
+  bool printIsPort = false;
+  std::string printName;
+  std::string spool;
+  std::FILE* extraFile = nullptr;
+
+  bool closed = false;
+  // The cursor as the backend last showed it (-1: never shown).
+  int shownRow = -1, shownCol = -1;
+  CursorShape shownShape = CursorShape::Normal;
+};
+
+}  // namespace scr

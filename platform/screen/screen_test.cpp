@@ -1,0 +1,188 @@
+#include "platform/screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/console_io.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+
+namespace scr {
+namespace {
+
+struct ScreenTest : ::testing::Test {
+  MemoryBackend* mem = nullptr;
+  std::unique_ptr<Screen> screen;
+  void SetUp() override {
+    auto b = std::make_unique<MemoryBackend>();
+    mem = b.get();
+    screen = std::make_unique<Screen>(std::move(b));
+  }
+  std::string chars(int row, int from, int to) const {
+    std::string s;
+    for (int c = from; c <= to; ++c) s += screen->cell(row, c).ch;
+    return s;
+  }
+};
+
+// The message box of a one-line text: frame on rows 9-11, columns 18-60, and the shadow one
+// row below and one column right, darkening the cells it covers without changing them.
+TEST_F(ScreenTest, BoxAndShadowLandOnTheirCells) {
+  screen->write(12, 0, std::string(80, 'x'));
+  screen->write(10, 61, "yy");
+  Attr boxAttr = colourAttr("B/W");
+  screen->box(9, 18, 11, 60, kSingleFrame, boxAttr, ' ');
+  screen->recolour(12, 19, 12, 61, kShadowAttr);
+  screen->recolour(10, 61, 11, 61, kShadowAttr);
+
+  struct Expect {
+    int row, col;
+    char ch;
+    Attr attr;
+  } cells[] = {
+      {9, 18, '\xDA', boxAttr},  {9, 19, '\xC4', boxAttr},  {9, 60, '\xBF', boxAttr},
+      {10, 18, '\xB3', boxAttr}, {10, 40, ' ', boxAttr},    {10, 60, '\xB3', boxAttr},
+      {11, 18, '\xC0', boxAttr}, {11, 59, '\xC4', boxAttr}, {11, 60, '\xD9', boxAttr},
+      {12, 18, 'x', 0x07},       {12, 19, 'x', kShadowAttr}, {12, 61, 'x', kShadowAttr},
+      {12, 62, 'x', 0x07},       {10, 61, 'y', kShadowAttr}, {11, 61, ' ', kShadowAttr},
+      {9, 61, ' ', 0x07},        {10, 62, 'y', 0x07},        {13, 61, ' ', 0x07},
+  };
+  for (const auto& e : cells) {
+    Cell c = screen->cell(e.row, e.col);
+    EXPECT_EQ(c.ch, e.ch) << e.row << "," << e.col;
+    EXPECT_EQ(c.attr, e.attr) << e.row << "," << e.col;
+  }
+}
+
+TEST_F(ScreenTest, BoxWithoutFillKeepsTheInsideAndNinthCharacterFills) {
+  screen->write(5, 5, "abc");
+  screen->box(4, 4, 6, 8, kDoubleFrame, 0x1F);
+  EXPECT_EQ(chars(5, 4, 8), "\xBA" "abc" "\xBA");
+  screen->box(4, 4, 6, 8, std::string(kDoubleFrame) + ".", 0x1F);
+  EXPECT_EQ(chars(5, 4, 8), "\xBA...\xBA");
+  EXPECT_EQ(chars(4, 4, 8), "\xC9\xCD\xCD\xCD\xBB");
+}
+
+TEST_F(ScreenTest, SavedRegionRestoresExactly) {
+  screen->write(3, 10, "Alteração"_cp850, colourAttr("GR+/B"));
+  screen->write(4, 10, "linha 2", colourAttr("W/R*"));
+  std::string before = screen->saveAll();
+  std::string region = screen->saveRegion(3, 10, 4, 19);
+  EXPECT_EQ(region.size(), 2u * 10 * 2);
+  EXPECT_EQ(region[0], 'A');
+  EXPECT_EQ(static_cast<Attr>(region[1]), 0x1E);
+
+  screen->box(0, 0, 24, 79, kSingleFrame, 0x70, 'z');
+  screen->restoreRegion(3, 10, 4, 19, region);
+  EXPECT_EQ(screen->saveRegion(3, 10, 4, 19), region);
+  EXPECT_EQ(screen->cell(3, 9).ch, 'z');
+  screen->restoreAll(before);
+  EXPECT_EQ(screen->saveAll(), before);
+  EXPECT_EQ(before.size(), 2u * 25 * 80);
+}
+
+TEST_F(ScreenTest, RegionsOutsideTheGridAreClipped) {
+  screen->write(0, 75, "abcdefghij");
+  EXPECT_EQ(screen->rowText(0).substr(75), "abcde");
+  screen->write(30, 0, "nowhere");
+  screen->write(1, -2, "xyz");
+  EXPECT_EQ(screen->cell(1, 0).ch, 'z');
+  EXPECT_EQ(screen->saveRegion(20, 70, 40, 100).size(), 2u * 5 * 10);
+  screen->clear(-5, -5, 100, 100);
+  EXPECT_EQ(screen->rowText(0), std::string(80, ' '));
+}
+
+TEST_F(ScreenTest, ColourSettingReturnsThePreviousAndKeepsEmptySlots) {
+  EXPECT_EQ(screen->setColour("N/W,W+/B"), "W/N,N/W,N/N,N/N,N/W");
+  EXPECT_EQ(screen->setColour(",,,,GR/B"), "N/W,W+/B,N/N,N/N,N/W");
+  EXPECT_EQ(screen->colour(), "N/W,W+/B,N/N,N/N,GR/B");
+  EXPECT_EQ(rt::settings().get(rt::SetId::Color).text(), "N/W,W+/B,N/N,N/N,GR/B");
+  screen->write(0, 0, "x");
+  EXPECT_EQ(screen->cell(0, 0).attr, 0x70);
+  screen->write(0, 1, "y", "R/G,W/N");
+  EXPECT_EQ(screen->cell(0, 1).attr, 0x24);
+  screen->setColour("");
+  EXPECT_EQ(screen->colour(), "W/N,N/W,N/N,N/N,N/W");
+}
+
+TEST_F(ScreenTest, CursorFollowsWritesAndShapeReturnsPrevious) {
+  screen->write(7, 10, "abc");
+  EXPECT_EQ(screen->row(), 7);
+  EXPECT_EQ(screen->col(), 13);
+  EXPECT_EQ(screen->setCursor(CursorShape::None), CursorShape::Normal);
+  EXPECT_EQ(screen->setCursor(CursorShape::Insert), CursorShape::None);
+}
+
+TEST_F(ScreenTest, ScrollMovesTheRegionAndBlanksWhatItUncovers) {
+  for (int r = 0; r < 5; ++r) screen->write(r, 0, std::string(1, static_cast<char>('a' + r)));
+  screen->scroll(0, 0, 4, 0, 2);
+  EXPECT_EQ(chars(0, 0, 0) + chars(1, 0, 0) + chars(2, 0, 0) + chars(3, 0, 0) + chars(4, 0, 0), "cde  ");
+  screen->scroll(0, 0, 4, 0, -1);
+  EXPECT_EQ(chars(0, 0, 0) + chars(1, 0, 0), " c");
+}
+
+TEST_F(ScreenTest, ConsoleLinesScrollTheScreen) {
+  for (int i = 1; i <= 30; ++i) screen->qout("linha " + std::to_string(i));
+  EXPECT_EQ(rt::rtrim(screen->rowText(24)), "linha 30");
+  EXPECT_EQ(rt::rtrim(screen->rowText(0)), "linha 6");
+  screen->qqout(" fim");
+  EXPECT_EQ(rt::rtrim(screen->rowText(24)), "linha 30 fim");
+  EXPECT_EQ(screen->row(), 24);
+  EXPECT_EQ(screen->col(), 12);
+  // A console line longer than the screen wraps.
+  screen->qout(std::string(85, 'w'));
+  EXPECT_EQ(rt::rtrim(screen->rowText(24)), "wwwww");
+  EXPECT_EQ(mem->output().substr(0, 16), "linha 1\nlinha 2\n");
+
+  screen->setConsole(false);
+  screen->qout("escondido");
+  EXPECT_EQ(mem->output().find("escondido"), std::string::npos);
+  EXPECT_EQ(rt::rtrim(screen->rowText(24)), "wwwww");
+}
+
+TEST_F(ScreenTest, ScreenTextHasEveryRowWithLineEnds) {
+  screen->write(24, 0, "fim");
+  std::string text = screen->screenText();
+  EXPECT_EQ(text.size(), 25u * 82);
+  EXPECT_EQ(text.substr(24 * 82, 3), "fim");
+  EXPECT_EQ(text.substr(80, 2), "\r\n");
+}
+
+TEST_F(ScreenTest, BatchedDrawingReachesTheTerminalOnceAtTheOutermostEnd) {
+  screen->refresh();
+  int before = mem->framesPresented();
+  mem->advance(1000);
+  screen->beginDraw();
+  screen->beginDraw();
+  screen->box(1, 1, 5, 20, kSingleFrame, 0x1F, ' ');
+  screen->write(2, 2, "texto");
+  screen->endDraw();
+  EXPECT_EQ(mem->framesPresented(), before);
+  screen->endDraw();
+  EXPECT_EQ(mem->framesPresented(), before + 1);
+}
+
+TEST_F(ScreenTest, FrequentWritesAreShownAtABoundedRate) {
+  screen->refresh();
+  int before = mem->framesPresented();
+  for (int i = 0; i < 10000; ++i) screen->write(24, 0, "registro " + std::to_string(i));
+  EXPECT_EQ(mem->framesPresented(), before);  // the clock has not moved
+  mem->advance(kRefreshIntervalMs);
+  screen->write(24, 0, "registro final");
+  EXPECT_EQ(mem->framesPresented(), before + 1);
+  // What was not shown yet is shown before the next keyboard wait.
+  screen->write(24, 0, "depois");
+  screen->inkey();
+  EXPECT_EQ(mem->framesPresented(), before + 2);
+}
+
+TEST_F(ScreenTest, TitleAndSoundsGoToTheBackend) {
+  screen->setTitle("Ampliação"_cp850);
+  EXPECT_EQ(mem->title(), "Ampliação"_cp850.str());
+  EXPECT_EQ(screen->title(), "Ampliação"_cp850.str());
+  screen->bell();
+  screen->tone(500, 1.0 / 18);
+  EXPECT_EQ(mem->bells(), 2);
+}
+
+}  // namespace
+}  // namespace scr

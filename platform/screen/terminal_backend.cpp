@@ -1,0 +1,257 @@
+// The terminal adapter: shows the grid's changed rows through ncurses and reads the
+// terminal's bytes for the key decoder. The only file that talks to the terminal.
+//
+// Colours: attribute colours 0-15 in the console's order (black, blue, green, cyan, red,
+// magenta, brown, white; +8 bright) mapped to the terminal's; on an 8-colour terminal a bright
+// foreground is shown bold and a bright background as the plain one. Code page 850 bytes are
+// shown as their Unicode characters; control bytes as the console's pictures (☺, ♥, ►...).
+// A terminal larger than 25×80 shows the screen in its top-left corner; a smaller one shows
+// what fits and says so once. Ctrl+C (this keyboard's Ctrl+Break) and the terminal hanging up
+// deliver key::kConsoleClose.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/runtime/text.h"
+#include "platform/screen/backend.h"
+#include "platform/screen/keys.h"
+
+namespace scr {
+
+namespace {
+
+volatile std::sig_atomic_t hangUp = 0;
+extern "C" void onHangUp(int) { hangUp = 1; }
+
+// Pictures of the control bytes 0-31 on the console.
+constexpr char32_t kControlPictures[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+// Console colour number (0-7) -> curses colour.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool cursesActive = false;
+void endCursesAtExit() {
+  if (cursesActive) endwin();
+  cursesActive = false;
+}
+
+class TerminalBackend : public Backend {
+ public:
+  bool start() {
+    std::setlocale(LC_CTYPE, "");
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) return false;
+    set_term(screen_);
+    cursesActive = true;
+    std::atexit(endCursesAtExit);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);  // the key decoder reads the sequences itself
+    meta(stdscr, TRUE);
+    if (has_colors()) {
+      start_color();
+      sixteen_ = COLORS >= 16 && COLOR_PAIRS >= 257;
+    }
+    pairsMade_.assign(257, false);
+    std::signal(SIGHUP, onHangUp);
+    clearok(curscr, TRUE);
+    return true;
+  }
+
+  void present(const Frame& frame) override {
+    last_.assign(frame.cells.begin(), frame.cells.end());
+    checkSize();
+    for (int r : frame.changedRows) drawRow(r, frame);
+    cursorRow_ = frame.cursorRow, cursorCol_ = frame.cursorCol, shape_ = frame.cursor;
+    placeCursor();
+    doupdate();
+  }
+
+  ReadOutcome read(std::string& bytes, int timeoutMs) override {
+    if (hangUp) return ReadOutcome::EndOfInput;
+    wtimeout(stdscr, timeoutMs < 0 ? -1 : timeoutMs);
+    int ch = wgetch(stdscr);
+    if (hangUp) return ReadOutcome::EndOfInput;
+    if (ch == ERR) return ReadOutcome::TimedOut;
+    std::string got;
+    for (;;) {
+      if (ch == KEY_RESIZE) {
+        repaintAll();
+      } else if (ch == 0x03) {
+        ++breaks_;
+      } else if (ch >= 0 && ch <= 0xFF) {
+        got += static_cast<char>(ch);
+      }
+      wtimeout(stdscr, 0);  // the rest of a sequence is already there
+      ch = wgetch(stdscr);
+      if (ch == ERR) break;
+    }
+    bytes += got;
+    return got.empty() && breaks_ == 0 ? ReadOutcome::TimedOut : ReadOutcome::Bytes;
+  }
+
+  int takeSignalKey() override {
+    if (hangUp == 1) {
+      hangUp = 2;  // delivered once; reads report the end of input from now on
+      return key::kConsoleClose;
+    }
+    if (breaks_ > 0) {
+      --breaks_;
+      return key::kConsoleClose;
+    }
+    return 0;
+  }
+
+  std::int64_t nowMs() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  bool escapePrefixesAlt() const override { return true; }
+  void bell() override { beep(); }
+  void tone(double frequencyHz, double seconds) override {
+    (void)frequencyHz;  // a terminal has one bell sound
+    beep();
+    if (seconds > 0) napms(static_cast<int>(seconds * 1000));
+  }
+  void setTitle(std::string_view title) override {
+    std::string t = "\033]0;" + rt::cp850ToUtf8(title) + "\007";
+    std::fputs(t.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  void notice(std::string_view text) override {
+    if (!cursesActive) return;
+    std::string line = rt::cp850ToUtf8(text);
+    attrset(A_REVERSE);
+    mvaddnstr(LINES - 1, 0, line.c_str(), COLS);
+    attrset(A_NORMAL);
+    doupdate();
+    refresh();
+  }
+  int deviceRows() const override { return LINES; }
+  int deviceCols() const override { return COLS; }
+  void close() override {
+    if (!cursesActive) return;
+    curs_set(1);
+    endwin();
+    cursesActive = false;
+    if (screen_) delscreen(screen_);
+    screen_ = nullptr;
+  }
+  ~TerminalBackend() override { close(); }
+
+ private:
+  void checkSize() {
+    bool small = LINES < 25 || COLS < 80;
+    if (small && !toldSmall_) {
+      toldSmall_ = true;
+      pendingNotice_ = true;
+    }
+  }
+
+  int pairFor(Attr a, attr_t& extra) {
+    int fg = a & 0x0F, bg = (a >> 4) & 0x0F;
+    extra = A_NORMAL;
+    if (!has_colors()) {
+      if (bg > fg) extra |= A_REVERSE;
+      return 0;
+    }
+    short f, b;
+    int pair;
+    if (sixteen_) {
+      f = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+      b = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
+      pair = 1 + fg * 16 + bg;
+    } else {
+      if (fg & 8) extra |= A_BOLD;
+      f = kCursesColour[fg & 7];
+      b = kCursesColour[bg & 7];
+      pair = 1 + (fg & 7) * 8 + (bg & 7);
+    }
+    if (!pairsMade_[static_cast<std::size_t>(pair)]) {
+      init_pair(static_cast<short>(pair), f, b);
+      pairsMade_[static_cast<std::size_t>(pair)] = true;
+    }
+    return pair;
+  }
+
+  void drawRow(int r, const Frame& frame) {
+    if (r >= LINES) return;
+    int width = std::min(frame.cols, COLS);
+    for (int c = 0; c < width; ++c) {
+      const Cell& cell = frame.cells[static_cast<std::size_t>(r * frame.cols + c)];
+      auto byte = static_cast<unsigned char>(cell.ch);
+      wchar_t w[2] = {static_cast<wchar_t>(byte < 0x20 ? kControlPictures[byte] : rt::cp850CodePoint(byte)), 0};
+      attr_t extra;
+      int pair = pairFor(cell.attr, extra);
+      cchar_t cc;
+      setcchar(&cc, w, extra, static_cast<short>(pair), nullptr);
+      // The bottom-right corner of the terminal scrolls when written with some terminals.
+      if (r == LINES - 1 && c == COLS - 1) mvins_wch(r, c, &cc);
+      else mvadd_wch(r, c, &cc);
+    }
+    if (pendingNotice_ && r == std::min(LINES, frame.rows) - 1) showSmallNotice();
+    wnoutrefresh(stdscr);
+  }
+
+  void showSmallNotice() {
+    pendingNotice_ = false;
+    std::string text = "Terminal " + std::to_string(LINES) + "x" + std::to_string(COLS) +
+                       " menor que a tela de 25x80: parte da tela não aparece.";
+    attrset(A_REVERSE);
+    mvaddnstr(std::min(LINES, 25) - 1, 0, text.c_str(), COLS);
+    attrset(A_NORMAL);
+  }
+
+  void repaintAll() {
+    if (last_.size() != 25 * 80) return;
+    clear();
+    Frame frame;
+    frame.cells = last_;
+    std::vector<int> rows(25);
+    for (int r = 0; r < 25; ++r) rows[static_cast<std::size_t>(r)] = r;
+    frame.changedRows = rows;
+    checkSize();
+    for (int r : rows) drawRow(r, frame);
+    placeCursor();
+    doupdate();
+  }
+
+  void placeCursor() {
+    int visibility = shape_ == CursorShape::None ? 0 : shape_ == CursorShape::Normal ? 1 : 2;
+    curs_set(visibility);
+    if (cursorRow_ < LINES && cursorCol_ < COLS) move(cursorRow_, cursorCol_);
+    wnoutrefresh(stdscr);
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool sixteen_ = false;
+  std::vector<bool> pairsMade_;
+  std::vector<Cell> last_;
+  int cursorRow_ = 0, cursorCol_ = 0;
+  CursorShape shape_ = CursorShape::Normal;
+  int breaks_ = 0;
+  bool toldSmall_ = false;
+  bool pendingNotice_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeTerminalBackend() {
+  auto t = std::make_unique<TerminalBackend>();
+  if (!t->start()) return nullptr;
+  return t;
+}
+
+}  // namespace scr
