@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/status.h"
@@ -51,6 +52,8 @@ class File {
   rt::Status unlock(std::uint64_t offset, std::uint64_t length);
 
  private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static rt::Result<File> openWith(std::string_view path, int flags);
   int fd_ = -1;
   std::string path_;
 };

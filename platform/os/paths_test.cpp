@@ -1,0 +1,67 @@
+// The path and name rules: Windows-form input on the host, case-insensitive look-up, and the
+// upper-casing that leaves folders alone.
+#include "platform/os/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(Paths, HostFormOfWindowsAndHostPaths) {
+  struct Case {
+    const char* in;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"C:\\DADOS\\RIITEM.DBF", "/DADOS/RIITEM.DBF"},
+      {"C:RIITEM.DBF", "RIITEM.DBF"},
+      {"SUB\\RIPROD", "SUB/RIPROD"},
+      {"\\\\SERVIDOR\\DADOS\\X.DBF", "//SERVIDOR/DADOS/X.DBF"},
+      {"/tmp/Dados/riitem.dbf", "/tmp/Dados/riitem.dbf"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::hostPath(c.in), c.host) << c.in;
+}
+
+TEST(Paths, PrefixSeparatorAndNameStart) {
+  EXPECT_EQ(os::drivePrefixLength("C:\\DADOS"), 2u);
+  EXPECT_EQ(os::drivePrefixLength("\\\\SRV\\SHARE\\X"), 11u);
+  EXPECT_EQ(os::drivePrefixLength("/tmp/x"), 0u);
+  EXPECT_EQ(os::separatorOf("C:\\DADOS"), '\\');
+  EXPECT_EQ(os::separatorOf("/tmp/dados"), '/');
+  EXPECT_EQ(os::separatorOf("DADOS"), os::kSeparator);
+  EXPECT_EQ(os::fileNameStart("C:\\DADOS\\RIITEM.DBF"), 9u);
+  EXPECT_EQ(os::fileNameStart("A:X.Y"), 2u);
+  EXPECT_EQ(os::fileNameStart("RIITEM"), 0u);
+}
+
+TEST(Paths, UpperCasesOnlyTheFileName) {
+  EXPECT_EQ(os::upperFileName("/tmp/Dados/riitem.dbf"), "/tmp/Dados/RIITEM.DBF");
+  EXPECT_EQ(os::upperFileName("sub\\riprod.dbf"), "sub\\RIPROD.DBF");
+  EXPECT_EQ(os::upperFileName("riitem"), "RIITEM");
+}
+
+TEST(Paths, FindsNamesWhateverTheirCase) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "Sub");
+  testsupport::writeFile(dir / "Sub" / "riitem.dbf", "x");
+  testsupport::writeFile(dir / "RIPROD.DBF", "x");
+  testsupport::writeFile(dir / "Both.dbf", "1");
+  testsupport::writeFile(dir / "BOTH.DBF", "2");
+  const std::string d = dir.str();
+  EXPECT_EQ(os::findCase(d + "/SUB/RIITEM.DBF"), d + "/Sub/riitem.dbf");
+  EXPECT_EQ(os::findCase(d + "\\sub\\RIITEM.dbf"), d + "/Sub/riitem.dbf");
+  EXPECT_EQ(os::findCase(d + "/riprod.dbf"), d + "/RIPROD.DBF");
+  // Several names differing in case: the exact one, else the upper-case one.
+  EXPECT_EQ(os::findCase(d + "/Both.dbf"), d + "/Both.dbf");
+  EXPECT_EQ(os::findCase(d + "/both.dbf"), d + "/BOTH.DBF");
+  // Nothing matches: the host form of the name as given.
+  EXPECT_EQ(os::findCase(d + "\\NOVO.DBF"), d + "/NOVO.DBF");
+  testsupport::ScopedChdir cd(dir.path());
+  EXPECT_EQ(os::findCase("sub\\RIITEM.DBF"), "Sub/riitem.dbf");
+}
+
+}  // namespace

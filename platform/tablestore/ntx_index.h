@@ -1,0 +1,84 @@
+// The NTX B-tree on a file: bulk build from sorted keys, ordered navigation, insert and remove.
+// It never evaluates expressions: callers hand it key bytes.
+//
+// Every navigation is a descent from the root to the entry just after (or before) a given
+// (key, record) pair, so positions stay right while other processes change the tree. Pages are
+// cached per file version: in shared use the header is re-read under the index lock, and the
+// cache is dropped when another process has changed the version counter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tablestore/ntx_format.h"
+#include "platform/tablestore/storage.h"
+
+namespace ts::ntx {
+
+struct Item {
+  std::string key;
+  std::uint32_t recNo = 0;
+};
+
+// A place in key order to search from. `key` may be shorter than the key size (a prefix);
+// `recNo` breaks ties: kBeforeAll / kAfterAll place the target around every equal key.
+struct Target {
+  std::string key;
+  std::int64_t recNo = kBeforeAll;
+  static constexpr std::int64_t kBeforeAll = -1;
+  static constexpr std::int64_t kAfterAll = 0x1FFFFFFFFLL;
+};
+
+class Index {
+ public:
+  // Opens an existing index file. `shared`: take the index lock around every operation.
+  static rt::Result<std::unique_ptr<Index>> open(std::unique_ptr<StoreFile> file, bool shared);
+  // Writes a complete new index into `file` from `items` (sorted by key then record number;
+  // unique filtering already done) and opens it.
+  static rt::Result<std::unique_ptr<Index>> build(std::unique_ptr<StoreFile> file, Header header,
+                                                   const std::vector<char>& keys, const std::vector<std::uint32_t>& recNos,
+                                                   const std::vector<std::uint32_t>& order, bool shared);
+
+  const Header& header() const { return header_; }
+  StoreFile& file() { return *file_; }
+
+  // First entry >= target (or > when strict); last entry <= target (or < when strict).
+  rt::Result<std::optional<Item>> firstFrom(const Target& t, bool strict);
+  rt::Result<std::optional<Item>> lastUpTo(const Target& t, bool strict);
+  rt::Result<std::optional<Item>> first() { return firstFrom({"", Target::kBeforeAll}, false); }
+  rt::Result<std::optional<Item>> last() { return lastUpTo({"", Target::kAfterAll}, false); }
+  // Whether some entry has exactly this key (any record).
+  rt::Result<bool> containsKey(const std::string& key);
+
+  rt::Status insert(const std::string& key, std::uint32_t recNo);
+  // Removes the entry (key, recNo); an absent entry is not an error.
+  rt::Status remove(const std::string& key, std::uint32_t recNo);
+  rt::Status flush();
+
+ private:
+  Index(std::unique_ptr<StoreFile> file, bool shared) : file_(std::move(file)), shared_(shared) {}
+  rt::Status begin(bool write);  // lock (shared), re-read the header
+  void end();
+  rt::Result<const Page*> page(std::uint32_t offset);
+  rt::Status writePage(std::uint32_t offset, const Page& p);
+  rt::Result<std::uint32_t> allocPage();
+  void freePage(std::uint32_t offset);
+  rt::Status writeHeader();
+  int compare(const Entry& e, const Target& t) const;
+  rt::Result<std::optional<Item>> firstFromAt(std::uint32_t offset, const Target& t, bool strict, int depth);
+  rt::Result<std::optional<Item>> lastUpToAt(std::uint32_t offset, const Target& t, bool strict, int depth);
+  rt::Status rebalance(std::vector<std::pair<std::uint32_t, std::size_t>>& path);
+
+  std::unique_ptr<StoreFile> file_;
+  bool shared_;
+  bool locked_ = false;
+  Header header_;
+  std::uint64_t fileSize_ = 0;
+  std::map<std::uint32_t, Page> cache_;
+};
+
+}  // namespace ts::ntx
