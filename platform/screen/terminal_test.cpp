@@ -1,0 +1,110 @@
+// The terminal backend in a real terminal: a tmux session runs the alert program below, the
+// test reads the pane as a user would see it, presses Right and Enter, and reads the choice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/runtime/cp850_literal.h"
+#include "platform/screen/screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace scr {
+namespace {
+
+constexpr const char* kResultVariable = "AMPLIAR_SCREEN_DEMO_RESULT";
+
+// The program the tmux check runs: a screen with some text and an alert with two buttons;
+// the choice is written to the file named by the environment variable.
+TEST(TerminalDemo, DISABLED_ShowAlert) {
+  const char* result = std::getenv(kResultVariable);
+  if (!result) GTEST_SKIP() << kResultVariable << " not set";
+  auto backend = makeTerminalBackend();
+  ASSERT_NE(backend, nullptr);
+  Screen& s = useScreenBackend(std::move(backend));
+  s.write(0, 0, "Ampliação do código do produto"_cp850, "W+/B");
+  s.write(24, 0, std::string(80, '-'));
+  int choice = s.alert("Atenção !;Confirma a ampliação ?"_cp850, {"Sim", "Não"_cp850});
+  s.write(1, 0, "escolha " + std::to_string(choice));
+  s.refresh();
+  s.close();
+  testsupport::writeFile(result, std::to_string(choice));
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct Tmux {
+  std::string socket = "ampliar-screen-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                       "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string prefix() const { return "tmux -f /dev/null -L " + quote(socket) + " "; }
+  int run(const std::string& args) const { return std::system((prefix() + args + " >/dev/null 2>&1").c_str()); }
+  std::string capture(const testsupport::TempDir& dir, bool withColours) const {
+    auto file = dir / "pane.txt";
+    std::system((prefix() + "capture-pane -p " + (withColours ? "-e " : "") + "-t check > " + quote(file.string()) +
+                 " 2>/dev/null")
+                    .c_str());
+    return std::filesystem::exists(file) ? testsupport::readFile(file) : std::string();
+  }
+  ~Tmux() { run("kill-server"); }
+};
+
+// Waits until `ready` holds, at most about ten seconds.
+template <typename F>
+bool waitFor(F ready) {
+  for (int i = 0; i < 200; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  auto result = dir / "choice.txt";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string program = "env " + std::string(kResultVariable) + "=" + quote(result.string()) + " LANG=C.UTF-8 " +
+                        quote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowAlert --gtest_also_run_disabled_tests";
+  Tmux tmux;
+  ASSERT_EQ(tmux.run("new-session -d -s check -x 90 -y 30 " + quote(program + "; sleep 30")), 0);
+
+  std::string pane;
+  ASSERT_TRUE(waitFor([&] {
+    pane = tmux.capture(dir, false);
+    return pane.find("Confirma a ampliação ?") != std::string::npos && pane.find(" Não ") != std::string::npos;
+  })) << pane;
+  // As the user sees it: Unicode frame, accented text, both buttons on one row below the text.
+  EXPECT_NE(pane.find("Ampliação do código do produto"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("┌"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("┘"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Atenção !"), std::string::npos) << pane;
+  auto lineOf = [&](std::string_view text) { return std::count(pane.begin(), pane.begin() + pane.find(text), '\n'); };
+  EXPECT_EQ(lineOf(" Sim "), lineOf(" Não "));
+  EXPECT_EQ(lineOf(" Sim "), lineOf("Confirma") + 2);
+
+  ASSERT_EQ(tmux.run("send-keys -t check Right"), 0);
+  // The second button becomes the current one: drawn on blue (SGR background 44).
+  std::string coloured;
+  EXPECT_TRUE(waitFor([&] {
+    coloured = tmux.capture(dir, true);
+    auto at = coloured.find(" Não ");
+    if (at == std::string::npos) return false;
+    auto sgr = coloured.rfind("\x1b[", at);
+    std::string before = coloured.substr(sgr == std::string::npos ? 0 : sgr, at - (sgr == std::string::npos ? 0 : sgr));
+    return before.find("44") != std::string::npos;
+  })) << coloured;
+  ASSERT_EQ(tmux.run("send-keys -t check Enter"), 0);
+
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
+      << tmux.capture(dir, false);
+  EXPECT_EQ(testsupport::readFile(result), "2");
+}
+
+}  // namespace
+}  // namespace scr
