@@ -775,10 +775,11 @@ bool WorkArea::lockFile() {
   Impl& a = *impl_;
   if (!a.shared() || a.fileLock) return true;
   a.flushAll();
-  for (std::uint32_t n : a.locks) a.dbf->unlock(dbf::kLockBase + n, 1);
-  a.locks.clear();
+  // Our own record locks do not stand in the way (same open file); on success the file lock
+  // covers them, on failure they stay as they were.
   rt::Status s = a.dbf->tryLock(dbf::kLockBase, dbf::kFileLockLength, a.writable());
   if (!s) return false;
+  a.locks.clear();
   a.fileLock = true;
   if (!a.recordDirty && !a.eof) a.loadRecord(a.recNo);
   return true;

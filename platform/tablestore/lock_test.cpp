@@ -1,0 +1,225 @@
+// Sharing between processes: real second processes (fork) open, lock and append the same
+// table while this one tries the same; expected success or refusal per pair.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "platform/tablestore/test_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace ts {
+namespace {
+
+using testing::StoreTest;
+
+// A second process that runs `hold`, reports back, and keeps what it holds until released.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& hold) {
+    if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      char ok = hold() ? 'Y' : 'N';
+      (void)!::write(up_[1], &ok, 1);
+      char c;
+      (void)!::read(down_[0], &c, 1);
+      ::_exit(0);  // no destructors: the parent's areas were copied into this process
+    }
+    char c = 'N';
+    (void)!::read(up_[0], &c, 1);
+    held_ = c == 'Y';
+  }
+  ~Holder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (pid_ <= 0) return;
+    char c = 'G';
+    (void)!::write(down_[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int up_[2], down_[2];
+  bool held_ = false;
+};
+
+// Runs `work` in a second process and gives its exit code.
+int inChild(const std::function<int()>& work) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(work());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+class LockTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    path = (dir.path() / "SHARED").string();
+    ASSERT_TRUE(store().create(path, {{"CODIGO", 'C', 8, 0}, {"QTD", 'N', 6, 0}}));
+    ASSERT_TRUE(store().open({path, "", OpenMode::Exclusive}));
+    for (int i = 1; i <= 5; ++i) {
+      store().currentArea()->appendBlank();
+      store().currentArea()->fieldPut("QTD", rt::Value(i));
+    }
+    store().closeAll();
+  }
+  bool openAs(OpenMode mode, const std::string& alias = "") { return store().open({path, alias, mode}); }
+  testsupport::TempDir dir;
+  std::string path;
+};
+
+TEST_F(LockTest, ExclusiveAndSharedOpensAcrossProcesses) {
+  struct Case {
+    OpenMode holder, mine;
+    bool opens;
+  };
+  const Case cases[] = {
+      {OpenMode::Exclusive, OpenMode::Shared, false}, {OpenMode::Exclusive, OpenMode::Exclusive, false},
+      {OpenMode::Exclusive, OpenMode::ReadOnly, false}, {OpenMode::Shared, OpenMode::Exclusive, false},
+      {OpenMode::Shared, OpenMode::Shared, true},       {OpenMode::ReadOnly, OpenMode::Shared, true},
+  };
+  for (const Case& c : cases) {
+    Holder other([&] { return openAs(c.holder); });
+    ASSERT_TRUE(other.held());
+    EXPECT_TRUE(store().inUseElsewhere(path));
+    errors.clear();
+    bool opened = openAs(c.mine);
+    EXPECT_EQ(opened, c.opens) << static_cast<int>(c.holder) << " then " << static_cast<int>(c.mine);
+    if (!c.opens) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].genCode, 21);
+      EXPECT_EQ(errors[0].osCode, 32);
+      EXPECT_TRUE(errors[0].canDefault);
+      EXPECT_TRUE(store().netErr());
+    }
+    store().closeAll();
+  }
+  EXPECT_FALSE(store().inUseElsewhere(path));
+}
+
+TEST_F(LockTest, TwoOpensInOneProcessBehaveAsTwoWorkstations) {
+  ASSERT_TRUE(openAs(OpenMode::Shared, "A"));
+  WorkArea& a = *store().currentArea();
+  ASSERT_TRUE(openAs(OpenMode::Shared, "B"));
+  WorkArea& b = *store().currentArea();
+  a.goTo(2);
+  EXPECT_TRUE(a.lockRecord());
+  EXPECT_FALSE(b.lockRecord(2));
+  EXPECT_TRUE(b.lockRecord(3));
+  EXPECT_FALSE(a.lockFile());
+  b.unlockAll();
+  EXPECT_FALSE(b.lockFile());  // a still holds record 2
+  store().close(store().areaOf("A"));  // closing one open leaves the other's locks alone
+  EXPECT_TRUE(b.lockFile());
+  EXPECT_FALSE(openAs(OpenMode::Exclusive, "C"));
+}
+
+TEST_F(LockTest, RecordFileAndAppendLocksAgainstAnotherProcess) {
+  {
+    Holder other([&] { return openAs(OpenMode::Shared) && store().currentArea()->lockRecord(2) && store().currentArea()->lockRecord(4); });
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(openAs(OpenMode::Shared));
+    WorkArea& w = *store().currentArea();
+    EXPECT_FALSE(w.lockRecord(2));
+    EXPECT_FALSE(w.lockRecord(4));
+    EXPECT_TRUE(w.lockRecord(3));
+    EXPECT_FALSE(w.lockFile());
+    EXPECT_TRUE(w.appendBlank());  // appending is not blocked by record locks
+    EXPECT_EQ(w.recNo(), 6u);
+    store().closeAll();
+  }
+  {
+    Holder other([&] { return openAs(OpenMode::Shared) && store().currentArea()->lockFile(); });
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(openAs(OpenMode::Shared));
+    WorkArea& w = *store().currentArea();
+    EXPECT_FALSE(w.lockRecord(1));
+    errors.clear();
+    store().setNetErr(false);
+    EXPECT_FALSE(w.appendBlank());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].genCode, 40);
+    EXPECT_TRUE(errors[0].canDefault);
+    EXPECT_EQ(w.recCount(), 6u);
+    store().closeAll();
+  }
+}
+
+TEST_F(LockTest, ChangesAndAppendsOfOneProcessReachTheOther) {
+  ASSERT_TRUE(openAs(OpenMode::Shared));
+  WorkArea& w = *store().currentArea();
+  int rc = inChild([&] {
+    store().closeAll();
+    if (!openAs(OpenMode::Shared)) return 1;
+    WorkArea& c = *store().currentArea();
+    c.goTo(3);
+    if (!c.lockRecord() || !c.fieldPut("CODIGO", rt::Value("FILHO"))) return 2;
+    c.unlockAll();
+    for (int i = 0; i < 200; ++i) {
+      while (!c.appendBlank()) {
+      }
+      c.fieldPut("QTD", rt::Value(1000 + i));
+    }
+    c.unlockAll();
+    return 0;
+  });
+  // Both append at the same time as the child did: every record is there once.
+  for (int i = 0; i < 50; ++i) {
+    while (!w.appendBlank()) {
+    }
+    w.fieldPut("QTD", rt::Value(2000 + i));
+  }
+  w.unlockAll();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(w.recCount(), 255u);
+  w.goTo(3);
+  EXPECT_EQ(w.fieldGet("CODIGO").text(), "FILHO   ");
+  int child = 0, mine = 0;
+  for (w.goTop(); !w.eof(); w.skip()) {
+    double q = w.fieldGet("QTD").num().value;
+    child += q >= 1000 && q < 2000;
+    mine += q >= 2000;
+  }
+  EXPECT_EQ(child, 200);
+  EXPECT_EQ(mine, 50);
+}
+
+TEST_F(LockTest, SharedIndexesSeeTheOtherProcessKeys) {
+  ASSERT_TRUE(openAs(OpenMode::Exclusive));
+  ASSERT_TRUE(store().currentArea()->createIndex({"QTD", "CODIGO"}));
+  store().closeAll();
+  int rc = inChild([&] {
+    store().closeAll();
+    if (!openAs(OpenMode::Shared) || !store().currentArea()->attachIndex("QTD")) return 1;
+    WorkArea& c = *store().currentArea();
+    for (int i = 0; i < 300; ++i) {
+      if (!c.appendBlank()) return 2;
+      c.fieldPut("CODIGO", rt::Value("K" + std::to_string(1000 + i)));
+      c.unlockAll();
+    }
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  ASSERT_TRUE(openAs(OpenMode::Shared));
+  WorkArea& w = *store().currentArea();
+  ASSERT_TRUE(w.attachIndex("QTD"));
+  EXPECT_TRUE(w.seek(rt::Value("K1299")));
+  int n = 0;
+  std::string last;
+  for (w.goTop(); !w.eof(); w.skip(), ++n) {
+    EXPECT_LE(last, w.fieldGet("CODIGO").text());
+    last = w.fieldGet("CODIGO").text();
+  }
+  EXPECT_EQ(n, 305);
+}
+
+}  // namespace
+}  // namespace ts
