@@ -265,6 +265,14 @@ bool WorkArea::Impl::orderNext(bool forward, bool /*fromPhantom*/) {
       return false;
     }
     if (!r.value() || !inScope(r.value()->key)) return false;
+    // A tree out of order could send us back where we were: report it instead of looping.
+    int step = r.value()->key.compare(key);
+    if (step == 0) step = r.value()->recNo < at ? -1 : (r.value()->recNo > at ? 1 : 0);
+    if (ascending ? step <= 0 : step >= 0) {
+      raise(rt::ErrorCode::Corruption, subcode::kCorrupt,
+            rt::Status::error(rt::Status::Kind::Corruption, 0, o.path + ": keys out of order"), "SKIP", false, true, o.path);
+      return false;
+    }
     key = r.value()->key;
     at = r.value()->recNo;
     if (!goRecord(at)) return false;
