@@ -15,14 +15,14 @@ namespace {
 
 struct DosRow {
   int code;
-  std::string_view text;
-  std::string_view hint;
+  std::string text;  // code page 850 bytes
+  std::string hint;
 };
 
 // The rows in the order the system keeps them (1130 before 112). The hint of 1202 is
 // completed at each lookup with the description of the error being handled.
-const DosRow kRows[] = {
-    {0, "Bem sucedido"_cp850, ""},
+const DosRow kRows[] = {  // built once at start-up
+    {0, "Bem sucedido", ""},
     {2, "Arquivo näo existe"_cp850, ""},
     {3, "Caminho näo existe"_cp850, ""},
     {4, "Muitos arquivos abertos"_cp850, ""},

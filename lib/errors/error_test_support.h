@@ -1,0 +1,79 @@
+// Shared by the tests of this folder: a temporary working folder, an in-memory screen with the
+// given keys, the handler installed, and the rows of the dialog seen while it waited.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/errors/error_handler.h"
+#include "lib/ui/screen_fixture_for_tests.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "platform/tablestore/table_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace err::testing {
+
+// The key that copies the screen while a dialog waits (put it before the answer).
+inline constexpr char kLook = static_cast<char>(ui::testing::kSnapshotKey);
+
+class HandlerFixture {
+ public:
+  explicit HandlerFixture(std::string keys = "") : chdir_(dir_.path()), screen_(std::move(keys)) {
+    screen_.snapshotOnKey();
+    installErrorSystem();
+    ts::store().closeAll();
+    ts::store().setNetErr(false);
+    rt::variables().erase("_ABRINDO");
+  }
+  ~HandlerFixture() {
+    ts::store().closeAll();
+    rt::installErrorHandler({});
+  }
+
+  const testsupport::TempDir& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  ui::testing::ScreenFixture& screen() { return screen_; }
+
+  // The texts inside the dialog frame seen at the last look, one per row, trimmed; the
+  // button row is the last one.
+  std::vector<std::string> dialogRows() const {
+    std::vector<std::string> rows;
+    const std::string text = screen_.snapshotText();
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      std::string row = text.substr(start, end - start);
+      std::size_t first = row.find('\xB3'), last = row.rfind('\xB3');
+      if (first != std::string::npos && last > first) rows.push_back(rt::alltrim(row.substr(first + 1, last - first - 1)));
+      start = end + 2;
+    }
+    return rows;
+  }
+  // The message rows (without the button row), and the button row.
+  std::vector<std::string> messageRows() const {
+    std::vector<std::string> rows = dialogRows();
+    if (!rows.empty()) rows.pop_back();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  std::string buttonRow() const {
+    std::vector<std::string> rows = dialogRows();
+    return rows.empty() ? "" : rows.back();
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  testsupport::ScopedChdir chdir_;
+  ui::testing::ScreenFixture screen_;
+};
+
+// "Ok   Repetir" as the alert lays the buttons out: each in its own blanks, three between.
+inline std::string buttonsText(const std::vector<std::string>& buttons) {
+  std::string s;
+  for (std::size_t i = 0; i < buttons.size(); ++i) s += (i > 0 ? "     " : "") + buttons[i];
+  return s;
+}
+
+}  // namespace err::testing
