@@ -14,11 +14,12 @@ namespace scr {
 
 namespace {
 
+// Never destroyed: the process's screen may close a print job while statics are torn down.
 Screen::Spooler& spoolerSlot() {
-  static Screen::Spooler spooler = [](std::string_view port, std::string_view bytes) {
+  static auto* spooler = new Screen::Spooler([](std::string_view port, std::string_view bytes) {
     return os::spoolPrintJob(port, bytes);
-  };
-  return spooler;
+  });
+  return *spooler;
 }
 
 std::unique_ptr<Screen>& theScreen() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/console_io.h"
+#include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 
@@ -182,6 +183,41 @@ TEST_F(ScreenTest, TitleAndSoundsGoToTheBackend) {
   screen->bell();
   screen->tone(500, 1.0 / 18);
   EXPECT_EQ(mem->bells(), 2);
+}
+
+}  // namespace
+}  // namespace scr
+
+namespace scr {
+namespace {
+
+// The console's routines by name work on the process's screen.
+TEST(ScreenRoutines, CalledByName) {
+  auto b = std::make_unique<MemoryBackend>();
+  MemoryBackend* mem = b.get();
+  Screen& s = useScreenBackend(std::move(b));
+  auto& reg = rt::registry();
+  EXPECT_EQ(reg.call("SETCOLOR", {rt::Value("W+/B")}).text(), "W/N,N/W,N/N,N/N,N/W");
+  reg.call("DISPOUTAT", {rt::Value(3), rt::Value(4), rt::Value("abc")});
+  EXPECT_EQ(s.cell(3, 4).ch, 'a');
+  EXPECT_EQ(s.cell(3, 4).attr, 0x1F);
+  rt::Value saved = reg.call("SAVESCREEN", {rt::Value(3), rt::Value(4), rt::Value(3), rt::Value(6)});
+  EXPECT_EQ(saved.text().size(), 6u);
+  reg.call("DISPBOX", {rt::Value(0), rt::Value(0), rt::Value(5), rt::Value(10), rt::Value(2), rt::Value("GR/N")});
+  EXPECT_EQ(s.cell(0, 0).ch, '\xC9');
+  reg.call("QOUT", {rt::Value("total"), rt::Value(12)});
+  EXPECT_EQ(mem->output(), "total         12");  // a number in its default width, as ? shows it
+  reg.call("HB_KEYPUT", {rt::Value(key::kEnter)});
+  EXPECT_EQ(reg.call("NEXTKEY").asInt(), key::kEnter);
+  EXPECT_EQ(reg.call("INKEY").asInt(), key::kEnter);
+  EXPECT_EQ(reg.call("LASTKEY").asInt(), key::kEnter);
+  EXPECT_EQ(reg.call("MAXROW").asInt(), 24);
+  EXPECT_EQ(reg.call("MAXCOL").asInt(), 79);
+  reg.call("HB_KEYPUT", {rt::Value(key::kRight)});
+  reg.call("HB_KEYPUT", {rt::Value(key::kEnter)});
+  auto buttons = rt::Value::array({rt::Value("Sim"), rt::Value("Não"_cp850)});
+  EXPECT_EQ(reg.call("ALERT", {rt::Value("Pergunta"), buttons}).asInt(), 2);
+  EXPECT_EQ(s.cell(0, 0).ch, '\xC9');
 }
 
 }  // namespace

@@ -79,10 +79,11 @@ class TerminalBackend : public Backend {
   }
 
   ReadOutcome read(std::string& bytes, int timeoutMs) override {
-    if (hangUp) return ReadOutcome::EndOfInput;
+    // After a hang-up the close key is delivered first (takeSignalKey), then the input ends.
+    if (hangUp) return hangUp == 1 ? ReadOutcome::TimedOut : ReadOutcome::EndOfInput;
     wtimeout(stdscr, timeoutMs < 0 ? -1 : timeoutMs);
     int ch = wgetch(stdscr);
-    if (hangUp) return ReadOutcome::EndOfInput;
+    if (hangUp) return ReadOutcome::TimedOut;
     if (ch == ERR) return ReadOutcome::TimedOut;
     std::string got;
     for (;;) {
