@@ -1,0 +1,351 @@
+// The structure change engine on real tables in a temporary working folder: what is kept,
+// what MANUT.LOG says, how a failed or interrupted swap is put right.
+#include "lib/tables/structure_change.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "lib/tables/table_swap.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "platform/screen/screen.h"
+#include "platform/tablestore/table_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace tables {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+
+// One record as text: deleted mark, then every field's value as text (memos included).
+using Row = std::vector<std::string>;
+
+std::string valueText(const rt::Value& v) {
+  switch (v.kind()) {
+    case rt::Kind::Text:
+    case rt::Kind::Memo: return rt::rtrim(v.text());
+    case rt::Kind::Number: return rt::numberText(v.num().value, 0, v.num().decimals);
+    case rt::Kind::Date: return v.date().toDtos();
+    case rt::Kind::Logical: return v.logical() ? "T" : "F";
+    default: return "?";
+  }
+}
+
+std::vector<Row> readRows(const std::string& path) {
+  ts::TableStore& store = ts::store();
+  ts::OpenRequest open;
+  open.path = path;
+  open.alias = "READBACK";
+  EXPECT_TRUE(store.open(open)) << path;
+  ts::WorkArea* a = store.area(store.areaOf("READBACK"));
+  std::vector<Row> rows;
+  if (!a) return rows;
+  for (a->goTop(); !a->eof(); a->skip(1)) {
+    Row r{a->deleted() ? "*" : " "};
+    for (int f = 1; f <= a->fieldCount(); ++f) r.push_back(valueText(a->fieldGet(f)));
+    rows.push_back(r);
+  }
+  store.close(a->number());
+  return rows;
+}
+
+ts::TableStructure structureOf(const std::string& path) {
+  ts::TableStore& store = ts::store();
+  ts::OpenRequest open;
+  open.path = path;
+  open.alias = "READBACK";
+  if (!store.open(open)) return {};
+  ts::WorkArea* a = store.area(store.areaOf("READBACK"));
+  ts::TableStructure s = a->structure();
+  store.close(a->number());
+  return s;
+}
+
+// An item table: 40 records, every seventh deleted, memos on every fifth.
+void makeItemTable(const std::string& path, int records = 40) {
+  ts::TableStore& store = ts::store();
+  ASSERT_TRUE(store.create(path, {{"REGISTRO", 'C', 8, 0},
+                                  {"PRODUTO", 'C', 14, 0},
+                                  {"QTDE", 'N', 14, 5},
+                                  {"VALOR", 'N', 10, 2},
+                                  {"DATA", 'D', 8, 0},
+                                  {"ATIVO", 'L', 1, 0},
+                                  {"OBS", 'M', 10, 0}}));
+  ts::OpenRequest open;
+  open.path = path;
+  open.alias = "MAKE";
+  ASSERT_TRUE(store.open(open));
+  ts::WorkArea* a = store.area(store.areaOf("MAKE"));
+  for (int i = 1; i <= records; ++i) {
+    ASSERT_TRUE(a->appendBlank());
+    a->fieldPut("REGISTRO", rt::Value(std::to_string(1000 + i)));
+    a->fieldPut("PRODUTO", rt::Value("PRODUTO-" + std::to_string(i)));
+    a->fieldPut("QTDE", rt::Value::number(i * 1.25, 5));
+    a->fieldPut("VALOR", rt::Value::number(i * 3.5, 2));
+    a->fieldPut("DATA", rt::Value(rt::Date::fromYmd(2016, 11, 1 + i % 28)));
+    a->fieldPut("ATIVO", rt::Value(i % 2 == 0));
+    if (i % 5 == 0) a->fieldPut("OBS", rt::Value::memo("Observação "_cp850.str() + std::to_string(i) + "\r\nsegunda linha"));
+    if (i % 7 == 0) a->deleteRecord();
+  }
+  store.close(a->number());
+}
+
+std::vector<std::string> logLines() {
+  std::string text = readFile("MANUT.LOG");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class StructureChange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chdir_ = std::make_unique<testsupport::ScopedChdir>(dir_.path());
+    scr::screen().reset(std::make_unique<scr::MemoryBackend>(keys_));
+    ts::store().closeAll();
+  }
+  void TearDown() override {
+    ts::store().closeAll();
+    observeSwap({});
+    chdir_.reset();
+  }
+  // Keys the dialogs will read (set before SetUp runs by derived fixtures).
+  std::string keys_;
+  testsupport::TempDir dir_;
+  std::unique_ptr<testsupport::ScopedChdir> chdir_;
+  std::string table() const { return (dir_.path() / "RIITEM").string(); }
+  std::string tableFile() const { return (dir_.path() / "RIITEM.DBF").string(); }
+};
+
+bool widen(const std::string& table, int width, const char* field = "PRODUTO") {
+  rt::Value request = rt::list(field, "C", width, 0);
+  StructureChangeOptions options;
+  options.allowWiden = true;
+  return changeStructure(table, request, options);
+}
+
+// Every row as before, the widened field's value unchanged once its padding is trimmed.
+void expectSameRows(const std::vector<Row>& before, const std::vector<Row>& after) {
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], after[i]) << "record " << i + 1;
+}
+
+TEST_F(StructureChange, WidensKeepingEveryRecordDeletedMarkAndMemo) {
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+  const std::string oldDbf = readFile(tableFile());
+  const std::string oldDbt = readFile(dir_.path() / "RIITEM.DBT");
+
+  ASSERT_TRUE(widen("RIITEM", 20));
+
+  expectSameRows(before, readRows(tableFile()));
+  ts::TableStructure s = structureOf(tableFile());
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_EQ(s[1], (ts::FieldSpec{"PRODUTO", 'C', 20, 0}));
+  EXPECT_EQ(s[2], (ts::FieldSpec{"QTDE", 'N', 14, 5}));
+  EXPECT_EQ(readFile("TMP.DBF"), oldDbf) << "the previous table is set aside";
+  EXPECT_EQ(readFile("TMP.DBT"), oldDbt);
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+}
+
+TEST_F(StructureChange, LogsEveryStepInOrder) {
+  makeItemTable(tableFile());
+  ASSERT_TRUE(widen("RIITEM", 20));
+  std::vector<std::string> lines = logLines();
+  const std::string full = tableFile();
+  const std::string memo = (dir_.path() / "RIITEM.DBT").string();
+  ASSERT_GE(lines.size(), 14u);
+  EXPECT_EQ(lines[0], std::string(80, '_'));
+  EXPECT_EQ(lines[1].rfind("Terminal/Usuário: "_cp850.str(), 0), 0u);
+  EXPECT_NE(lines[2].find("Data: "), std::string::npos);
+  const std::string heading = "Alteração de estrutura do "_cp850.str() + full + " de ";
+  EXPECT_EQ(lines[3].rfind(heading, 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(" kbe " + memo + " de "), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4], "Criando novo(s) campo(s) em ()");
+  EXPECT_EQ(lines[5], "Lendo dados de " + full);
+  EXPECT_EQ(lines[6], "Renomeando " + full + " para TMP.DBF");
+  EXPECT_EQ(lines[7], "Renomeado de " + full + " para TMP.DBF");
+  EXPECT_EQ(lines[8], "Renomeando " + memo + " para TMP.DBT");
+  EXPECT_EQ(lines[9], "Renomeado " + memo + " para TMP.DBT");
+  EXPECT_EQ(lines[10].rfind("Renomeando TM", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[10].substr(lines[10].size() - (10 + full.size())), ".DBF para " + full);
+  EXPECT_EQ(lines[11].rfind("Renomeado TM", 0), 0u);
+  EXPECT_NE(lines[12].find(".DBT para " + memo), std::string::npos) << lines[12];
+  EXPECT_EQ(lines[13].rfind("Renomeado de TM", 0), 0u);
+  EXPECT_EQ(lines[14].rfind("Concluido as ", 0), 0u);
+}
+
+TEST_F(StructureChange, NothingToChangeWritesNothing) {
+  makeItemTable(tableFile());
+  const std::string oldDbf = readFile(tableFile());
+  EXPECT_TRUE(widen("RIITEM", 14));
+  EXPECT_TRUE(widen("RIITEM", 10)) << "a field is never narrowed";
+  EXPECT_FALSE(fs::exists("MANUT.LOG"));
+  EXPECT_EQ(readFile(tableFile()), oldDbf);
+}
+
+TEST_F(StructureChange, MissingTableIsCreatedUnlessOnlyExisting) {
+  rt::Value request = rt::list("PRODUTO", "C", 20, 0);
+  StructureChangeOptions onlyExisting;
+  onlyExisting.onlyExisting = true;
+  EXPECT_FALSE(changeStructure("LIITEM", request, onlyExisting));
+  EXPECT_FALSE(fs::exists("LIITEM.DBF"));
+  EXPECT_TRUE(widen("LIITEM", 20));
+  EXPECT_EQ(structureOf("LIITEM.DBF"), (ts::TableStructure{{"PRODUTO", 'C', 20, 0}}));
+}
+
+TEST_F(StructureChange, EmptyTableIsSwapped) {
+  makeItemTable(tableFile(), 0);
+  ASSERT_TRUE(widen("RIITEM", 20));
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+  EXPECT_TRUE(readRows(tableFile()).empty());
+}
+
+TEST_F(StructureChange, AddedFieldsTakeTheirFillValues) {
+  makeItemTable(tableFile(), 5);
+  rt::Value request = rt::Value::array({rt::list("CINCO", "N", 3, 0, 5), rt::list("ZERO", "N", 3, 0, 0),
+                                        rt::list("MEIO", "N", 4, 1, rt::Value::number(0.5, 1)),
+                                        rt::list("NOTA", "C", 5, 0)});
+  ASSERT_TRUE(changeStructure("RIITEM", request, {}));
+  for (const Row& r : readRows(tableFile())) {
+    ASSERT_EQ(r.size(), 12u);
+    EXPECT_EQ(r[8], "5");
+    EXPECT_EQ(r[9], "0") << "fill 0 leaves the field blank (reads as 0)";
+    EXPECT_EQ(r[10], "0.0");
+    EXPECT_EQ(r[11], "");
+  }
+  // X_TO_C of the new entries: a 0 decimals value is "empty" and joins without separator.
+  EXPECT_EQ(logLines()[4], "Criando novo(s) campo(s) em (CINCO, N, 30, 5, ZERO, N, 300, MEIO, N, 4, 1, 0,5, NOTA, C, 50)");
+}
+
+TEST_F(StructureChange, CallersOpenAreaIsReopenedWithItsPosition) {
+  makeItemTable(tableFile());
+  ts::OpenRequest open;
+  open.path = tableFile();
+  ASSERT_TRUE(ts::store().open(open));
+  int area = ts::store().areaOf("RIITEM");
+  ts::store().area(area)->goTo(12);
+  ASSERT_TRUE(widen("RIITEM", 20));
+  ASSERT_EQ(ts::store().areaOf("RIITEM"), area);
+  EXPECT_EQ(ts::store().area(area)->recNo(), 12u);
+  EXPECT_EQ(ts::store().area(area)->structure()[1].length, 20);
+}
+
+// A rename that fails and is cancelled leaves the table exactly as before.
+class StructureChangeCancelled : public StructureChange {
+ protected:
+  StructureChangeCancelled() { keys_ = "C"; }  // "Cancelar" in RENFILE's dialog
+};
+
+TEST_F(StructureChangeCancelled, FailedRenameUndoesTheDoneSteps) {
+  makeItemTable(tableFile());
+  const std::string oldDbf = readFile(tableFile());
+  const std::string oldDbt = readFile(dir_.path() / "RIITEM.DBT");
+  // A folder named TMP.DBT with something in it: step b cannot put the memo there.
+  fs::create_directories(dir_.path() / "TMP.DBT" / "x");
+
+  EXPECT_FALSE(widen("RIITEM", 20));
+
+  EXPECT_EQ(readFile(tableFile()), oldDbf);
+  EXPECT_EQ(readFile(dir_.path() / "RIITEM.DBT"), oldDbt);
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+  std::vector<std::string> lines = logLines();
+  const std::string memo = (dir_.path() / "RIITEM.DBT").string();
+  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("Erro ao renomear " + memo + " para TMP.DBT"));
+  EXPECT_TRUE(has("Renomeado de " + fs::absolute("TMP.DBF").string() + " para " + tableFile()));
+  EXPECT_EQ(lines.back(), "Alteração desfeita: "_cp850.str() + tableFile() + " está como antes"_cp850.str());
+}
+
+// A process killed at any point of the copy or the swap loses nothing: the next structure
+// change finds the interrupted swap and completes or undoes it.
+struct KillPoint {
+  const char* what;
+  char swapStep;          // 0: during the copy
+  std::uint64_t record;   // the copy's record at which to stop
+};
+
+class StructureChangeKilled : public StructureChange, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(StructureChangeKilled, NextChangeFindsEverything) {
+  const KillPoint point = GetParam();
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (point.swapStep)
+      observeSwap([&](char step) {
+        if (step == point.swapStep) raise(SIGKILL);
+      });
+    rt::Value request = rt::list("PRODUTO", "C", 20, 0);
+    StructureChangeOptions options;
+    options.allowWiden = true;
+    if (!point.swapStep)
+      options.progress = [&] {
+        if (rt::variables().get(kCopiedCounter).asInt() == static_cast<long long>(point.record)) raise(SIGKILL);
+      };
+    changeStructure("RIITEM", request, options);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << point.what;
+
+  // The next change of any table first puts the interrupted one right; this one then widens.
+  ASSERT_TRUE(widen("RIITEM", 20)) << point.what;
+  expectSameRows(before, readRows(tableFile()));
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20) << point.what;
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, StructureChangeKilled,
+    ::testing::Values(KillPoint{"first record of the copy", 0, 1}, KillPoint{"middle of the copy", 0, 20},
+                      KillPoint{"last record of the copy", 0, 40}, KillPoint{"journal written", '0', 0},
+                      KillPoint{"after a", 'a', 0}, KillPoint{"after b", 'b', 0}, KillPoint{"after c", 'c', 0},
+                      KillPoint{"after d", 'd', 0}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
+
+TEST_F(StructureChange, InterruptedSwapIsNeverCoveredByAnEmptyTable) {
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    observeSwap([](char step) {
+      if (step == 'b') raise(SIGKILL);  // the table's name now holds nothing
+    });
+    widen("RIITEM", 20);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(fs::exists(tableFile()));
+  // Another table's change comes first: it must not create an empty RIITEM, and must put the
+  // interrupted swap right.
+  ASSERT_TRUE(widen("LIITEM", 20));
+  expectSameRows(before, readRows(tableFile()));
+}
+
+}  // namespace
+}  // namespace tables
