@@ -135,29 +135,39 @@ std::string Screen::setColour(std::string_view colours) {
 
 void Screen::drawText(int row, int col, std::string_view text, Attr attr) {
   if (row >= 0 && row < kRows) {
-    bool changed = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      int c = col + static_cast<int>(i);
-      if (c < 0) continue;
-      if (c >= kCols) break;
-      auto& cell = cells_[static_cast<std::size_t>(row * kCols + c)];
-      Cell n{text[i], attr};
-      if (cell != n) {
-        cell = n;
-        changed = true;
+    // The visible part of the text: columns [start, end).
+    int start = std::max(col, 0);
+    long long endLong = static_cast<long long>(col) + static_cast<long long>(text.size());
+    int end = static_cast<int>(std::min<long long>(endLong, kCols));
+    if (start < end) {
+      Cell* cells = &cells_[static_cast<std::size_t>(row * kCols)];
+      const char* t = text.data() + (start - col);
+      bool changed = false;
+      for (int c = start; c < end; ++c, ++t) {
+        if (cells[c].ch != *t || cells[c].attr != attr) {
+          cells[c].ch = *t;
+          cells[c].attr = attr;
+          changed = true;
+        }
       }
+      if (changed) markRow(row);
     }
-    if (changed) markRow(row);
   }
   cursorRow_ = row;
-  cursorCol_ = std::min(col + static_cast<int>(text.size()), kCols);
+  cursorCol_ = static_cast<int>(std::min<long long>(static_cast<long long>(col) + static_cast<long long>(text.size()), kCols));
   maybeRefresh();
 }
 
 void Screen::write(int row, int col, std::string_view text) { drawText(row, col, text, colours_.standard); }
 
 void Screen::write(int row, int col, std::string_view text, std::string_view colour) {
-  drawText(row, col, text, colourAttr(colour, colours_.standard));
+  // Progress lines repeat one colour string per record: parse it once.
+  if (colour != impl_->lastColourText || colours_.standard != impl_->lastColourBase) {
+    impl_->lastColourText = std::string(colour);
+    impl_->lastColourBase = colours_.standard;
+    impl_->lastColourAttr = colourAttr(colour, colours_.standard);
+  }
+  drawText(row, col, text, impl_->lastColourAttr);
 }
 
 void Screen::write(int row, int col, std::string_view text, Attr attr) { drawText(row, col, text, attr); }
@@ -322,6 +332,14 @@ void Screen::endDraw() {
 
 void Screen::maybeRefresh() {
   if (drawDepth_ > 0 || !anyDirty_) return;
+  // The first change after a refresh looks at the clock (so a lone change after a quiet
+  // spell is shown at once); in a burst of changes only every 16th does.
+  constexpr int kChangesPerClockLook = 16;
+  if (impl_->changesUnchecked > 0 && impl_->changesUnchecked < kChangesPerClockLook) {
+    ++impl_->changesUnchecked;
+    return;
+  }
+  impl_->changesUnchecked = 1;
   if (backend_->nowMs() - lastPresent_ >= kRefreshIntervalMs) refresh();
 }
 
@@ -342,6 +360,7 @@ void Screen::refresh() {
   std::fill(dirty_.begin(), dirty_.end(), false);
   anyDirty_ = false;
   lastPresent_ = backend_->nowMs();
+  impl_->changesUnchecked = 0;
 }
 
 // ---- Console and devices ----------------------------------------------------------------

@@ -31,6 +31,12 @@ struct Screen::Impl {
   std::FILE* extraFile = nullptr;
 
   bool closed = false;
+  // Changes since the clock was last looked at for a refresh (0: none since the refresh).
+  int changesUnchecked = 0;
+  // The last colour string written with and its attribute.
+  std::string lastColourText = "\x01";
+  Attr lastColourBase = 0;
+  Attr lastColourAttr = kDefaultAttr;
   // The cursor as the backend last showed it (-1: never shown).
   int shownRow = -1, shownCol = -1;
   CursorShape shownShape = CursorShape::Normal;
