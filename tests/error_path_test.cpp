@@ -27,8 +27,9 @@ struct RunResult {
 RunResult runAmpliar(const fs::path& folder, const std::string& args, const std::string& keys) {
   fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
   fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
-  std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" + env("AMPLIAR_BUILD") +
-                    "/ampliar' " + args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
+  std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" +
+                    env("AMPLIAR_BUILD") + "/ampliar' " + args + " >'" + outFile.string() + "' 2>'" +
+                    errFile.string() + "'";
   int status = std::system(cmd.c_str());
   RunResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -44,9 +45,9 @@ TEST(ErrorPath, DamagedTableEndsTheRunThroughTheQuitPath) {
   // Not a table: a header that claims records and fields the file does not hold.
   std::string damaged(40, '\0');
   damaged[0] = 0x03;
-  damaged[4] = 0x10;  // 16 records
+  damaged[4] = 0x10;                     // 16 records
   damaged[8] = static_cast<char>(0x61);  // header length 97: two field descriptors, cut off
-  damaged[10] = 0x15;  // record length 21
+  damaged[10] = 0x15;                    // record length 21
   testsupport::writeFile(data / "RIITEM.DBF", damaged);
 
   // "S", "S": both questions; "O" chooses "Ok" (or "Q" "Quit" when that is the dialog's), then

@@ -21,7 +21,8 @@ struct DosRow {
 
 // The rows in the order the system keeps them (1130 before 112). The hint of 1202 is
 // completed at each lookup with the description of the error being handled.
-const DosRow kRows[] = {  // built once at start-up
+const DosRow kRows[] = {
+    // built once at start-up
     {0, "Bem sucedido", ""},
     {2, "Arquivo näo existe"_cp850, ""},
     {3, "Caminho näo existe"_cp850, ""},
@@ -35,7 +36,8 @@ const DosRow kRows[] = {  // built once at start-up
     {23, "Dados CRC erro"_cp850, ""},
     {29, "Erro na gravaçäo"_cp850, ";Verifique o espaco disponivel ou direitos de gravação"_cp850},
     {30, "Erro na leitura"_cp850, ";Verifique os direitos de leitura"_cp850},
-    {32, "Violação de compartilhamento"_cp850, ";Verifique se o arquivo/dispositivo esta em uso ou direitos de acesso"_cp850},
+    {32, "Violação de compartilhamento"_cp850,
+     ";Verifique se o arquivo/dispositivo esta em uso ou direitos de acesso"_cp850},
     {33, "Violaçäo de bloqueio"_cp850, ";Verifique seus direitos de acesso"_cp850},
     {34, "Mudança de disco inválido"_cp850, ""},
     {35, "FCB indisponível"_cp850, ""},
@@ -107,8 +109,8 @@ std::string dosErrorMessage(int osCode) { return dosMessage(osCode, 2); }
 namespace {
 
 rt::Value dosMessageRoutine(std::span<rt::Value> args) {
-  return rt::Value(dosMessage(static_cast<int>(rt::arg(args, 0).intOr(0)),
-                              static_cast<int>(rt::arg(args, 1).intOr(1))));
+  return rt::Value(
+      dosMessage(static_cast<int>(rt::arg(args, 0).intOr(0)), static_cast<int>(rt::arg(args, 1).intOr(1))));
 }
 
 rt::Value dosErrorMessageRoutine(std::span<rt::Value> args) {

@@ -60,7 +60,9 @@ std::size_t handlerFrames() {
   return depth > entry ? depth - entry : 0;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 std::string num(long long n) { return std::to_string(n); }
 
@@ -76,10 +78,14 @@ std::string printDestination() {
 // " \"Read-Only\"" and friends for an attribute value of exactly 1, 2 or 4.
 std::string attributeSuffix(const std::string& fileName) {
   switch (os::fileAttributes(os::findCase(fileName))) {
-    case os::kAttrReadOnly: return " \"Read-Only\"";
-    case os::kAttrHidden: return " \"Hidden\"";
-    case os::kAttrSystem: return " \"System\"";
-    default: return "";
+    case os::kAttrReadOnly:
+      return " \"Read-Only\"";
+    case os::kAttrHidden:
+      return " \"Hidden\"";
+    case os::kAttrSystem:
+      return " \"System\"";
+    default:
+      return "";
   }
 }
 
@@ -104,14 +110,16 @@ std::string fieldDescription(const std::string& name) {
   int pos = area != nullptr ? area->fieldPos(name) : 0;
   if (pos == 0) return alias + "->" + name + ", , 0, 0";
   const ts::FieldSpec& f = area->structure()[static_cast<std::size_t>(pos - 1)];
-  return alias + "->" + f.name + ", " + std::string(1, f.type) + ", " + num(f.length) + ", " + num(f.decimals);
+  return alias + "->" + f.name + ", " + std::string(1, f.type) + ", " + num(f.length) + ", " +
+         num(f.decimals);
 }
 
 // The folder part of a full path: everything before the last separator.
 std::string folderOf(const std::string& path) {
   std::size_t start = os::fileNameStart(path);
   std::string folder = path.substr(0, start);
-  while (folder.size() > 1 && os::isSeparator(folder.back()) && folder.size() > os::drivePrefixLength(folder) + 1)
+  while (folder.size() > 1 && os::isSeparator(folder.back()) &&
+         folder.size() > os::drivePrefixLength(folder) + 1)
     folder.pop_back();
   return folder;
 }
@@ -226,8 +234,8 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
   const std::string reindexHint =
       ";Talvez a reindexação resolva o problema;Caso contrário entre em contato com o suporte"_cp850;
 
-  if ((e.genCode == 25 || e.genCode == 20) && contains(rt::upper(e.operation), ".PRN") && e.subsystem == "TERM" &&
-      (e.subCode == 0 || e.subCode == 2014)) {
+  if ((e.genCode == 25 || e.genCode == 20) && contains(rt::upper(e.operation), ".PRN") &&
+      e.subsystem == "TERM" && (e.subCode == 0 || e.subCode == 2014)) {
     std::string network = cfg::nomeRede(rt::replaceAll(rt::upper(printDestination()), ".PRN", ""));
     message = "Erro ao imprimir em ";
     if (!network.empty()) *message += ";(" + network + ")";
@@ -250,7 +258,8 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
     message = ("Variavel não existe : "_cp850).str() + e.operation + ";\"" + placeOfUse() + "\"";
   } else if (e.genCode == 7 && e.subsystem == "BASE" && e.subCode == 1449) {
     std::string args;
-    for (std::size_t i = 0; i < e.args.size(); ++i) args += (i > 0 ? ";" : "") + lib::tables::valueToText(e.args[i]);
+    for (std::size_t i = 0; i < e.args.size(); ++i)
+      args += (i > 0 ? ";" : "") + lib::tables::valueToText(e.args[i]);
     message = "Erro de sintaxe BASE/1449;" + args;
   } else if (e.genCode == 32 || (e.osCode == rt::oscode::kHandleEof && indexFile)) {
     std::string m = "Erro " + e.subsystem + "/" + num(e.subCode) + " na abertura do arquivo;" + e.fileName +
@@ -266,7 +275,8 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
     buttons = texts({"Ok"});
   } else if (e.genCode == 21 && e.osCode == rt::oscode::kTooManyOpenFiles) {
     askConfiguration = true;
-  } else if (e.genCode == 21 && (e.osCode == rt::oscode::kFileNotFound || e.osCode == rt::oscode::kAccessDenied)) {
+  } else if (e.genCode == 21 &&
+             (e.osCode == rt::oscode::kFileNotFound || e.osCode == rt::oscode::kAccessDenied)) {
     if (e.osCode == rt::oscode::kFileNotFound && indexFile) hint = reindexHint;
     buttons = texts({"Ok", "Repetir"});
   } else if (e.genCode == 21) {
@@ -339,9 +349,12 @@ rt::Value defErrorRoutine(std::span<rt::Value> args) {
   if (record == nullptr) return {};
   rt::HandlerAnswer a = handleError(*record);
   switch (a.kind) {
-    case rt::HandlerAnswer::Retry: return rt::Value(true);
-    case rt::HandlerAnswer::Substitute: return a.value;
-    case rt::HandlerAnswer::Default: break;
+    case rt::HandlerAnswer::Retry:
+      return rt::Value(true);
+    case rt::HandlerAnswer::Substitute:
+      return a.value;
+    case rt::HandlerAnswer::Default:
+      break;
   }
   return rt::Value(false);
 }
@@ -367,11 +380,8 @@ rt::Value quitRoutine(std::span<rt::Value> args) {
 }
 
 const rt::RoutineRegistration kRegistration{
-    {"ERRORSYS", errorSysRoutine},
-    {"DEFERROR", defErrorRoutine},
-    {"ERRORMESSAGE", errorMessageRoutine},
-    {"_ALERTA_ERRO", alertErrorRoutine},
-    {"_SAIR", quitRoutine},
+    {"ERRORSYS", errorSysRoutine},       {"DEFERROR", defErrorRoutine}, {"ERRORMESSAGE", errorMessageRoutine},
+    {"_ALERTA_ERRO", alertErrorRoutine}, {"_SAIR", quitRoutine},
 };
 
 }  // namespace

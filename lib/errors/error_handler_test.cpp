@@ -16,10 +16,10 @@
 namespace err {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::HandlerFixture;
+using ::testing::HasSubstr;
 using testing::kLook;
+using ::testing::Not;
 
 std::string cp(std::string_view utf8) { return rt::utf8ToCp850(utf8); }
 
@@ -48,7 +48,8 @@ TEST(ErrorMessage, Summary) {
     int severity;
     std::string subsystem, description, fileName, operation, expected;
   } cases[] = {
-      {2, "DBFNTX", "Erro de abertura", "C:\\DADOS\\RIITEM.DBF", "", "Error DBFNTX/1001  Erro de abertura: C:\\DADOS\\RIITEM.DBF"},
+      {2, "DBFNTX", "Erro de abertura", "C:\\DADOS\\RIITEM.DBF", "",
+       "Error DBFNTX/1001  Erro de abertura: C:\\DADOS\\RIITEM.DBF"},
       {1, "DBFNTX", "Erro de abertura", "", "ABREARQ", "Warning DBFNTX/1001  Erro de abertura: ABREARQ"},
       {2, "DBFNTX", "Erro de abertura", "A.DBF", "ABREARQ", "Error DBFNTX/1001  Erro de abertura: A.DBF"},
       {3, "BASE", "", "", "", "Error BASE/1001  "},
@@ -81,7 +82,8 @@ TEST(FrameText, ModuleLeftOutWhenItHoldsTheRoutineName) {
       {"ERRORSYS.PRG", "(b)ERRORSYS", 3, "(b)ERRORSYS(3)"},
       {"src/ampliar.prg", "AMPLIAR", 7, "AMPLIAR(7)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(frameText({c.module, c.routine, c.line}), c.expected) << c.module << " " << c.routine;
+  for (const Case& c : cases)
+    EXPECT_EQ(frameText({c.module, c.routine, c.line}), c.expected) << c.module << " " << c.routine;
 }
 
 TEST(DosMessage, TextAndHint) {
@@ -96,7 +98,9 @@ TEST(DosMessage, TextAndHint) {
       {65, 2, "Acesso negado"},
       {2, 2, cp("Arquivo näo existe")},
       {112, 2, cp("Espaço insuficiente no disco;;Libere espaço no disco")},
-      {1130, 1, cp("Não há espaço suficiente no servidor para processar a tarefa ou não foi possível detectar por falta de acesso a unidade")},
+      {1130, 1,
+       cp("Não há espaço suficiente no servidor para processar a tarefa ou não foi possível detectar por "
+          "falta de acesso a unidade")},
       {1202, 2, cp("Nome local já está em uso;;Verifique as conexões em uso ou já mapeadas;")},
   };
   for (const Case& c : cases) {
@@ -151,26 +155,80 @@ TEST(Handler, DialogsOfTheDecisionTable) {
     return e;
   };
   std::vector<Case> cases = {
-      {"no special rule", with(record(33, 0, "DBFNTX", 1020), [](auto& e) { e.canRetry = e.canDefault = true; e.operation = "FIELDPUT"; }),
-       "D", {"Error DBFNTX/1020  Tipo incorreto de dado: FIELDPUT"}, {"Quit", "Retry", "Default"}, rt::HandlerAnswer::Default},
-      {"write error", with(record(24, 0, "DBFNTX", 1011), [](auto& e) { e.canRetry = true; }),
-       "R", {"Erro de gravação/escrita"}, {"Ok", "Repetir"}, rt::HandlerAnswer::Retry},
-      {"exclusive use required", with(record(37, 0, "DBFNTX", 1022), [](auto& e) { e.canRetry = true; e.fileName = "MEM:T"; }),
-       "R", {"Erro 37", "Uso exclusivo requerido", "MEM:T"}, {"Ok", "Repetir"}, rt::HandlerAnswer::Retry},
-      {"syntax error", with(record(7, 0, "BASE", 1449), [](auto& e) { e.args = {rt::Value("1 +* 2"), rt::Value(3)}; }),
-       "Q", {"Erro de sintaxe BASE/1449", "1 +* 2", "3"}, {"Quit"}, std::nullopt},
-      {"not indexed never offers Default", with(record(36, 0, "DBFNTX", 1201), [](auto& e) { e.canDefault = true; }),
-       "Q", {"Error DBFNTX/1201  Workarea não indexada"}, {"Quit"}, std::nullopt},
-      {"open error with other OS code", with(record(21, 6, "DBFNTX", 1001), [](auto& e) { e.canRetry = e.canDefault = true; }),
-       "D", {"", "Invalid handle", "", "O arquivo pode estar corrompido", "(Erro do DOS 6)"}, {"Quit", "Retry", "Default"},
+      {"no special rule",
+       with(record(33, 0, "DBFNTX", 1020),
+            [](auto& e) {
+              e.canRetry = e.canDefault = true;
+              e.operation = "FIELDPUT";
+            }),
+       "D",
+       {"Error DBFNTX/1020  Tipo incorreto de dado: FIELDPUT"},
+       {"Quit", "Retry", "Default"},
        rt::HandlerAnswer::Default},
-      {"local name in use carries the description", with(record(21, 1202, "DBFNTX", 1001), [](auto& e) { e.canDefault = true; e.description = "LPT1 ocupado"; }),
-       "D", {"", "Nome local já está em uso", "", "Verifique as conexões em uso ou já mapeadas", "LPT1 ocupado", "(Erro do DOS 1202)"},
-       {"Quit", "Default"}, rt::HandlerAnswer::Default},
-      {"create error without OS code", with(record(20, 0, "DBFNTX", 1004), [](auto& e) { e.canRetry = true; e.operation = "X.DBF"; }),
-       "R", {"Erro criando arquivo"}, {"Ok", "Repetir"}, rt::HandlerAnswer::Retry},
-      {"corruption without file", with(record(32, 0, "DBFNTX", 1012), [](auto&) {}),
-       "O", {"Erro DBFNTX/1012 na abertura do arquivo", "", "O arquivo pode estar corrompido"}, {"Ok"}, std::nullopt},
+      {"write error",
+       with(record(24, 0, "DBFNTX", 1011), [](auto& e) { e.canRetry = true; }),
+       "R",
+       {"Erro de gravação/escrita"},
+       {"Ok", "Repetir"},
+       rt::HandlerAnswer::Retry},
+      {"exclusive use required",
+       with(record(37, 0, "DBFNTX", 1022),
+            [](auto& e) {
+              e.canRetry = true;
+              e.fileName = "MEM:T";
+            }),
+       "R",
+       {"Erro 37", "Uso exclusivo requerido", "MEM:T"},
+       {"Ok", "Repetir"},
+       rt::HandlerAnswer::Retry},
+      {"syntax error",
+       with(record(7, 0, "BASE", 1449),
+            [](auto& e) {
+              e.args = {rt::Value("1 +* 2"), rt::Value(3)};
+            }),
+       "Q",
+       {"Erro de sintaxe BASE/1449", "1 +* 2", "3"},
+       {"Quit"},
+       std::nullopt},
+      {"not indexed never offers Default",
+       with(record(36, 0, "DBFNTX", 1201), [](auto& e) { e.canDefault = true; }),
+       "Q",
+       {"Error DBFNTX/1201  Workarea não indexada"},
+       {"Quit"},
+       std::nullopt},
+      {"open error with other OS code",
+       with(record(21, 6, "DBFNTX", 1001), [](auto& e) { e.canRetry = e.canDefault = true; }),
+       "D",
+       {"", "Invalid handle", "", "O arquivo pode estar corrompido", "(Erro do DOS 6)"},
+       {"Quit", "Retry", "Default"},
+       rt::HandlerAnswer::Default},
+      {"local name in use carries the description",
+       with(record(21, 1202, "DBFNTX", 1001),
+            [](auto& e) {
+              e.canDefault = true;
+              e.description = "LPT1 ocupado";
+            }),
+       "D",
+       {"", "Nome local já está em uso", "", "Verifique as conexões em uso ou já mapeadas", "LPT1 ocupado",
+        "(Erro do DOS 1202)"},
+       {"Quit", "Default"},
+       rt::HandlerAnswer::Default},
+      {"create error without OS code",
+       with(record(20, 0, "DBFNTX", 1004),
+            [](auto& e) {
+              e.canRetry = true;
+              e.operation = "X.DBF";
+            }),
+       "R",
+       {"Erro criando arquivo"},
+       {"Ok", "Repetir"},
+       rt::HandlerAnswer::Retry},
+      {"corruption without file",
+       with(record(32, 0, "DBFNTX", 1012), [](auto&) {}),
+       "O",
+       {"Erro DBFNTX/1012 na abertura do arquivo", "", "O arquivo pode estar corrompido"},
+       {"Ok"},
+       std::nullopt},
   };
   for (Case& c : cases) {
     HandlerFixture f(std::string(1, kLook) + c.keys);
@@ -192,7 +250,8 @@ TEST(Handler, VariableNotFoundNamesThePlaceOfUse) {
   rt::ErrorRecord e = record(14, 0, "BASE", 1003);
   e.operation = "NTAMANHO";
   EXPECT_EQ(answerOf(e), std::nullopt);
-  EXPECT_EQ(f.messageRows(), (std::vector<std::string>{cp("Variavel não existe : NTAMANHO"), "\"AMPLIAR->CONVERTE(42)\""}));
+  EXPECT_EQ(f.messageRows(),
+            (std::vector<std::string>{cp("Variavel não existe : NTAMANHO"), "\"AMPLIAR->CONVERTE(42)\""}));
 }
 
 TEST(Handler, DataWidthNamesTheFieldOfTheCurrentArea) {
@@ -204,7 +263,8 @@ TEST(Handler, DataWidthNamesTheFieldOfTheCurrentArea) {
   rt::ErrorRecord e = record(34, 0, "DBFNTX", 1021);
   e.operation = "VALOR";
   EXPECT_EQ(answerOf(e), std::nullopt);
-  EXPECT_EQ(f.messageRows(), (std::vector<std::string>{"Erro DBFNTX/1021 Tamanho do dado muito longo:", "ITENS->VALOR, N, 12, 2"}));
+  EXPECT_EQ(f.messageRows(), (std::vector<std::string>{"Erro DBFNTX/1021 Tamanho do dado muito longo:",
+                                                       "ITENS->VALOR, N, 12, 2"}));
 }
 
 TEST(Handler, EscShowsTheSameDialogAgainAndLogsOnce) {
@@ -225,8 +285,9 @@ TEST(Handler, TooManyOpenFilesAsksFirst) {
     HandlerFixture f(std::string(1, kLook) + "C");
     rt::ErrorRecord e = base;
     EXPECT_EQ(answerOf(e), std::nullopt);
-    EXPECT_EQ(f.messageRows(), (std::vector<std::string>{cp("Atençao !"), cp("É necessário configurar os arquivos do sistema"),
-                                                         "operacional para o correto funcionamento do sistema"}));
+    EXPECT_EQ(f.messageRows(),
+              (std::vector<std::string>{cp("Atençao !"), cp("É necessário configurar os arquivos do sistema"),
+                                        "operacional para o correto funcionamento do sistema"}));
     EXPECT_EQ(f.buttonRow(), testing::buttonsText({"Configurar agora", "Cancelar"}));
     EXPECT_FALSE(std::filesystem::exists(f.path("ERRO.LOG")));
   }

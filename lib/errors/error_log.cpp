@@ -12,8 +12,8 @@
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/value_text.h"
 #include "platform/os/host_system.h"
-#include "platform/os/system_info.h"
 #include "platform/os/paths.h"
+#include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/date.h"
 #include "platform/runtime/registry.h"
@@ -49,7 +49,8 @@ struct DroppedFailure {};
 class DropRaisedFailures {
  public:
   DropRaisedFailures()
-      : previous_(rt::installErrorHandler([](rt::ErrorRecord&) -> rt::HandlerAnswer { throw DroppedFailure{}; })) {}
+      : previous_(
+            rt::installErrorHandler([](rt::ErrorRecord&) -> rt::HandlerAnswer { throw DroppedFailure{}; })) {}
   ~DropRaisedFailures() { rt::installErrorHandler(std::move(previous_)); }
   DropRaisedFailures(const DropRaisedFailures&) = delete;
   DropRaisedFailures& operator=(const DropRaisedFailures&) = delete;
@@ -122,7 +123,8 @@ void settingsLines(std::string& out) {
 std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
   std::string out;
   line(out, os::executablePath());
-  if (rt::variables().exists("CFILESISTEMA")) line(out, lib::tables::valueToText(rt::variables().get("CFILESISTEMA")));
+  if (rt::variables().exists("CFILESISTEMA"))
+    line(out, lib::tables::valueToText(rt::variables().get("CFILESISTEMA")));
   line(out, "Sistema Operacional: " + os::systemNameVersion());
   // "Modo: WTS" belongs to Windows terminal-server sessions, which a POSIX host never runs.
   line(out, kBuildVersion);
@@ -143,7 +145,8 @@ std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
 
   settingsLines(out);
   if (rt::upper(e.operation).find("TOLEAUTO") != std::string::npos) {
-    std::string text = lib::tables::valueToText(detail::callIfLinked("OLEERRORTEXT", {}).value_or(rt::Value("")));
+    std::string text =
+        lib::tables::valueToText(detail::callIfLinked("OLEERRORTEXT", {}).value_or(rt::Value("")));
     std::string code = lib::tables::valueToText(detail::callIfLinked("OLEERROR", {}).value_or(rt::Value(0)));
     line(out, "(" + text + " " + code + ")");
   }
@@ -183,8 +186,8 @@ std::vector<std::string> callStackEntries(std::size_t skipFrames) {
   std::vector<std::string> entries;
   for (std::size_t i = skipFrames + 1; i < frames.size(); ++i) {
     const rt::FrameInfo& f = frames[i];
-    entries.push_back(std::string(f.module != nullptr ? f.module : "") + "->" + (f.routine != nullptr ? f.routine : "") +
-                      "(" + num(f.line) + ")");
+    entries.push_back(std::string(f.module != nullptr ? f.module : "") + "->" +
+                      (f.routine != nullptr ? f.routine : "") + "(" + num(f.line) + ")");
   }
   return entries;
 }

@@ -13,9 +13,9 @@
 namespace err {
 namespace {
 
+using testing::HandlerFixture;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::HandlerFixture;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -65,12 +65,12 @@ TEST(ErrorLog, FieldLinesAndRunSettings) {
   rt::ScopedSetting date(rt::SetId::DateFormat, rt::Value("mm/dd/yyyy"));
   rt::ScopedSetting deleted(rt::SetId::Deleted, rt::Value(true));
   std::string text = errorLogText(e);
-  for (const char* expected : {"SubSystem  : DBFNTX\r\n", "SubCode    : 1001\r\n", "Description: Erro de abertura\r\n",
-                               "Operation  : ABREARQ\r\n", "FileName   : C:\\DADOS\\RIITEM.DBF\r\n",
-                               "OsCode     : 2\r\n", "Args       : RIITEM, 3\r\n", "CanSubstit : Verdadeiro\r\n",
-                               "Cargo      : Verdadeiro\r\n", "GenCode    : 21-Erro de abertura\r\n",
-                               "Severity   : 2\r\n", "Tries      : 2\r\n\r\n", "DATE FORMAT: mm/dd/yyyy\r\n",
-                               "DELETED    : Verdadeiro\r\n"})
+  for (const char* expected :
+       {"SubSystem  : DBFNTX\r\n", "SubCode    : 1001\r\n", "Description: Erro de abertura\r\n",
+        "Operation  : ABREARQ\r\n", "FileName   : C:\\DADOS\\RIITEM.DBF\r\n", "OsCode     : 2\r\n",
+        "Args       : RIITEM, 3\r\n", "CanSubstit : Verdadeiro\r\n", "Cargo      : Verdadeiro\r\n",
+        "GenCode    : 21-Erro de abertura\r\n", "Severity   : 2\r\n", "Tries      : 2\r\n\r\n",
+        "DATE FORMAT: mm/dd/yyyy\r\n", "DELETED    : Verdadeiro\r\n"})
     EXPECT_THAT(text, HasSubstr(expected));
   EXPECT_THAT(text, Not(HasSubstr("CanDefault")));
   EXPECT_THAT(text, Not(HasSubstr("CanRetry")));
@@ -113,6 +113,24 @@ TEST(ErrorLog, WrittenThroughTheLogWriterByName) {
   EXPECT_THAT(log, HasSubstr(std::string(80, '_')));
   EXPECT_THAT(log, HasSubstr("GenCode    : 24-Erro de escrita\r\n"));
   EXPECT_FALSE(std::filesystem::exists(f.path("ERRO.LOG")));
+}
+
+TEST(ErrorLog, FailureRaisedWhileBuildingIsDropped) {
+  HandlerFixture f;  // no keys: a dialog would end the run
+  // The automation facility's error text, asked for TOLEAUTO failures, itself fails.
+  rt::registry().add("OLEERRORTEXT", [](std::span<rt::Value>) -> rt::Value {
+    rt::ErrorRecord inner = rt::ErrorRecord::make(rt::ErrorCode::Unsupported, "BASE", 1);
+    rt::raiseError(inner);
+    return rt::Value("never");
+  });
+  rt::ErrorRecord e = rt::ErrorRecord::make(rt::ErrorCode::Unsupported, "BASE", 1001, "TOLEAUTO:OPEN");
+  EXPECT_NO_THROW(writeErrorLog(e));
+  rt::registry().remove("OLEERRORTEXT");
+  EXPECT_FALSE(std::filesystem::exists(f.path("ERRO.LOG")));
+  // The handler is back in place afterwards.
+  rt::ErrorRecord zero = rt::ErrorRecord::make(rt::ErrorCode::ZeroDivisor, "BASE", 1340);
+  zero.canSubstitute = true;
+  EXPECT_EQ(rt::raiseError(zero).kind, rt::HandlerAnswer::Substitute);
 }
 
 TEST(CallStack, FromTheCallerOutwards) {

@@ -46,7 +46,8 @@ class HandlerFixture {
       if (end == std::string::npos) end = text.size();
       std::string row = text.substr(start, end - start);
       std::size_t first = row.find('\xB3'), last = row.rfind('\xB3');
-      if (first != std::string::npos && last > first) rows.push_back(rt::alltrim(row.substr(first + 1, last - first - 1)));
+      if (first != std::string::npos && last > first)
+        rows.push_back(rt::alltrim(row.substr(first + 1, last - first - 1)));
       start = end + 2;
     }
     return rows;

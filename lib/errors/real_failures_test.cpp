@@ -13,8 +13,8 @@
 namespace err {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::HandlerFixture;
+using ::testing::HasSubstr;
 using testing::kLook;
 
 std::string cp(std::string_view utf8) { return rt::utf8ToCp850(utf8); }
@@ -59,9 +59,10 @@ TEST(RealFailure, MissingIndexFile) {
   std::string err = ::testing::internal::GetCapturedStderr();
 
   std::string file = f.path("ITENS.NTX");
-  EXPECT_EQ(joined(f.messageRows()),
-            joined({"", cp("Arquivo näo existe"), "(" + file + ")", cp("Talvez a reindexação resolva o problema"),
-                    cp("Caso contrário entre em contato com o suporte"), "(Erro do DOS 2)"}));
+  EXPECT_EQ(
+      joined(f.messageRows()),
+      joined({"", cp("Arquivo näo existe"), "(" + file + ")", cp("Talvez a reindexação resolva o problema"),
+              cp("Caso contrário entre em contato com o suporte"), "(Erro do DOS 2)"}));
   EXPECT_EQ(f.buttonRow(), testing::buttonsText({"Ok", "Repetir"}));
   EXPECT_EQ(rt::exitCode(), 1);
   EXPECT_THAT(err, HasSubstr("( DOS ERROR 2)"));
@@ -96,7 +97,8 @@ TEST(RealFailure, DamagedIndexOffersOnlyOk) {
   ::testing::internal::GetCapturedStderr();
   std::string rows = joined(f.messageRows());
   EXPECT_THAT(rows, HasSubstr("na abertura do arquivo|"));
-  EXPECT_THAT(rows, HasSubstr("|O arquivo pode estar corrompido|" + cp("É necessário reindexar sua base de dados") + "|"));
+  EXPECT_THAT(rows, HasSubstr("|O arquivo pode estar corrompido|" +
+                              cp("É necessário reindexar sua base de dados") + "|"));
   EXPECT_EQ(f.buttonRow(), "Ok");
   EXPECT_THAT(testsupport::readFile(f.path("ERRO.LOG")), HasSubstr("GenCode    : 32-"));
 }
