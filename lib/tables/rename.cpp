@@ -1,0 +1,140 @@
+// RENFILE, NOMELONGO, APAGATMP.
+#include "lib/tables/rename.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "lib/tables/path_names.h"
+#include "lib/tables/table_open.h"
+#include "lib/ui/message_box.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
+#include "platform/tablestore/table_store.h"
+
+namespace tables {
+
+namespace {
+
+constexpr int kSilentRenameAttempts = 10;
+constexpr double kRenameDialogSeconds = 3;
+constexpr auto kReplacePause = std::chrono::milliseconds(500);
+constexpr auto kDeletePause = std::chrono::milliseconds(100);
+constexpr int kTargetExists = 183;
+
+// The file as the folder holds it (a listing ignores case on a case-sensitive host), or "".
+std::string listedFile(std::string_view path) {
+  std::string found = os::findCase(rt::alltrim(path));
+  return os::exists(found) && !os::isFolder(found) ? found : std::string();
+}
+
+rt::Status renameOnce(std::string_view from, std::string_view to) {
+  if (std::string target = listedFile(to); !target.empty()) os::remove(target);
+  std::string source = os::findCase(rt::alltrim(from));
+  return os::rename(source, os::hostPath(rt::alltrim(to)));
+}
+
+}  // namespace
+
+bool renameFile(std::string_view from, std::string_view to, bool ask) {
+  RT_FRAME("LIBTAB", "RENFILE");
+  for (int attempt = 1;; ++attempt) {
+    rt::Status status = renameOnce(from, to);
+    if (status.isOk()) return true;
+    if (ask) {
+      ui::AlertRequest alert;
+      alert.buttons = {"Tentar novamente", "Cancelar"};
+      alert.timeoutSeconds = kRenameDialogSeconds;
+      const std::string message = "DOS Erro " + std::to_string(std::abs(status.osCode())) +
+                                  " !;;Não foi possível renomear o arquivo;"_cp850.str() + std::string(from) +
+                                  " para " + std::string(to) + ",;" + "o(s) arquivo(s) podem estar em uso.";
+      if (ui::alertBox(rt::Value(message), alert) == 2) return false;
+    } else if (attempt >= kSilentRenameAttempts) {
+      return false;
+    }
+  }
+}
+
+bool renameLong(std::string_view fromArg, std::string_view toArg, std::string_view folder, bool replace) {
+  RT_FRAME("LIBTAB", "NOMELONGO");
+  std::string from = rt::alltrim(fromArg);
+  std::string to = rt::alltrim(toArg);
+  const std::string dir = rt::alltrim(folder);
+  if (!dir.empty() && dir != from && dir != to) {
+    from = joinPath(dir, fileNamePart(from));
+    to = joinPath(dir, fileNamePart(to));
+  }
+  if (replace && !listedFile(to).empty()) {
+    os::remove(listedFile(to));
+    std::this_thread::sleep_for(kReplacePause);
+  }
+  for (;;) {
+    rt::Status status = os::rename(os::findCase(from), os::hostPath(to));
+    if (status.isOk()) return true;
+    if (status.osCode() == kTargetExists && !listedFile(to).empty()) {
+      const std::string question = "O arquivo de destino;" + to + ";" + "já existe, deseja substitui-lo?"_cp850.str();
+      if (ui::alertBox(rt::Value(question), std::vector<std::string>{" Sim ", " Nao "}) == 1) {
+        os::remove(listedFile(to));
+        std::this_thread::sleep_for(kReplacePause);
+        continue;
+      }
+    }
+    const std::string message = "Atenção!;Ocorreu o erro "_cp850.str() + std::to_string(status.osCode()) +
+                                " renomeando o arquivo;" + from + " para;" + to;
+    if (ui::alertBox(rt::Value(message), std::vector<std::string>{"Repetir", "Cancelar"}) == 2) return false;
+  }
+}
+
+bool deleteTableFiles(std::string_view fileArg, std::string_view aliasArg) {
+  RT_FRAME("LIBTAB", "APAGATMP");
+  ts::TableStore& store = ts::store();
+  std::string file = rt::alltrim(fileArg);
+  std::string alias = rt::alltrim(aliasArg);
+  if (file.empty() && alias.empty()) {
+    alias = store.alias();
+    file = tablePath();
+  }
+  // The alias is the file name up to its first ".", without the folder (a folder is no alias).
+  if (alias.empty()) alias = fileNamePart(file, false);
+  if (file.empty()) file = tablePath(alias);
+  std::vector<std::string> indexFiles;
+  if (int number = store.areaOf(alias); number != 0) {
+    if (ts::WorkArea* area = store.area(number))
+      for (int n = 1; n <= area->orderCount(); ++n) indexFiles.push_back(area->orderFile(n));
+    store.close(number);
+  }
+  if (file.empty()) return false;
+  // The delete is repeated while it fails (another process may still be closing the file),
+  // but not forever: after kDeleteAttempts the file is reported as not deleted.
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    const std::string found = listedFile(file);
+    if (found.empty() || os::remove(found).isOk()) break;
+    std::this_thread::sleep_for(kDeletePause);
+  }
+  for (const std::string& index : indexFiles) os::remove(index);
+  return listedFile(file).empty();
+}
+
+namespace {
+
+rt::Value renFile(std::span<rt::Value> args) {
+  return rt::Value(renameFile(rt::arg(args, 0).textOr(""), rt::arg(args, 1).textOr(""), rt::arg(args, 2).logicalOr(false)));
+}
+rt::Value nomeLongo(std::span<rt::Value> args) {
+  return rt::Value(renameLong(rt::arg(args, 0).textOr(""), rt::arg(args, 1).textOr(""), rt::arg(args, 2).textOr(""),
+                              rt::arg(args, 3).logicalOr(true)));
+}
+rt::Value apagaTmp(std::span<rt::Value> args) {
+  return rt::Value(deleteTableFiles(rt::arg(args, 0).textOr(""), rt::arg(args, 1).textOr("")));
+}
+
+const rt::RoutineRegistration kRoutines{{"RENFILE", renFile}, {"NOMELONGO", nomeLongo}, {"APAGATMP", apagaTmp}};
+
+}  // namespace
+
+}  // namespace tables

@@ -1,0 +1,225 @@
+// ABREARQ, ARQCONS, FECHATABELA, DBPATH, EMUSO, ABREREG and BLOQREG, with a second process
+// holding the table where the routine must wait.
+#include "lib/tables/table_open.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/tables/files_test_support.h"
+#include "lib/tables/in_use.h"
+#include "lib/tables/record_wait.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "tests/support/temp_dir.h"
+
+namespace tables {
+namespace {
+
+using testing::DataFolder;
+using testing::Holder;
+using testing::secondsSince;
+using testing::WaitingScreen;
+
+class TableOpen : public DataFolder {};
+
+TEST_F(TableOpen, AliasFromNameOrArgument) {
+  struct Case {
+    const char* table;
+    const char* alias;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"riitem.dbf", "", "RIITEM"},
+      {"RIITEM", "meu alias", "meu_alias"},
+      {"RIITEM.DBF", " x y ", "x_y"},
+  };
+  for (const Case& c : cases) {
+    OpenOptions o;
+    o.alias = c.alias;
+    const int area = openTable(c.table, o);
+    ASSERT_NE(area, 0) << c.table;
+    EXPECT_EQ(ts::store().alias(area), c.expected) << c.table;
+    EXPECT_EQ(openingText(), "");
+    ts::store().closeAll();
+  }
+  EXPECT_EQ(aliasFor("C:\\DADOS\\RIITEM"), "RIITEM");
+  EXPECT_EQ(aliasFor("MEM:TM1"), "TM1");
+  EXPECT_TRUE(handler.records.empty());
+}
+
+TEST_F(TableOpen, OpensWithIndexesOrderAndRegistry) {
+  rt::variables().set("CTRLUSO", rt::Value::array());
+  OpenOptions o;
+  o.indexes = {"RIITEM"};
+  o.order = 1;
+  const int area = openTable("RIITEM", o);
+  ts::WorkArea* a = ts::store().area(area);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->orderCount(), 1);
+  EXPECT_EQ(a->order(), 1);
+  a->goTop();
+  EXPECT_EQ(rt::rtrim(a->fieldGet("CODIGO").text()), "A");
+  EXPECT_EQ(rt::variables().get("CARQNTX1").text(), "RIITEM");
+  const rt::Array& registry = rt::variables().get("CTRLUSO").arr();
+  ASSERT_EQ(registry.size(), 1u);
+  ASSERT_EQ(registry[0].arr().size(), 6u);
+  EXPECT_EQ(registry[0].arr()[0].text(), "RIITEM");
+  EXPECT_EQ(registry[0].arr()[4].asInt(), area);
+  EXPECT_EQ(registry[0].arr()[5].text(), "RIITEM");
+  // The same table under another alias: the registry keeps one entry per table name.
+  o.alias = "OUTRO";
+  openTable("RIITEM", o);
+  EXPECT_EQ(registry.size(), 1u);
+}
+
+TEST_F(TableOpen, AlreadyOpenReturnsTheFifthArgumentAsPassed) {
+  const int area = openTable("RIITEM");
+  ASSERT_NE(area, 0);
+  ts::store().select(ts::store().freeArea());
+  rt::Value omitted = rt::registry().call("ABREARQ", {rt::Value("RIITEM")});
+  EXPECT_TRUE(omitted.isNil());
+  EXPECT_EQ(ts::store().current(), area);  // selected again, not reopened
+  rt::Value given = rt::registry().call("ABREARQ", {rt::Value("riitem.dbf"), rt::Value(), rt::Value(1), rt::Value(),
+                                                    rt::Value(7)});
+  EXPECT_EQ(given.asInt(), 7);
+  EXPECT_EQ(openingText(), "riitem.dbf");  // the early return leaves the name in _ABRINDO
+}
+
+TEST_F(TableOpen, ArqconsOpensOnceAndReopensReadOnlyForWriting) {
+  OpenOptions ro;
+  ro.mode = kOpenReadOnly;
+  EXPECT_TRUE(openIfClosed("RIITEM.DBF", ro));
+  const int area = ts::store().current();
+  ts::store().area()->goTo(4);
+  EXPECT_TRUE(ts::store().area()->readOnly());
+  EXPECT_FALSE(openIfClosed("RIITEM.DBF", ro));
+  EXPECT_FALSE(openIfClosed("RIITEM"));  // read-write asked: reopened in the same area
+  ASSERT_NE(ts::store().area(area), nullptr);
+  EXPECT_FALSE(ts::store().area(area)->readOnly());
+  EXPECT_EQ(ts::store().area(area)->recNo(), 4u);
+  EXPECT_EQ(ts::store().current(), area);
+}
+
+TEST_F(TableOpen, CloseAndPath) {
+  openTable("RIITEM");
+  EXPECT_EQ(tablePath(), std::filesystem::canonical(dir.path() / "RIITEM.DBF").string());
+  EXPECT_EQ(tablePath("RIITEM"), tablePath());
+  EXPECT_EQ(tablePath("NENHUM"), "");
+  closeTable();
+  EXPECT_EQ(ts::store().areaOf("RIITEM"), 0);
+}
+
+TEST_F(TableOpen, MissingTableFailsThroughTheHandler) {
+  EXPECT_EQ(openTable("FALTA"), 0);
+  ASSERT_FALSE(handler.records.empty());
+  EXPECT_EQ(handler.records[0].genCode, static_cast<int>(rt::ErrorCode::Open));
+  EXPECT_EQ(openingText(), "");
+}
+
+// Another process holds the table exclusively for 1.5 s: ABREARQ shows its box, waits in
+// 3-second polls, and opens once the other process has let go.
+TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
+  WaitingScreen screen;
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); }, 1500);
+  ASSERT_TRUE(other.held());
+  const auto start = std::chrono::steady_clock::now();
+  const int area = openTable("RIITEM");
+  EXPECT_GE(secondsSince(start), 1.0);
+  ASSERT_NE(area, 0);
+  EXPECT_EQ(ts::store().alias(area), "RIITEM");
+  ASSERT_FALSE(screen.waits.empty());
+  EXPECT_EQ(screen.waits[0], 3000);
+  EXPECT_TRUE(screen.anyScreenContains("Arquivo (RIITEM) Sendo Usado. Aguarde Liberacao !!!"));
+  EXPECT_TRUE(screen.anyScreenContains("Usuarios ativos"));
+  EXPECT_TRUE(handler.records.empty()) << "the sharing violation is waited on, not reported";
+  // The box is gone afterwards.
+  EXPECT_EQ(scr::screen().screenText().find("Sendo Usado"), std::string::npos);
+}
+
+TEST_F(TableOpen, InUseByAnotherProcess) {
+  {
+    Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
+    ASSERT_TRUE(other.held());
+    EXPECT_TRUE(tableInUse("RIITEM"));
+    EXPECT_TRUE(tableInUse(dir.str() + "/riitem.dbf"));
+    // Open here under the alias RIITEM: that name counts as this program's own table; a full
+    // path (never an alias) is always probed.
+    openTable("RIITEM");
+    EXPECT_FALSE(tableInUse("RIITEM"));
+    EXPECT_TRUE(tableInUse(dir.str() + "/RIITEM"));
+    ts::store().closeAll();
+  }
+  EXPECT_FALSE(tableInUse("RIITEM"));
+  EXPECT_FALSE(tableInUse("FALTA"));
+  EXPECT_EQ(ts::store().areaOf("_Excl"), 0);
+  EXPECT_TRUE(handler.records.empty());
+}
+
+TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
+  WaitingScreen screen;
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); }, 1200);
+  ASSERT_TRUE(other.held());
+  EXPECT_FALSE(tableInUse("RIITEM", true, true));
+  ASSERT_GE(screen.waits.size(), 11u);  // one full count-down, a second each
+  EXPECT_EQ(screen.waits[0], 1000);
+  EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 10 segundos"));
+  EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 0 segundos"));
+  EXPECT_TRUE(screen.anyScreenContains("possam estar utilizando-o."));
+}
+
+// ABREREG(2) while another process holds the file lock (which covers the append lock): three
+// append attempts, one 3-second wait between the second and the third, result false.
+TEST_F(TableOpen, AppendGivesUpAfterItsAttempts) {
+  WaitingScreen screen;
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockFile(); });
+  ASSERT_TRUE(other.held());
+  openTable("RIITEM");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(appendBlankWaiting(2));
+  EXPECT_GE(secondsSince(start), 2.9);
+  EXPECT_EQ(screen.waits, std::vector<int>{3000});
+  EXPECT_TRUE(screen.anyScreenContains("Arquivo 'TRAVADO'. Aguarde Liberacao !!!"));
+  EXPECT_EQ(ts::store().area()->recCount(), 5u);
+  other.release();
+  EXPECT_TRUE(appendBlankWaiting(2));
+  EXPECT_EQ(ts::store().area()->recCount(), 6u);
+  EXPECT_TRUE(handler.records.empty());
+}
+
+// BLOQREG while another process holds the record for 1.2 s: the box, then the lock.
+TEST_F(TableOpen, RecordLockWaitsForTheOtherProcess) {
+  WaitingScreen screen;
+  rt::variables().set("DBGLOCK", rt::Value(true));
+  Holder other(
+      [] {
+        return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockRecord(2);
+      },
+      1200);
+  ASSERT_TRUE(other.held());
+  OpenOptions o;
+  o.indexes = {"RIITEM"};
+  openTable("RIITEM", o);
+  ts::store().area()->goTo(2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(lockRecordWaiting());
+  EXPECT_GE(secondsSince(start), 1.0);
+  EXPECT_EQ(ts::store().area()->lockedRecords(), std::vector<std::uint32_t>{2});
+  EXPECT_TRUE(screen.anyScreenContains("Registro 'TRAVADO'. Aguarde Liber"));
+  EXPECT_NE(testsupport::readFile(dir / "LOCK.LOG").find("RIITEM B"), std::string::npos);
+  EXPECT_TRUE(refreshRecord());
+}
+
+TEST_F(TableOpen, DriverRoutines) {
+  EXPECT_EQ(rt::registry().call("ASSOCIATABELA", {rt::Value("RIITEM")}).text(), "DBFNTX");
+  EXPECT_FALSE(rt::registry().call("ISDBSQL").logical());
+  EXPECT_TRUE(rt::registry().call("ISDBSQL", {rt::Value("SQLRDD")}).logical());
+  EXPECT_TRUE(rt::registry().call("ISDBLETO", {rt::Value("LETO")}).logical());
+  EXPECT_FALSE(rt::registry().call("SR_CHANGESTRUCT", {rt::Value("RIITEM"), rt::Value::array()}).logical());
+  EXPECT_TRUE(rt::registry().call("SR_EXISTTABLE", {rt::Value("RIITEM")}).logical());
+  EXPECT_EQ(rt::registry().call("SR_SETRDDTEMP").text(), "DBFNTX");
+  EXPECT_TRUE(rt::registry().call("SR_DROPINDEX", {rt::Value("riitem.ntx")}).logical());
+  EXPECT_FALSE(std::filesystem::exists(dir / "RIITEM.NTX"));
+}
+
+}  // namespace
+}  // namespace tables
