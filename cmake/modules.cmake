@@ -68,7 +68,7 @@ function(ampliar_add_module_tests)
     target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR};AMPLIAR_SOURCE=${CMAKE_SOURCE_DIR}"
+      PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR}"
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

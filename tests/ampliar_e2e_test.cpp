@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,29 +18,24 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::readFile;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string program() { return env("AMPLIAR_BUILD") + "/ampliar"; }
-std::string dbfTool() { return "/usr/bin/python3 " + env("AMPLIAR_SOURCE") + "/tests/tools/dbf_tool.py"; }
+std::string program() { return testsupport::buildDir() + "/ampliar"; }
+std::string dbfTool() { return "/usr/bin/python3 " + testsupport::sourceDir() + "/tests/tools/dbf_tool.py"; }
 
 bool haveDbfModules() { return std::system("/usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null") == 0; }
 
-struct Run {
+struct RunResult {
   int exitCode = -1;
   std::string out, err;
 };
 
 // Runs ampliar in `folder` with `keys` on its standard input.
-Run runAmpliar(const fs::path& folder, const std::string& args, const std::string& keys) {
+RunResult runAmpliar(const fs::path& folder, const std::string& args, const std::string& keys) {
   fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
   fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
   std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" + program() + "' " +
                     args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
   int status = std::system(cmd.c_str());
-  Run r;
+  RunResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = readFile(outFile);
   r.err = readFile(errFile);
@@ -106,7 +102,7 @@ void expectWidened(const std::vector<std::string>& before, const std::vector<std
 
 TEST_F(Ampliar, WithoutArgumentPrintsUsageAndTouchesNothing) {
   auto files = snapshotBytes(data_);
-  Run r = runAmpliar(data_, "", "");
+  RunResult r = runAmpliar(data_, "", "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> out = lines(r.out);
   ASSERT_EQ(out.size(), 4u) << r.out;
@@ -120,7 +116,7 @@ TEST_F(Ampliar, WithoutArgumentPrintsUsageAndTouchesNothing) {
 TEST_F(Ampliar, RefusesAWidthThatIsNotAPositiveNumber) {
   auto files = snapshotBytes(data_);
   for (const char* arg : {"abc", "0", "-5"}) {
-    Run r = runAmpliar(data_, arg, "SS");
+    RunResult r = runAmpliar(data_, arg, "SS");
     EXPECT_EQ(r.exitCode, 1) << arg;
     EXPECT_NE(r.out.find("Tamanho invalido"), std::string::npos) << arg << ": " << r.out;
     EXPECT_EQ(snapshotBytes(data_), files) << arg;
@@ -135,7 +131,7 @@ TEST_F(Ampliar, WidensEveryTableKeepingEveryOtherByteOfData) {
   for (const char* t : products) before[t] = dump(data_ / t);
   const std::string hidden = readFile(data_ / ".oculta" / "RIPROD.DBF");
 
-  Run r = runAmpliar(data_, "20", "SS");
+  RunResult r = runAmpliar(data_, "20", "SS");
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
   for (const char* t : items) expectWidened(before[t], dump(data_ / t), "PRODUTO", t);
@@ -171,7 +167,7 @@ TEST_F(Ampliar, AnsweringNoSkipsRiitemAndRinfes) {
   const std::string riitem = readFile(data_ / "RIITEM.DBF");
   const std::string rinfes = readFile(data_ / "RINFES.DBF");
   std::vector<std::string> ceitem = dump(data_ / "CEITEM.DBF");
-  Run r = runAmpliar(data_, "20", "NN");
+  RunResult r = runAmpliar(data_, "20", "NN");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readFile(data_ / "RIITEM.DBF"), riitem);
   EXPECT_EQ(readFile(data_ / "RINFES.DBF"), rinfes);
@@ -181,7 +177,7 @@ TEST_F(Ampliar, AnsweringNoSkipsRiitemAndRinfes) {
 TEST_F(Ampliar, SecondRunFindsNothingToDo) {
   ASSERT_EQ(runAmpliar(data_, "20", "SS").exitCode, 0);
   auto files = snapshotBytes(data_);
-  Run r = runAmpliar(data_, "20", "SS");
+  RunResult r = runAmpliar(data_, "20", "SS");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshotBytes(data_), files) << "no table rebuilt, nothing logged";
 }

@@ -68,11 +68,14 @@ def dump(path):
     import dbfread
     table = dbfread.DBF(path, encoding='cp850', char_decode_errors='strict')
     print(json.dumps([[f.name, f.type, f.length, f.decimal_count] for f in table.fields], ensure_ascii=False))
+    memos = {f.name for f in table.fields if f.type == 'M'}
     live, dead = iter(table.records), iter(table.deleted)
     for flag in deleted_flags(path):
         record = next(dead) if flag else next(live)
-        print(json.dumps({'deleted': flag, 'values': {k: value_text(v) for k, v in record.items()}},
-                         ensure_ascii=False))
+        # An empty memo is stored either as a block holding nothing (python3-dbf) or as a blank
+        # field (our tables, and the system's programs): both are the same empty text.
+        values = {k: ('' if k in memos and v is None else value_text(v)) for k, v in record.items()}
+        print(json.dumps({'deleted': flag, 'values': values}, ensure_ascii=False))
 
 
 if __name__ == '__main__':
