@@ -148,6 +148,7 @@ TEST_F(LockTest, RecordFileAndAppendLocksAgainstAnotherProcess) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].genCode, 40);
     EXPECT_TRUE(errors[0].canDefault);
+    EXPECT_TRUE(store().netErr());
     EXPECT_EQ(w.recCount(), 6u);
     store().closeAll();
   }

@@ -36,18 +36,18 @@ struct OpenRequest {
   std::string alias;         // "" = the file name without folder and extension, upper case
   OpenMode mode = OpenMode::Shared;
   bool newArea = true;       // false: open in the current area, closing what is open there
-  std::string driver;        // "" = the default driver; only "DBFNTX" is provided
+  std::string driver{};      // "" = the default driver; only "DBFNTX" is provided
 };
 
 // How to build an index.
 struct IndexRequest {
   std::string file;          // index file; ".NTX" is added when the name has no extension
   std::string key;           // key expression ("CODIGO", "CODIGO + DTOS(DATA)"...)
-  std::string forCondition;  // "" = every record
+  std::string forCondition{};  // "" = every record
   bool unique = false;       // only the first record of each key value
   bool descending = false;
   // Called while the keys are read: (records done, records in all). May be empty.
-  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress{};
 };
 
 class TableStore;

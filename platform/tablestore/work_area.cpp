@@ -716,9 +716,11 @@ bool WorkArea::appendBlank() {
       e.canDefault = true;
       e.canRetry = !lockRefused;
       if (rt::raiseError(e).kind == rt::HandlerAnswer::Retry) continue;
+      store().setNetErr(true);  // the default: a soft failure callers see in NETERR()
       return false;
     }
   }
+  store().setNetErr(false);
   a.eof = a.bof = false;
   a.oldKeys.clear();
   a.recordDirty = false;
