@@ -79,6 +79,10 @@ class Backend {
   // The size of the device the grid is shown on (the terminal's); 0 when there is none.
   virtual int deviceRows() const { return 0; }
   virtual int deviceCols() const { return 0; }
+  // Hands the terminal to a program run in the foreground (suspend) and takes it back
+  // (resume; the caller then presents the whole grid again).
+  virtual void suspend() {}
+  virtual void resume() {}
   // Ends the backend's hold on the terminal (shutdown); further calls may do nothing.
   virtual void close() {}
 };

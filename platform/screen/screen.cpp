@@ -71,6 +71,22 @@ void Screen::resetState() {
   rt::settings().set(rt::SetId::EventMask, rt::Value(mask::kKeyboard));
 }
 
+void Screen::suspend() {
+  if (!backend_ || impl_->closed) return;
+  if (impl_->suspended++ > 0) return;
+  refresh();
+  backend_->suspend();
+}
+
+void Screen::resume() {
+  if (!backend_ || impl_->closed || impl_->suspended == 0) return;
+  if (--impl_->suspended > 0) return;
+  backend_->resume();
+  std::fill(dirty_.begin(), dirty_.end(), true);
+  anyDirty_ = true;
+  refresh();
+}
+
 void Screen::close() {
   if (!backend_ || impl_->closed) return;
   refresh();

@@ -208,6 +208,13 @@ class Screen {
   void setTitle(std::string_view title);
   std::string title() const { return title_; }
 
+  // ---- Handing the console over ---------------------------------------------------------
+  // suspend() shows the last changes and gives the terminal to a program run in the
+  // foreground; resume() takes it back and shows the whole grid again (the program may have
+  // written over it or resized the window). Nested pairs count.
+  void suspend();
+  void resume();
+
   // ---- Shutdown -------------------------------------------------------------------------
   // Shows the last changes, closes the printer target and extra file and releases the
   // terminal. Safe to call twice.

@@ -31,6 +31,7 @@ struct Screen::Impl {
   std::FILE* extraFile = nullptr;
 
   bool closed = false;
+  int suspended = 0;  // nested suspend() calls not yet resumed
   // Changes since the clock was last looked at for a refresh (0: none since the refresh).
   int changesUnchecked = 0;
   // The last colour string written with and its attribute.

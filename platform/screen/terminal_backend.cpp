@@ -140,6 +140,18 @@ class TerminalBackend : public Backend {
     doupdate();
     refresh();
   }
+  void suspend() override {
+    if (!cursesActive) return;
+    curs_set(1);
+    endwin();  // the terminal's own modes back, for the program run in the foreground
+  }
+  void resume() override {
+    if (!cursesActive) return;
+    // The next refresh puts the terminal back in the program's modes; the whole screen is
+    // drawn anew, as the program run meanwhile may have written over it.
+    clearok(curscr, TRUE);
+    doupdate();
+  }
   int deviceRows() const override { return LINES; }
   int deviceCols() const override { return COLS; }
   void close() override {

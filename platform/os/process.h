@@ -1,0 +1,50 @@
+// Starting other programs: always from an argument vector handed to the program as it is, never
+// pasted into a command interpreter's line. Only runCommandLine() gives a whole line to the
+// interpreter, for the routines whose job is to run a command line they were given.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/status.h"
+
+namespace os {
+
+using ArgumentList = std::vector<std::string>;
+using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
+
+// Runs argv[0] (looked up in PATH when it has no "/") with the given arguments, sharing this
+// program's console (standard input, output and error), and waits for it to end. While it runs
+// this program ignores Ctrl+C and Ctrl+\ (the child receives them), as a command prompt does.
+// Returns the exit code, or 128 + the signal that ended it. A program that cannot be started is
+// a failed Result (NotFound os code 2, AccessDenied 5, bad executable format 11...).
+rt::Result<int> runAndWait(const ArgumentList& argv, const EnvironmentAdditions& environment = {});
+
+// Starts argv[0] in a session of its own with standard input and output on /dev/null and does
+// not wait for it. If it ends within `watchMs` milliseconds its exit code is reported
+// (`ended` true); otherwise it is left running (`ended` false) and reaped by a later call.
+struct Started {
+  bool ended = false;
+  int exitCode = 0;
+};
+rt::Result<Started> startDetached(const ArgumentList& argv, int watchMs = 0);
+
+// The full path of the program `name` found in PATH ("" when none). A name with a "/" is
+// returned as is when it names an executable file.
+std::string findProgram(std::string_view name);
+// True for an existing regular file this process may execute.
+bool isExecutableFile(std::string_view path);
+
+// The host's command interpreter: COMSPEC when it names an executable file here, else the
+// system shell /bin/sh. Its switch for "run this line" is "-c".
+std::string commandInterpreter();
+// Runs a whole command line through commandInterpreter() and waits (see runAndWait).
+rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAdditions& environment = {});
+
+// The arguments of a Windows-style parameter text, split as programs there split their command
+// line: blanks separate, double quotes group (and are removed), "\"" inside quotes is a quote.
+ArgumentList splitParameters(std::string_view parameters);
+
+}  // namespace os
