@@ -1,6 +1,7 @@
 // The evaluator: one small class per kind of node, built by the factories of build.h.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/expr/build.h"
 #include "platform/expr/ops.h"
@@ -59,10 +60,11 @@ class FieldSlot {
   const std::string& name() const { return name_; }
   int position(rt::FieldAccess& fa, int area) const {
     std::uint64_t generation = fa.areaGeneration(area);
-    if (area != area_ || generation != generation_) {
+    if (area != area_ || generation != generation_ || &fa != access_) {
       pos_ = fa.fieldPos(area, name_);
       area_ = area;
       generation_ = generation;
+      access_ = &fa;
     }
     return pos_;
   }
@@ -71,6 +73,7 @@ class FieldSlot {
   std::string name_;
   mutable int area_ = -1;
   mutable std::uint64_t generation_ = 0;
+  mutable const rt::FieldAccess* access_ = nullptr;
   mutable int pos_ = 0;
 };
 
@@ -396,12 +399,21 @@ class Call : public Node {
     }
     for (std::size_t i = 0; i < args_.size(); ++i)
       if (args_[i]) args[i] = args_[i]->eval(env);
+    // The routine found is kept until the registry changes: a key calls the same routine
+    // for every record. It runs from a local copy, as it may change the registry (and so
+    // this cache) while it runs.
+    rt::Registry& registry = rt::registry();
+    if (!cached_ || cachedVersion_ != registry.version()) {
+      const rt::Routine* found = registry.find(name_);
+      cached_ = found ? std::make_optional(*found) : std::nullopt;
+      cachedVersion_ = registry.version();
+    }
     Value result;
-    if (const rt::Routine* found = rt::registry().find(name_)) {
-      rt::Routine routine = *found;  // the routine may re-register itself while running
+    if (cached_) {
+      rt::Routine routine = *cached_;
       result = routine(args);
     } else {
-      result = rt::registry().call(name_, args);  // raises "undefined routine"
+      result = registry.call(name_, args);  // raises "undefined routine"
     }
     for (std::size_t i = 0; i < args_.size(); ++i)
       if (byReference_[i]) args_[i]->assign(env, std::move(args[i]));
@@ -412,6 +424,8 @@ class Call : public Node {
   std::string name_;
   std::vector<NodePtr> args_;
   std::vector<bool> byReference_;
+  mutable std::optional<rt::Routine> cached_;
+  mutable std::uint64_t cachedVersion_ = 0;
 };
 
 // IIF(c, a, b): only the chosen branch is evaluated.

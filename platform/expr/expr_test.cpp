@@ -193,6 +193,21 @@ TEST_F(ExprTest, CompiledKeyLooksFieldNamesUpOnlyWhenTheAreaChanges) {
   EXPECT_EQ(show(key.eval()), "C:ab");
 }
 
+TEST_F(ExprTest, CompiledCallsFollowTheRegistry) {
+  Expression call = compile("ExprTestRoutine(1)");
+  RecordedErrors errors;
+  EXPECT_EQ(show(call.eval()), "NIL");  // not registered yet
+  ASSERT_EQ(errors.records.size(), 1u);
+  EXPECT_EQ(errors.records[0].genCode, 12);
+  rt::registry().add("EXPRTESTROUTINE", [](std::span<rt::Value> a) { return a[0]; });
+  EXPECT_EQ(show(call.eval()), "N:1");
+  rt::registry().add("exprtestroutine", [](std::span<rt::Value>) { return rt::Value("replaced"); });
+  EXPECT_EQ(show(call.eval()), "C:replaced");
+  rt::registry().remove("EXPRTESTROUTINE");
+  EXPECT_EQ(show(call.eval()), "NIL");
+  EXPECT_EQ(errors.records.size(), 2u);
+}
+
 TEST_F(ExprTest, TheTableStoreCompilesThroughTheInstalledCompiler) {
   ASSERT_TRUE(rt::hasExpressionCompiler());
   rt::CompiledExpression f = rt::compileExpression("1 + 2");

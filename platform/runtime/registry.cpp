@@ -17,6 +17,7 @@ std::string upper(std::string_view s) {
 
 void Registry::add(std::string_view name, Routine routine) {
   std::string key = upper(name);
+  ++version_;
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), key,
                              [](const Entry& e, const std::string& k) { return e.name < k; });
   if (it != sorted_.end() && it->name == key) {
@@ -38,6 +39,7 @@ bool Registry::has(std::string_view name) const { return find(name) != nullptr; 
 
 void Registry::remove(std::string_view name) {
   std::string key = upper(name);
+  ++version_;
   std::erase_if(sorted_, [&](const Entry& e) { return e.name == key; });
 }
 

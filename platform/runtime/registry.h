@@ -4,6 +4,7 @@
 // values it was given (a missing one is nil or absent) and fills defaults itself.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,6 +30,9 @@ class Registry {
   Value call(std::string_view name, std::span<Value> args);
   Value call(std::string_view name, std::vector<Value> args = {});
   std::vector<std::string> names() const;
+  // Changes whenever a routine is added, replaced or removed, so a caller may keep what it
+  // found (a compiled expression's calls) until the registry changes.
+  std::uint64_t version() const { return version_; }
 
  private:
   struct Entry {
@@ -36,6 +40,7 @@ class Registry {
     Routine routine;
   };
   std::vector<Entry> sorted_;  // by upper-case name, for binary search
+  std::uint64_t version_ = 0;
 };
 
 Registry& registry();
