@@ -52,9 +52,9 @@ int ask(std::string_view message, const std::vector<std::string>& buttons) {
   return scr::screen().alert(message, buttons, "", kDialogSeconds);
 }
 
-// MEMOWRITE logs its failures to ERRO.LOG through GRAVALOG, which may write with MEMOWRITE:
-// while a failure is being logged, a failure of that nested write is not logged again and
-// asks nothing (the nested write simply fails), and a failure to write ERRO.LOG itself is
+// MEMOWRITE and FMEMOREAD log their failures to ERRO.LOG through GRAVALOG, which may read and
+// write with them: while a failure is being logged, a failure of that nested read or write is
+// not logged again and asks nothing (it simply fails), and a failure on ERRO.LOG itself is
 // never logged into ERRO.LOG. That breaks the loop when the error log cannot be written.
 int g_failureLogDepth = 0;
 
@@ -63,7 +63,7 @@ struct FailureLogScope {
   ~FailureLogScope() { --g_failureLogDepth; }
 };
 
-void logWriteFailure(std::string_view target, std::string_view text) {
+void logFailure(std::string_view target, std::string_view text) {
   if (g_failureLogDepth > 0 || rt::upper(baseName(target)) == kErrorLog) return;
   FailureLogScope scope;
   detail::appendLog(kErrorLog, text);
@@ -184,9 +184,10 @@ bool fmemoRead(std::string_view file, std::string& text) {
   text.clear();
   std::string path = resolveName(file);
   if (!os::exists(path)) return true;
+  const bool quiet = g_failureLogDepth > 0;
   for (;;) {
     rt::Status failure;
-    for (int attempt = 0; attempt <= kReadRetries; ++attempt) {
+    for (int attempt = 0; attempt <= (quiet ? 0 : kReadRetries); ++attempt) {
       if (attempt > 0) pause(kReadRetrySeconds);
       rt::Result<os::File> f = os::openShared(path, os::Access::Read);
       if (!f && f.status().kind() == rt::Status::Kind::NotFound) return true;  // gone meanwhile
@@ -197,14 +198,15 @@ bool fmemoRead(std::string_view file, std::string& text) {
         failure = f.status();
       }
     }
+    text.clear();
+    if (quiet) return false;
     std::string message = "Erro " + code(failure) + " na leitura do arquivo " + std::string(file);
     int choice = ask("Erro!;" + message, {"Repetir", "Abortar"});
     if (choice == 2) {
-      detail::appendLog(kErrorLog, message + ", abortado pelo usuario");
-      text.clear();
+      logFailure(path, message + ", abortado pelo usuario");
       return false;
     }
-    detail::appendLog(kErrorLog, message + ", repetido pelo usuario");
+    logFailure(path, message + ", repetido pelo usuario");
   }
 }
 
@@ -229,7 +231,7 @@ bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) 
     int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
     if (choice == 2) return false;
     if (choice == 3) abortProgram();
-    logWriteFailure(path, message);
+    logFailure(path, message);
   }
 
   // Create the new file; access denied is retried after a second, three times.
@@ -247,7 +249,7 @@ bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) 
     }
     if (quiet) return false;
     std::string message = "Erro " + code(created.status()) + " ao criar o arquivo;" + os::fullPath(path);
-    logWriteFailure(path, message);
+    logFailure(path, message);
     int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
     if (choice == 2) return false;
     if (choice == 3) abortProgram();
@@ -267,7 +269,7 @@ bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) 
       return false;
     }
     std::string message = "Erro " + code(written) + " ao gravar o arquivo;" + os::fullPath(path);
-    logWriteFailure(path, message);
+    logFailure(path, message);
     int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
     if (choice == 2) {
       discard(target);

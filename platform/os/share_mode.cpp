@@ -7,13 +7,22 @@ namespace os {
 
 namespace {
 rt::Result<File> openLocked(std::string_view path, Access access, bool exclusive) {
-  rt::Result<File> f = File::open(path, access);
+  // A write lock needs a descriptor open for writing: an exclusive open for reading opens the
+  // file for both when it may, and keeps a read lock on a file it may only read (which still
+  // keeps out every other exclusive open).
+  rt::Result<File> f = File::open(path, exclusive ? Access::ReadWrite : access);
+  bool writeLock = exclusive;
+  if (!f && exclusive && access == Access::Read && f.status().kind() == rt::Status::Kind::AccessDenied) {
+    f = File::open(path, Access::Read);
+    writeLock = false;
+  }
   if (!f) return f;
-  rt::Status locked = f->tryLock(kShareLockOffset, 1, exclusive);
-  if (!locked) {
+  rt::Status locked = f->tryLock(kShareLockOffset, 1, writeLock);
+  if (!locked && locked.kind() == rt::Status::Kind::LockViolation) {
     return rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
                              std::string(path) + ": in use by another process");
   }
+  if (!locked) return locked;
   return f;
 }
 }  // namespace
