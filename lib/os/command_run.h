@@ -22,11 +22,12 @@ std::string interpreterPath(int mode = 1);
 // What a command line asks of the interpreter.
 struct InterpreterRequest {
   enum class Kind { Line, Start, Prompt } kind = Kind::Line;
-  std::string text;  // Line: the command line; Start: the document; Prompt: the PROMPT text
+  std::string text;     // Line: the command line; Start: the document; Prompt: the PROMPT text
+  std::string command;  // Prompt: a command run before the prompt is offered ("/K dir")
 };
-// Reads a command line (an optional interpreter path, then "/C START x", "/C x", "/K PROMPT x"
-// or "/K x"; switches in any case). "/K x" without PROMPT keeps x as the text of a Line run
-// before the prompt is offered: Kind::Prompt with text "" is then preceded by it (see MYRUN).
+// Reads a command line: an optional interpreter (the path _CMD gives, or a name ending in
+// CMD.EXE or COMMAND.COM), then "/C START x", "/C x", "/K PROMPT x" or "/K x" (switches in any
+// case). Anything else is a Line of the whole text.
 InterpreterRequest readCommandLine(std::string_view commandLine);
 
 // The prompt of the host's interactive interpreter for a Windows PROMPT text: $P the current

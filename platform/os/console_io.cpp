@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/device_connections.h"
+
 extern char** environ;
 
 namespace os {
@@ -59,6 +61,11 @@ rt::Status spoolPrintJob(std::string_view port, std::string_view bytes) {
   for (auto& c : queue) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   bool defaultQueue = queue == "PRN" || queue == "LPT1" || queue.empty();
   std::string name(port);
+  // A port connected to a network printer prints on the queue named after the share.
+  if (std::string share = connectedShare(port); !share.empty()) {
+    name = share;
+    defaultQueue = false;
+  }
   std::vector<char*> argv;
   std::string lp = "lp", dash = "-d", silent = "-s";
   argv.push_back(lp.data());

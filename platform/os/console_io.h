@@ -22,7 +22,8 @@ void writeStdout(std::string_view bytes);
 void writeStderr(std::string_view bytes);
 
 // Hands a print job to the system's print spooler ("lp", queue named after the port, or the
-// default queue for "PRN" and "LPT1"). The port name is passed as an argument, never through
+// default queue for "PRN" and "LPT1"; a port connected to a network printer uses the queue
+// named after the share). The port name is passed as an argument, never through
 // a command interpreter. NotFound when the machine has no spooler.
 rt::Status spoolPrintJob(std::string_view port, std::string_view bytes);
 

@@ -49,11 +49,6 @@ int randomInt(int low, int high) {
   return pick(generator);
 }
 
-std::string remoteDeviceName(std::string_view device) {
-  (void)device;
-  return {};
-}
-
 long processId() { return static_cast<long>(::getpid()); }
 
 }  // namespace os

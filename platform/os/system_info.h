@@ -21,7 +21,8 @@ std::string executablePath();
 // A uniformly drawn whole number in [low, high]; REQUIRES low <= high.
 int randomInt(int low, int high);
 // The network (remote) name a device ("F:", "LPT1:") is redirected to; "" when it is local.
-// POSIX hosts have no drive letters or printer ports to redirect, so every device is local.
+// POSIX hosts have no drive letters or printer ports to redirect: only the connections made
+// by this process (device_connections.h) are known, every other device is local.
 std::string remoteDeviceName(std::string_view device);
 // The process id (to tell temporary names of concurrent processes apart).
 long processId();

@@ -1,0 +1,256 @@
+// Starting programs on POSIX with posix_spawn: argument vectors only; the one command line
+// handed whole to an interpreter is runCommandLine's.
+#include "platform/os/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/os/os_error.h"
+#include "platform/os/paths.h"
+#include "platform/os/system_info.h"
+
+extern char** environ;
+
+namespace os {
+
+namespace {
+
+constexpr int kBadFormat = 11;         // the system's code of an executable it cannot run
+constexpr int kNotEnoughMemory = 8;
+
+rt::Status spawnFailure(int err, const std::string& program) {
+  if (err == ENOEXEC)
+    return rt::Status::error(rt::Status::Kind::Unsupported, kBadFormat, program + ": not an executable format");
+  if (err == ENOMEM || err == E2BIG)
+    return rt::Status::error(rt::Status::Kind::IoError, kNotEnoughMemory, program + ": " + std::strerror(err));
+  return statusFromErrno(err, program);
+}
+
+// argv as C strings over `args` (which must outlive the result).
+std::vector<char*> cArguments(ArgumentList& args) {
+  std::vector<char*> out;
+  for (std::string& a : args) out.push_back(a.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// This process's environment with the additions put in (replacing a variable of that name).
+std::vector<std::string> environmentWith(const EnvironmentAdditions& additions) {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : additions)
+      if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
+    if (!replaced) out.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : additions) out.push_back(name + "=" + value);
+  return out;
+}
+
+// The program as posix_spawn gets it: a name without "/" is looked up in PATH here, so that a
+// missing program is reported as "not found" before anything is started.
+rt::Result<std::string> resolveProgram(const std::string& name) {
+  if (name.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+  std::string found = findProgram(name);
+  if (!found.empty()) return found;
+  if (name.find('/') != std::string::npos) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return statusFromErrno(errno, name);
+    return statusFromErrno(EACCES, name);
+  }
+  return rt::Status::error(rt::Status::Kind::NotFound, 2, name + ": not found in PATH");
+}
+
+// Children started without waiting; reaped once they end, so none stays a zombie.
+std::mutex detachedMutex;
+std::vector<pid_t> detached;
+
+void reapDetached() {
+  std::lock_guard<std::mutex> lock(detachedMutex);
+  std::erase_if(detached, [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) != 0;  // ended (reaped), or no longer ours
+  });
+}
+
+// Sets the dispositions this process gives Ctrl+C and Ctrl+\ while a foreground child runs.
+class IgnoreTerminalSignals {
+ public:
+  IgnoreTerminalSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInt_);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+  }
+  ~IgnoreTerminalSignals() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
+  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldQuit_ {};
+};
+
+int exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+// The child starts with the default action for every signal this program may have changed.
+void defaultSignals(posix_spawnattr_t& attr, short extraFlags) {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGCHLD}) sigaddset(&defaults, s);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extraFlags));
+}
+
+}  // namespace
+
+bool isExecutableFile(std::string_view path) {
+  std::string p(path);
+  struct stat st {};
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+std::string findProgram(std::string_view name) {
+  if (name.empty()) return "";
+  if (name.find('/') != std::string_view::npos) return isExecutableFile(name) ? std::string(name) : "";
+  std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find(':', start);
+    std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (folder.empty()) folder = ".";
+    std::string candidate = folder + "/" + std::string(name);
+    if (isExecutableFile(candidate)) return candidate;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+rt::Result<int> runAndWait(const ArgumentList& argvIn, const EnvironmentAdditions& environment) {
+  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+  auto program = resolveProgram(argvIn[0]);
+  if (!program) return program.status();
+  ArgumentList args = argvIn;
+  std::vector<char*> argv = cArguments(args);
+  std::vector<std::string> env = environmentWith(environment);
+  std::vector<char*> envp = cArguments(env);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  defaultSignals(attr, 0);
+  IgnoreTerminalSignals ignoring;
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.value().c_str(), nullptr, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return spawnFailure(rc, argvIn[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return statusFromErrno(errno, argvIn[0]);
+  }
+  return exitCodeOf(status);
+}
+
+rt::Result<Started> startDetached(const ArgumentList& argvIn, int watchMs) {
+  reapDetached();
+  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+  auto program = resolveProgram(argvIn[0]);
+  if (!program) return program.status();
+  ArgumentList args = argvIn;
+  std::vector<char*> argv = cArguments(args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A session of its own: the program outlives this one and never reads this terminal.
+  defaultSignals(attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return spawnFailure(rc, argvIn[0]);
+
+  Started started;
+  constexpr int kStepMs = 10;
+  for (int waited = 0;; waited += kStepMs) {
+    int status = 0;
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      started.ended = true;
+      started.exitCode = exitCodeOf(status);
+      return started;
+    }
+    if (got < 0 && errno != EINTR) return started;  // no longer ours to watch
+    if (waited >= watchMs) break;
+    struct timespec step {0, kStepMs * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
+  std::lock_guard<std::mutex> lock(detachedMutex);
+  detached.push_back(pid);
+  return started;
+}
+
+std::string commandInterpreter() {
+  if (auto comspec = environment("COMSPEC"); comspec && !comspec->empty()) {
+    std::string host = hostPath(*comspec);
+    if (isExecutableFile(host)) return host;
+  }
+  return "/bin/sh";
+}
+
+rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAdditions& environment) {
+  return runAndWait({commandInterpreter(), "-c", std::string(commandLine)}, environment);
+}
+
+ArgumentList splitParameters(std::string_view text) {
+  ArgumentList out;
+  std::string current;
+  bool inArgument = false, quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+      current += '"';
+      inArgument = true;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArgument) out.push_back(std::move(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) out.push_back(std::move(current));
+  return out;
+}
+
+}  // namespace os
