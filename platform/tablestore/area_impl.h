@@ -12,6 +12,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/hooks.h"
 #include "platform/tablestore/dbf_format.h"
+#include "platform/tablestore/dbt_memo.h"
 #include "platform/tablestore/ntx_index.h"
 #include "platform/tablestore/storage.h"
 #include "platform/tablestore/table_store.h"
@@ -35,6 +36,8 @@ struct WorkArea::Impl {
 
   std::unique_ptr<StoreFile> dbf;
   std::unique_ptr<StoreFile> dbt;
+  dbt::MemoCache memoCache;  // exclusive use only
+  dbt::MemoCache* memoCacheIfExclusive() { return shared() ? nullptr : &memoCache; }
   dbf::Header header;
   TableStructure structure;
 

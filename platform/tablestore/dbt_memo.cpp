@@ -18,6 +18,23 @@ rt::Result<std::uint32_t> nextFree(StoreFile& file) {
   if (auto s = file.readExact(kOffNextFree, b, 4); !s) return s;
   return dbf::getU32(b);
 }
+
+// The counter and the size, from the cache when it holds them.
+rt::Status facts(StoreFile& file, MemoCache* cache, std::uint32_t& next, std::uint64_t& size) {
+  if (cache && cache->valid) {
+    next = cache->nextFree;
+    size = cache->size;
+    return rt::Status::ok();
+  }
+  auto sz = file.size();
+  if (!sz) return sz.status();
+  auto nf = nextFree(file);
+  if (!nf) return nf.status();
+  next = nf.value();
+  size = sz.value();
+  if (cache) *cache = MemoCache{true, false, next, size};
+  return rt::Status::ok();
+}
 }  // namespace
 
 std::string newHeader() {
@@ -27,21 +44,21 @@ std::string newHeader() {
   return h;
 }
 
-rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block) {
+rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block, MemoCache* cache) {
   if (block == 0) return std::string();
-  auto size = file.size();
-  if (!size) return size.status();
+  std::uint32_t next = 0;
+  std::uint64_t fileSize = 0;
+  if (auto s = facts(file, cache, next, fileSize); !s) return s;
   std::uint64_t start = static_cast<std::uint64_t>(block) * kBlockSize;
-  if (start >= size.value())
+  if (start >= fileSize)
     return corrupt(file, "memo block " + std::to_string(block) + " is past the end of the file");
-  auto nf = nextFree(file);
-  std::uint64_t boundary = nf ? static_cast<std::uint64_t>(nf.value()) * kBlockSize : size.value();
-  if (boundary <= start) boundary = size.value();
+  std::uint64_t boundary = static_cast<std::uint64_t>(next) * kBlockSize;
+  if (boundary <= start || boundary > fileSize) boundary = fileSize;
   std::string text;
   std::uint64_t at = start;
-  char chunk[4096];
+  char chunk[1024];
   for (;;) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, size.value() - at));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, fileSize - at));
     if (want == 0) break;
     auto n = file.readAt(at, chunk, want);
     if (!n) return n.status();
@@ -64,18 +81,20 @@ rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block) {
   return text;
 }
 
-rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std::string_view text, bool shared) {
+rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std::string_view text, bool shared,
+                                    MemoCache* cache) {
   if (text.empty()) return std::uint32_t{0};
   std::string data(text);
   data += kEnd;
   data += kEnd;
   if (oldBlock != 0) {
-    auto old = readMemo(file, oldBlock);
+    auto old = readMemo(file, oldBlock, cache);
     if (old) {
       std::size_t room = (old.value().size() + 2 + kBlockSize - 1) / kBlockSize * kBlockSize;
       if (data.size() <= room) {
-        if (auto s = file.writeAt(static_cast<std::uint64_t>(oldBlock) * kBlockSize, data.data(), data.size()); !s)
-          return s;
+        std::uint64_t at = static_cast<std::uint64_t>(oldBlock) * kBlockSize;
+        if (auto s = file.writeAt(at, data.data(), data.size()); !s) return s;
+        if (cache && cache->valid) cache->size = std::max<std::uint64_t>(cache->size, at + data.size());
         return oldBlock;
       }
     }
@@ -85,15 +104,15 @@ rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std
   auto release = [&] {
     if (shared) file.unlock(kAllocLockOffset, 1);
   };
-  auto nf = nextFree(file);
-  auto size = file.size();
-  if (!nf || !size) {
+  std::uint32_t next = 0;
+  std::uint64_t size = 0;
+  if (auto s = facts(file, shared ? nullptr : cache, next, size); !s) {
     release();
-    return !nf ? nf.status() : size.status();
+    return s;
   }
   // Never write over what is there: a counter behind the file's end is moved past it.
-  std::uint64_t blocksInFile = (size.value() + kBlockSize - 1) / kBlockSize;
-  std::uint64_t block = std::max<std::uint64_t>({nf.value(), blocksInFile, 1});
+  std::uint64_t blocksInFile = (size + kBlockSize - 1) / kBlockSize;
+  std::uint64_t block = std::max<std::uint64_t>({next, blocksInFile, 1});
   std::uint64_t used = (data.size() + kBlockSize - 1) / kBlockSize;
   if (block + used > 0xFFFFFFFFULL) {
     release();
@@ -101,13 +120,29 @@ rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std
   }
   rt::Status s = file.writeAt(block * kBlockSize, data.data(), data.size());
   if (s) {
-    char b[4];
-    dbf::putU32(b, static_cast<std::uint32_t>(block + used));
-    s = file.writeAt(kOffNextFree, b, 4);
+    std::uint32_t newNext = static_cast<std::uint32_t>(block + used);
+    if (cache && !shared) {
+      cache->nextFree = newNext;
+      cache->size = block * kBlockSize + data.size();
+      cache->dirty = true;
+    } else {
+      char b[4];
+      dbf::putU32(b, newNext);
+      s = file.writeAt(kOffNextFree, b, 4);
+    }
   }
   release();
   if (!s) return s;
   return static_cast<std::uint32_t>(block);
+}
+
+rt::Status flushMemo(StoreFile& file, MemoCache& cache) {
+  if (!cache.valid || !cache.dirty) return rt::Status::ok();
+  char b[4];
+  dbf::putU32(b, cache.nextFree);
+  if (auto s = file.writeAt(kOffNextFree, b, 4); !s) return s;
+  cache.dirty = false;
+  return rt::Status::ok();
 }
 
 }  // namespace ts::dbt

@@ -27,13 +27,25 @@ inline constexpr char kVersion = 0x03;
 inline constexpr char kEnd = 0x1A;
 inline constexpr std::uint64_t kAllocLockOffset = 1000000000ULL;
 
+// In exclusive use the next-free counter and the file size are kept here instead of being read
+// for every memo; the counter reaches the file at flushMemo().
+struct MemoCache {
+  bool valid = false;
+  bool dirty = false;
+  std::uint32_t nextFree = 0;
+  std::uint64_t size = 0;
+};
+
 // The header block of an empty memo file.
 std::string newHeader();
 // Reads the memo that starts at `block` (0 = no memo: ""). A block past the file's end is
 // corruption; the scan never reads past the end of the file.
-rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block);
+rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block, MemoCache* cache = nullptr);
 // Stores `text`, reusing the blocks of `oldBlock` when it fits there; returns the block to keep
 // in the field (0 for an empty text).
-rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std::string_view text, bool shared);
+rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std::string_view text, bool shared,
+                                    MemoCache* cache = nullptr);
+// Writes a cached next-free counter.
+rt::Status flushMemo(StoreFile& file, MemoCache& cache);
 
 }  // namespace ts::dbt

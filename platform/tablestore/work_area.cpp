@@ -189,6 +189,8 @@ rt::Status WorkArea::Impl::addKeys(std::uint32_t n) {
 rt::Status WorkArea::Impl::flushAll() {
   if (auto s = writeRecord(); !s) return s;
   if (auto s = flushWindow(); !s) return s;
+  if (dbt)
+    if (auto s = dbt::flushMemo(*dbt, memoCache); !s) return s;
   if (headerDirty) {
     if (auto s = writeHeader(); !s) return s;
     headerDirty = false;
@@ -348,7 +350,7 @@ rt::Value WorkArea::fieldGet(int pos) {
   if (block == 0) return rt::Value::memo("");
   if (!a.dbt) return rt::Value::memo("");
   for (;;) {
-    auto text = dbt::readMemo(*a.dbt, block);
+    auto text = dbt::readMemo(*a.dbt, block, a.memoCacheIfExclusive());
     if (text) return rt::Value::memo(std::move(text.value()));
     if (a.raise(rt::ErrorCode::Read, subcode::kRead, text.status(), f.spec.name, true, true, a.dbt->path())) continue;
     return rt::Value::memo("");
@@ -400,7 +402,7 @@ bool WorkArea::fieldPut(int pos, const rt::Value& value) {
     }
     std::uint32_t old = dbf::decodeMemoBlock(std::string_view(a.record.data() + f.offset, 10));
     for (;;) {
-      auto block = dbt::writeMemo(*a.dbt, old, value.text(), a.shared());
+      auto block = dbt::writeMemo(*a.dbt, old, value.text(), a.shared(), a.memoCacheIfExclusive());
       if (block) {
         a.beforeChange();
         dbf::encodeMemoBlock(block.value(), a.record.data() + f.offset);
@@ -649,7 +651,8 @@ bool WorkArea::appendBlank() {
     break;
   }
   const std::size_t rl = a.header.recordLength;
-  std::string blank(rl, ' ');
+  static thread_local std::string blank;
+  blank.assign(rl, ' ');
   if (!a.shared()) {
     std::uint32_t n = a.header.count + 1;
     if (n == 0) {
@@ -672,7 +675,7 @@ bool WorkArea::appendBlank() {
     a.winDirty = true;
     a.header.count = n;
     a.headerDirty = true;
-    a.record = blank;
+    a.record.assign(blank);
     a.recNo = n;
   } else {
     // Shared: append lock, re-read the count, lock the new record, write it, then the count.

@@ -222,6 +222,7 @@ bool WorkArea::zap() {
     if (s) s = a.dbf->truncate(a.recordOffset(1) + 1);
     if (s && a.dbt) {
       std::string h = dbt::newHeader();
+      a.memoCache = dbt::MemoCache{};
       s = a.dbt->truncate(0);
       if (s) s = a.dbt->writeAt(0, h.data(), h.size());
     }
