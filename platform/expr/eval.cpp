@@ -84,9 +84,9 @@ Value fromAnswer(const rt::HandlerAnswer& a) {
 // The work area an alias value names: a number is the area itself, a text an alias.
 int areaOf(const Value& alias, std::string& shown) {
   rt::FieldAccess* fa = rt::fieldAccess();
-  if (alias.isNumber()) {
+  if (alias.isNumber()) {  // the table store says whether the area is in use
     shown = std::to_string(alias.asInt());
-    return fa && alias.asInt() > 0 ? static_cast<int>(alias.asInt()) : 0;
+    return fa && alias.asInt() > 0 ? fa->areaByAlias(shown) : 0;
   }
   if (alias.isText()) {
     shown = alias.text();

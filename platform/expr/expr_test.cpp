@@ -297,6 +297,7 @@ TEST_F(ExprTest, FailuresRaiseTheOriginalsRecords) {
       {"5 % 0", 5, 1341, "%", "N:0"},
       {"NOALIAS->X", 15, 1002, "NOALIAS", "NIL"},
       {"9->X", 15, 1002, "9", "NIL"},
+      {"(4 + 5)->X", 15, 1002, "9", "NIL"},
       {"{1,2}[5]", 2, 1132, "[]", "NIL"},
       {"{1,2}[0] := 1", 2, 1133, "[]", "N:1"},
       {"SUBSTR(1, 2)", 1, 1110, "SUBSTR", "NIL"},
