@@ -39,7 +39,8 @@ std::string composeLog(std::string_view existing, std::string_view header, std::
 // The entry text of a value: X_TO_C with blank list separator, "#;#" -> CR LF, CR LF appended
 // when withLineBreak.
 std::string logEntryText(const rt::Value& value, bool withLineBreak);
-// The three header lines, each preceded by CR LF, as GRAVALOG writes them now.
+// The three header lines as GRAVALOG writes them now: the underscores, the station line and
+// the date line, each ended by CR LF (the entry text follows directly).
 std::string logHeader();
 
 // _GRAVALOG(identifier, text, newRecord). Nothing is written when the upper-cased identifier

@@ -1,0 +1,221 @@
+#include "lib/tables/maintenance_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "lib/config/program_run.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/date.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "tests/support/temp_dir.h"
+
+namespace tables {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST(DurationInWords, WorkedExamples) {
+  struct Case {
+    rt::Value time;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {3725, "1 Hora e 2 Minutos"},
+      {3665, "1 Hora, 1 Minuto e 5 Segundos"},
+      {65, "1 Minuto e 5 Segundos"},
+      {125, "2 Minutos"},
+      {1, "1 Segundo"},
+      {7200, "2 Horas"},
+      {7260, "2 Horas e 1 Minuto"},
+      {7322, "2 Horas e 2 Minutos"},  // stops at the plural minutes; ", " then becomes " e "
+      {0, ""},
+      {86400 + 5, "5 Segundos"},
+      {rt::Value(rt::Number(59.9, 1)), "59 Segundos"},
+      {"00:00:00:50", "< 1 segundo"},
+      {"00:00:00", ""},
+      {"01:00:01", "1 Hora e 1 Segundo"},
+      {"00:01:01:99", "1 Minuto e 1 Segundo"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(durationInWords(c.time), c.expected) << (c.time.isText() ? c.time.text() : std::to_string(c.time.asDouble()));
+  }
+  EXPECT_EQ(rt::registry().call("TEMPOEXTENSO", {rt::Value(3665)}).text(), "1 Hora, 1 Minuto e 5 Segundos");
+}
+
+TEST(EstimateTimeLeft, FromTheRateSoFar) {
+  struct Case {
+    double start, done, total, now;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {100, 1, 100, 110, "16 Minutos"},       // 990 s left
+      {100, 50, 50, 200, ""},                 // all done
+      {100, 10, 20, 100, "1 Segundo"},        // elapsed at least 1 s
+      {86390, 1, 2, 10, "20 Segundos"},       // started before midnight: 20 s elapsed
+      {100, 0, 20, 150, ""},                  // nothing done yet: no estimate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(estimateTimeLeft(c.start, c.done, c.total, c.now), c.expected)
+        << c.start << " " << c.done << "/" << c.total << " at " << c.now;
+  }
+}
+
+TEST(ComposeLog, CutsTheOldTextFromTheFront) {
+  struct Case {
+    std::size_t existing;
+    std::size_t entry;
+    std::size_t kept;
+  };
+  const Case cases[] = {{62990, 20, 62980}, {62979, 20, 62979}, {62980, 20, 62980}, {100, 63000, 0},
+                        {100, 70000, 0},    {0, 10, 0}};
+  for (const Case& c : cases) {
+    std::string existing;
+    for (std::size_t i = 0; i < c.existing; ++i) existing.push_back(static_cast<char>('a' + i % 26));
+    std::string entry(c.entry, 'E');
+    std::string result = composeLog(existing, "H", entry);
+    EXPECT_EQ(result.size(), c.kept + 1 + c.entry) << c.existing << " + " << c.entry;
+    EXPECT_EQ(result.substr(0, c.kept), existing.substr(existing.size() - c.kept)) << c.existing << " + " << c.entry;
+    EXPECT_EQ(result.substr(c.kept), "H" + entry);
+  }
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::variables().erase("CUSERLOG");
+    rt::variables().erase("c_Versao");
+    rt::settings().set(rt::SetId::DateFormat, "dd/mm/yyyy");
+  }
+  void TearDown() override { rt::settings().reset(); }
+  testsupport::TempDir dir_;
+  testsupport::ScopedChdir chdir_{dir_.path()};
+};
+
+TEST_F(LogFileTest, FirstEntryWithHeaderThenTextOnly) {
+  writeLog("MANUT.LOG", "Inicio da alteracao");
+  rt::registry().call("GRAVALOG", {rt::Value("MANUT.LOG"), rt::Value("Passo 1#;#Passo 2"), rt::Value(false)});
+  auto lines = linesOf(testsupport::readFile(dir_ / "MANUT.LOG"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], std::string(80, '_'));
+  EXPECT_EQ(lines[1].rfind("Terminal/Usuário: "_cp850.str(), 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].substr(0, 16), "Data: " + rt::dateToText(rt::Date::today()));
+  EXPECT_EQ(lines[2].size(), std::string("Data: dd/mm/yyyy as hh:mm").size()) << lines[2];
+  EXPECT_EQ(lines[2].substr(16, 4), " as ");
+  EXPECT_EQ(lines[3], "Inicio da alteracao");
+  EXPECT_EQ(lines[4], "Passo 1");
+  EXPECT_EQ(lines[5], "Passo 2");
+  EXPECT_EQ(testsupport::readFile(dir_ / "MANUT.LOG").substr(testsupport::readFile(dir_ / "MANUT.LOG").size() - 2), "\r\n");
+}
+
+TEST_F(LogFileTest, HeaderCarriesUserOfTheLogAndVersion) {
+  rt::variables().set("CUSERLOG", "JOAO");
+  rt::variables().set("c_Versao", "V2.1");
+  writeLog("ERRO.LOG", rt::list("falha", 3), true, false);
+  auto lines = linesOf(testsupport::readFile(dir_ / "ERRO.LOG"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 5), "/JOAO");
+  EXPECT_EQ(lines[2].rfind("V2.1  Data: ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "falha 3");  // list joined by a blank, no line break asked for
+}
+
+TEST_F(LogFileTest, LongLogKeepsItsNewestText) {
+  std::string old;
+  for (int i = 0; old.size() < 62990; ++i) old += "linha " + std::to_string(i) + "\r\n";
+  old.resize(62990);
+  testsupport::writeFile(dir_ / "MANUT.LOG", old);
+  writeLog("MANUT.LOG", std::string(18, 'x'), false);  // 18 + CR LF = 20 characters
+  std::string now = testsupport::readFile(dir_ / "MANUT.LOG");
+  EXPECT_EQ(now, old.substr(10) + std::string(18, 'x') + "\r\n");
+}
+
+// Two runs appending at the same moment: every entry of both survives, each run's in order.
+TEST_F(LogFileTest, TwoProcessesAppendingLoseNoEntry) {
+  constexpr int kEntries = 1000;
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kEntries; ++i) writeLog("MANUT.LOG", "P" + std::to_string(p) + " " + std::to_string(i), false);
+      _exit(0);
+    }
+    children[p] = pid;
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto lines = linesOf(testsupport::readFile(dir_ / "MANUT.LOG"));
+  EXPECT_EQ(lines.size(), 2u * kEntries);
+  // Each run's entries appear in the order it wrote them, none missing.
+  std::vector<std::string> seen[2];
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.size() > 3 && line[0] == 'P' && (line[1] == '0' || line[1] == '1')) << line;
+    seen[line[1] - '0'].push_back(line.substr(3));
+  }
+  for (int p = 0; p < 2; ++p) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < kEntries; ++i) expected.push_back(std::to_string(i));
+    EXPECT_TRUE(seen[p] == expected) << "run " << p << " left " << seen[p].size() << " entries";
+  }
+}
+
+TEST_F(LogFileTest, OperationsLogRecordsAndContinuations) {
+  const std::string name = operationsLogName();
+  std::filesystem::remove(name);
+  writeOperationsLog("ampliar.log", "primeira \"ocorrencia\"\r");
+  writeOperationsLog("AMPLIAR", "mais texto", false);
+  writeOperationsLog("AMPLIAR", "segunda");
+  std::string text = testsupport::readFile(name);
+  std::filesystem::remove(name);
+  auto lines = linesOf(text);
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0], R"("ID";"Terminal";"Usuario";"Versao";"Data";"Hora";"Ocorrencia";)");
+  std::string date = rt::dateToText(rt::Date::today());
+  EXPECT_EQ(lines[1].rfind("\"AMPLIAR\";\"", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(";\"\";\"" + date + "\";\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(";\"primeira \"\"ocorrencia\"\"\nmais texto\";"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 9), ";\"segunda");
+
+  // The identifier inside the log's own name: nothing is written.
+  std::string own = name.substr(name.find_last_of('/') + 1);
+  writeOperationsLog(own.substr(0, own.size() - 4), "nada");
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST_F(LogFileTest, OperationsLogIsSetAsideOverFiveMillionBytes) {
+  const std::string name = operationsLogName();
+  testsupport::writeFile(name, std::string(5000001, 'z'));
+  writeOperationsLog("ROTACAO", "nova");
+  std::string text = testsupport::readFile(name);
+  std::filesystem::remove(name);
+  EXPECT_EQ(text.rfind("\"ID\";", 0), 0u);
+  int setAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    std::string file = entry.path().filename().string();
+    if (file.rfind("LOG", 0) == 0 && file.size() > 4 && file.substr(file.size() - 4) == ".LOG") {
+      EXPECT_EQ(entry.file_size(), 5000001u);
+      ++setAside;
+    }
+  }
+  EXPECT_EQ(setAside, 1);
+}
+
+}  // namespace
+}  // namespace tables
