@@ -238,7 +238,11 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
     store.close(store.areaOf(kSourceAlias));
     return false;
   }
-  int targetArea = openTable(newName);
+  // Nobody else knows the new table yet: an exclusive open lets its appends stay buffered
+  // instead of taking the append lock and re-reading the header for every record.
+  OpenOptions privateTable;
+  privateTable.mode = kOpenExclusive;
+  int targetArea = openTable(newName, privateTable);
   ts::WorkArea* target = store.area(targetArea);
   if (!target) {
     store.close(store.areaOf(kSourceAlias));
@@ -251,8 +255,10 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   const std::string bottomRow = screen.saveRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol());
   BottomRowProgress bottom{std::string(table), start};
   CopyPlan copyPlan{plan.fills};
+  // The counter is updated in place for every record: no name look-up per record.
+  rt::Value* copiedCounter = rt::variables().find(kCopiedCounter);
   std::uint64_t copied = copyRecords(*source, *target, copyPlan, total, [&](std::uint64_t done, std::uint64_t all) {
-    setCounter(kCopiedCounter, done);
+    *copiedCounter = rt::Value(static_cast<long long>(done));
     if (options.progress)
       options.progress();
     else
