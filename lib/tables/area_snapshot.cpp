@@ -102,13 +102,15 @@ void restoreArea(const std::optional<AreaSnapshot>& snapshot) {
   ts::TableStore& store = ts::store();
   OpenOptions options;
   for (const std::string& name : s.indexNames) options.indexes.push_back(joinPath(s.folder, name));
-  options.area = s.area;
   options.alias = s.alias;
   options.driver = s.driver;
-  // The table goes back to its own work area: that area is selected before the open, which
-  // reopens it in the current area. Opening it in whatever area happened to be current would
-  // close another table of the caller's.
-  if (store.areaOf(s.alias) == 0 && s.area > 0) store.select(s.area);
+  // The table goes back to its own work area when that area is free: it is selected and the
+  // table reopened in it. When another table took the number meanwhile, a new area is used:
+  // reopening in an occupied area would close a table of the caller's.
+  if (store.areaOf(s.alias) == 0 && s.area > 0 && store.area(s.area) == nullptr) {
+    store.select(s.area);
+    options.area = s.area;
+  }
   openIfClosed(joinPath(s.folder, s.fileName), options);
   const int number = store.areaOf(s.alias);
   ts::WorkArea* area = number ? store.area(number) : nullptr;

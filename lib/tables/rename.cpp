@@ -36,7 +36,7 @@ std::string listedFile(std::string_view path) {
 rt::Status renameOnce(std::string_view from, std::string_view to) {
   if (std::string target = listedFile(to); !target.empty()) os::remove(target);
   std::string source = os::findCase(rt::alltrim(from));
-  return os::rename(source, os::hostPath(rt::alltrim(to)));
+  return os::rename(source, os::newFilePath(rt::alltrim(to)));
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ bool renameLong(std::string_view fromArg, std::string_view toArg, std::string_vi
     std::this_thread::sleep_for(kReplacePause);
   }
   for (;;) {
-    rt::Status status = os::rename(os::findCase(from), os::hostPath(to));
+    rt::Status status = os::rename(os::findCase(from), os::newFilePath(to));
     if (status.isOk()) return true;
     if (status.osCode() == kTargetExists && !listedFile(to).empty()) {
       const std::string question = "O arquivo de destino;" + to + ";" + "já existe, deseja substitui-lo?"_cp850.str();

@@ -13,6 +13,7 @@
 #include "lib/tables/table_driver.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
@@ -39,6 +40,22 @@ std::string normaliseTableName(std::string_view table) {
   std::string name = rt::alltrim(table);
   if (name.size() >= 4 && rt::upper(name.substr(name.size() - 4)) == ".DBF") name.resize(name.size() - 4);
   return os::upperFileName(name);
+}
+
+// The path the store is asked to open: the table file as the folder holds it (the folders and
+// the name looked up without regard to case) when it is there; otherwise the name as given, so
+// the store searches SET PATH and reports what is missing.
+std::string storePathOf(const std::string& name) {
+  if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return name;
+  const std::string found = os::findCase(name + std::string(ts::kTableExtension));
+  return os::exists(found) ? found : os::hostPath(name);
+}
+
+// An index file as the folder holds it, the driver's extension added when it has none.
+std::string indexPathOf(const std::string& index, const std::string& driver) {
+  std::string name = rt::alltrim(index);
+  if (name.find('.', os::fileNameStart(name)) == std::string::npos) name += indexExtension(driver);
+  return os::findCase(name);
 }
 
 bool containsNoCase(std::string_view text, std::string_view part) {
@@ -156,7 +173,7 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
 
   const int mode = (o.mode == kOpenExclusive || o.mode == kOpenReadOnly) ? o.mode : kOpenShared;
   ts::OpenRequest request;
-  request.path = os::hostPath(name);
+  request.path = storePathOf(name);
   request.alias = alias;
   request.mode = mode == kOpenExclusive ? ts::OpenMode::Exclusive
                  : mode == kOpenReadOnly ? ts::OpenMode::ReadOnly
@@ -201,9 +218,10 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
     setOpeningText(opening);
     const std::string tag = area->orderName(n);
     if (compound && !tag.empty() && containsNoCase(index, tag)) continue;
-    area->attachIndex(os::hostPath(index));
+    const std::string indexPath = indexPathOf(index, driver);
+    area->attachIndex(indexPath);
     if (rt::variables().getIf("CHKINDICE", 'L').value_or(rt::Value(false)).logical())
-      checkOrderName(*area, n, os::hostPath(index));
+      checkOrderName(*area, n, indexPath);
   }
   if (order) area->setOrder(*order);
   registerOpened(name, o, mode, order, result, alias);

@@ -113,6 +113,17 @@ std::string findCase(std::string_view path) {
   return walked;
 }
 
+std::string newFilePath(std::string_view path) {
+  const std::string host = hostPath(path);
+  const std::size_t start = fileNameStart(host);
+  if (start == 0) return host;
+  std::string folder = host.substr(0, start);
+  if (folder.size() > 1) folder.pop_back();  // without its trailing separator ("/" stays)
+  std::string found = findCase(folder);
+  if (found.empty() || found.back() != kSeparator) found += kSeparator;
+  return found + host.substr(start);
+}
+
 std::size_t fileNameStart(std::string_view path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.size(); ++i)

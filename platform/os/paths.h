@@ -53,6 +53,10 @@ std::string hostPath(std::string_view path);
 // reports "not found" (or creates the name exactly as given).
 std::string findCase(std::string_view path);
 
+// The host path for creating a file at `path`, or renaming one to it: its folder part as the
+// file system holds it (rule 3), its file name exactly as written.
+std::string newFilePath(std::string_view path);
+
 // Rule 4: the path with its file-name part upper-cased (and, on a host whose names ignore case,
 // the folder part too). Separators and drive are left as written.
 std::string upperFileName(std::string_view path);

@@ -60,8 +60,13 @@ TEST(Paths, FindsNamesWhateverTheirCase) {
   EXPECT_EQ(os::findCase(d + "/both.dbf"), d + "/BOTH.DBF");
   // Nothing matches: the host form of the name as given.
   EXPECT_EQ(os::findCase(d + "\\NOVO.DBF"), d + "/NOVO.DBF");
+  // A name to create: the folder as it exists, the name as written.
+  EXPECT_EQ(os::newFilePath(d + "\\SUB\\Novo.DBF"), d + "/Sub/Novo.DBF");
+  EXPECT_EQ(os::newFilePath("/Novo.DBF"), "/Novo.DBF");
   testsupport::ScopedChdir cd(dir.path());
   EXPECT_EQ(os::findCase("sub\\RIITEM.DBF"), "Sub/riitem.dbf");
+  EXPECT_EQ(os::newFilePath("SUB\\x.dbf"), "Sub/x.dbf");
+  EXPECT_EQ(os::newFilePath("x.dbf"), "x.dbf");
 }
 
 }  // namespace
