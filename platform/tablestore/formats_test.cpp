@@ -169,7 +169,9 @@ TEST(DbfHeader, ReportsDamage) {
   for (const Case& c : cases) {
     auto h = dbf::decodeHeader(c.bytes, c.bytes.size(), "T");
     EXPECT_FALSE(h) << c.what;
-    if (!h) EXPECT_EQ(h.status().kind(), rt::Status::Kind::Corruption) << c.what;
+    if (!h) {
+      EXPECT_EQ(h.status().kind(), rt::Status::Kind::Corruption) << c.what;
+    }
   }
 }
 
