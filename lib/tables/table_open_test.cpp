@@ -155,6 +155,26 @@ TEST_F(TableOpen, InUseByAnotherProcess) {
   EXPECT_TRUE(handler.records.empty());
 }
 
+TEST_F(TableOpen, InUseAlertOffersRetryAndCancel) {
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
+  ASSERT_TRUE(other.held());
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>("TC"));  // Tentar novamente, then Cancelar
+  EXPECT_TRUE(tableInUse("RIITEM", true, false));
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+}
+
+TEST_F(TableOpen, InUseByTheNetworkCommand) {
+  ASSERT_TRUE(rt::registry().has("MYRUN"));
+  rt::variables().set("CNETUSE", rt::Value("echo Arquivos abertos: RIITEM.DBF"));
+  EXPECT_TRUE(fileInUseByCommand("riitem.dbf"));
+  EXPECT_FALSE(fileInUseByCommand("CEITEM.DBF"));
+  rt::variables().erase("CNETUSE");
+  EXPECT_FALSE(fileInUseByCommand("riitem.dbf"));
+  // The command's output file is gone afterwards.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().extension().string().find("TMP"), std::string::npos) << e.path();
+}
+
 TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
   WaitingScreen screen;
   Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); }, 1200);
