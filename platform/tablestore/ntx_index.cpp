@@ -25,9 +25,11 @@ rt::Result<std::unique_ptr<Index>> Index::open(std::unique_ptr<StoreFile> file, 
   return ix;
 }
 
-rt::Status Index::begin(bool /*write*/) {
+rt::Status Index::begin(bool write) {
   if (shared_ && !locked_) {
-    if (auto s = file_->lockWait(kLockOffset, 1, true); !s) return s;
+    // Readers share the index lock and writers hold it alone: a reader must not need write
+    // access (an index opened read-only cannot take a write lock).
+    if (auto s = file_->lockWait(kLockOffset, 1, write); !s) return s;
     locked_ = true;
   }
   if (shared_ || header_.keySize == 0) {

@@ -214,3 +214,26 @@ TEST_F(OrderTest, PackRebuildsTheOrders) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+
+// Regression: an index attached to a table opened read-only took its lock for writing, which a
+// read-only file cannot do, so every walk or seek failed.
+TEST_F(OrderTest, ReadOnlyTableWalksAndSeeksItsIndex) {
+  WorkArea& w = table(200, 3);
+  ASSERT_TRUE(w.createIndex({"ITEM1", "GRUPO + CODIGO", "", false, false, {}}));
+  auto want = expected(w);
+  store().closeAll();
+  ASSERT_TRUE(store().open({path, "", OpenMode::ReadOnly}));
+  WorkArea& r = *store().currentArea();
+  ASSERT_TRUE(r.attachIndex("ITEM1"));
+  ASSERT_TRUE(r.setOrder(1));
+  EXPECT_EQ(walk(r), want);
+  EXPECT_TRUE(r.seek(rt::Value(want[100].first)));
+  EXPECT_TRUE(r.found());
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace ts
