@@ -5,10 +5,7 @@
 namespace cfg::detail {
 
 std::optional<rt::Value> callIfLinked(std::string_view name, std::vector<rt::Value> args) {
-  const rt::Routine* routine = rt::registry().find(name);
-  if (routine == nullptr) return std::nullopt;
-  rt::Routine copy = *routine;
-  return copy(std::span<rt::Value>(args.data(), args.size()));
+  return rt::registry().callIfRegistered(name, std::move(args));
 }
 
 void appendLog(std::string_view file, std::string_view text, bool withHeader) {

@@ -9,7 +9,7 @@
 #include "lib/errors/dos_messages.h"
 #include "lib/errors/error_log.h"
 #include "lib/errors/error_object.h"
-#include "lib/errors/linked_routines.h"
+#include "platform/runtime/registry.h"
 #include "lib/tables/folders.h"
 #include "lib/tables/path_names.h"
 #include "lib/tables/value_text.h"
@@ -18,7 +18,6 @@
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/cp850_literal.h"
-#include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
@@ -132,7 +131,7 @@ void createFolderOf(const std::string& operation) {
 }
 
 // "Conectar agora": reconnects the printer port when the program links CAPIMP.
-void reconnectPrinter() { detail::callIfLinked("CAPIMP", {rt::Value(true)}); }
+void reconnectPrinter() { rt::registry().callIfRegistered("CAPIMP", {rt::Value(true)}); }
 
 std::vector<std::string> texts(std::initializer_list<const char*> items) {
   return std::vector<std::string>(items.begin(), items.end());

@@ -8,7 +8,7 @@
 #include "lib/config/settings_file.h"
 #include "lib/errors/error_handler.h"
 #include "lib/errors/error_object.h"
-#include "lib/errors/linked_routines.h"
+#include "platform/runtime/registry.h"
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/value_text.h"
 #include "platform/os/host_system.h"
@@ -16,7 +16,6 @@
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/date.h"
-#include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
@@ -146,8 +145,8 @@ std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
   settingsLines(out);
   if (rt::upper(e.operation).find("TOLEAUTO") != std::string::npos) {
     std::string text =
-        lib::tables::valueToText(detail::callIfLinked("OLEERRORTEXT", {}).value_or(rt::Value("")));
-    std::string code = lib::tables::valueToText(detail::callIfLinked("OLEERROR", {}).value_or(rt::Value(0)));
+        lib::tables::valueToText(rt::registry().callIfRegistered("OLEERRORTEXT", {}).value_or(rt::Value("")));
+    std::string code = lib::tables::valueToText(rt::registry().callIfRegistered("OLEERROR", {}).value_or(rt::Value(0)));
     line(out, "(" + text + " " + code + ")");
   }
 

@@ -63,6 +63,13 @@ Value Registry::call(std::string_view name, std::vector<Value> args) {
   return call(name, std::span<Value>(args.data(), args.size()));
 }
 
+std::optional<Value> Registry::callIfRegistered(std::string_view name, std::vector<Value> args) {
+  const Routine* r = find(name);
+  if (!r) return std::nullopt;
+  Routine copy = *r;  // the routine may re-register itself while running
+  return copy(std::span<Value>(args.data(), args.size()));
+}
+
 std::vector<std::string> Registry::names() const {
   std::vector<std::string> out;
   for (const auto& e : sorted_) out.push_back(e.name);

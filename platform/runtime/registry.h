@@ -29,6 +29,9 @@ class Registry {
   // handler when it is not registered, and returns the handler's substitute or nil.
   Value call(std::string_view name, std::span<Value> args);
   Value call(std::string_view name, std::vector<Value> args = {});
+  // Calls the routine when it is registered (a routine of a part of the library the program
+  // may not link); nothing when it is not. Never raises "undefined routine".
+  std::optional<Value> callIfRegistered(std::string_view name, std::vector<Value> args = {});
   std::vector<std::string> names() const;
   // Changes whenever a routine is added, replaced or removed, so a caller may keep what it
   // found (a compiled expression's calls) until the registry changes.
