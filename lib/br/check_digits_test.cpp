@@ -95,7 +95,9 @@ TEST(Cpf, CheckDigits) {
     ScreenFixture f(c.valid ? "" : kSnap + "\r");
     f.snapshotOnKey();
     EXPECT_EQ(checkCpf(c.cpf), c.valid) << c.cpf;
-    if (!c.valid) EXPECT_NE(f.snapshotText().find("CPF Inv\xA0lido !!!"), std::string::npos) << c.cpf;
+    if (!c.valid) {
+      EXPECT_NE(f.snapshotText().find("CPF Inv\xA0lido !!!"), std::string::npos) << c.cpf;
+    }
   }
 }
 

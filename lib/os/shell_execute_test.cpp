@@ -69,7 +69,9 @@ TEST(ShellExecute, ActionAndModeAreLoggedAsGiven) {
     std::filesystem::remove(f.path("ERRO.LOG"));
     os::setDesktopTools({f.tool("opener", 0), f.tool("printer", c.printerExit)});
     const int got = shellExecute(rt::Value(c.file), c.action, c.mode);
-    if (c.code > 32) EXPECT_GT(got, 32) << c.file;
+    if (c.code > 32) {
+      EXPECT_GT(got, 32) << c.file;
+    }
     else EXPECT_EQ(got, c.code) << c.file;
     if (c.logged.empty()) {
       EXPECT_FALSE(std::filesystem::exists(f.path("ERRO.LOG"))) << c.file;

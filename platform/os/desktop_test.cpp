@@ -80,7 +80,9 @@ TEST_F(DesktopTest, TheToolsAnswersAndMissingFilesGiveTheShellCodes) {
     setDesktopTools({c.openerExit < 0 ? (dir_ / "absent-opener").string() : tool("opener", c.openerExit),
                      tool("printer", 0)});
     const int got = shellExecute(c.verb, c.file);
-    if (c.code == 0) EXPECT_GT(got, 32) << c.verb << " " << c.file << " opener " << c.openerExit;
+    if (c.code == 0) {
+      EXPECT_GT(got, 32) << c.verb << " " << c.file << " opener " << c.openerExit;
+    }
     else EXPECT_EQ(got, c.code) << c.verb << " " << c.file << " opener " << c.openerExit;
   }
 }

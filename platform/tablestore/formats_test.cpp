@@ -60,7 +60,9 @@ TEST(DbfFieldCodec, ReadsWhatOtherWritersLeave) {
   for (const ReadCase& c : cases) {
     rt::Value v = dbf::decodeField(c.spec, c.bytes);
     ASSERT_EQ(v.kind(), c.expected.kind()) << c.bytes;
-    if (v.isNumber()) EXPECT_DOUBLE_EQ(v.num().value, c.expected.num().value) << c.bytes;
+    if (v.isNumber()) {
+      EXPECT_DOUBLE_EQ(v.num().value, c.expected.num().value) << c.bytes;
+    }
     else EXPECT_TRUE(v.sameAs(c.expected)) << "'" << c.bytes << "'";
   }
   rt::Value n = dbf::decodeField({"N", 'N', 8, 2}, "    1.50");
