@@ -16,31 +16,10 @@ using testing::FakeFields;
 using testing::RecordedErrors;
 using testing::show;
 
-struct Case {
-  const char* text;
-  const char* expected;
-};
+using testing::Case;
+using testing::expectAll;
 
-void expectAll(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    RecordedErrors errors;
-    EXPECT_EQ(show(evaluate(c.text)), c.expected) << "expression: " << c.text;
-    EXPECT_TRUE(errors.records.empty()) << "expression: " << c.text << " raised "
-                                        << (errors.records.empty() ? "" : errors.records[0].summary());
-  }
-}
-
-class ExprTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rt::settings().reset();
-    rt::variables().clear();
-  }
-  void TearDown() override {
-    rt::settings().reset();
-    rt::variables().clear();
-  }
-};
+class ExprTest : public testing::CleanRuntimeTest {};
 
 TEST_F(ExprTest, LiteralsKeepTheirDecimalsAndKinds) {
   expectAll({

@@ -12,31 +12,10 @@ namespace {
 using testing::RecordedErrors;
 using testing::show;
 
-struct Case {
-  std::string text;
-  std::string expected;
-};
+using testing::Case;
+using testing::expectAll;
 
-void expectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    RecordedErrors errors;
-    EXPECT_EQ(show(evaluate(c.text)), c.expected) << "expression: " << c.text;
-    EXPECT_TRUE(errors.records.empty()) << "expression: " << c.text << " raised "
-                                        << (errors.records.empty() ? "" : errors.records[0].summary());
-  }
-}
-
-class FunctionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rt::settings().reset();
-    rt::variables().clear();
-  }
-  void TearDown() override {
-    rt::settings().reset();
-    rt::variables().clear();
-  }
-};
+class FunctionsTest : public testing::CleanRuntimeTest {};
 
 TEST_F(FunctionsTest, Text) {
   expectAll({

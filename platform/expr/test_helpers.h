@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/expr/expr.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/number.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/value.h"
+#include "platform/runtime/variables.h"
 
 namespace expr::testing {
 
@@ -53,5 +58,34 @@ inline std::string show(const rt::Value& v) {
     default: return std::string(1, v.typeLetter());
   }
 }
+
+// One row of a table of cases: an expression and show() of its value.
+struct Case {
+  std::string text;
+  std::string expected;
+};
+
+// Evaluates each case; each must give its value and raise nothing.
+inline void expectAll(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    RecordedErrors errors;
+    EXPECT_EQ(show(evaluate(c.text)), c.expected) << "expression: " << c.text;
+    EXPECT_TRUE(errors.records.empty()) << "expression: " << c.text << " raised "
+                                        << (errors.records.empty() ? "" : errors.records[0].summary());
+  }
+}
+
+// A test that starts and ends with the default settings and no run-time variables.
+class CleanRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::settings().reset();
+    rt::variables().clear();
+  }
+  void TearDown() override {
+    rt::settings().reset();
+    rt::variables().clear();
+  }
+};
 
 }  // namespace expr::testing
