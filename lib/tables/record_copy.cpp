@@ -31,16 +31,34 @@ std::vector<Transfer> transfersFor(ts::WorkArea& source, ts::WorkArea& target, c
   return t;
 }
 
-}  // namespace
-
-bool fillIsStored(const rt::Value& fill) {
-  std::string text = lib::tables::valueToText(fill);
-  return !text.empty() && text[0] != '0';
+// The same transfers as byte feeds for the table store's one-pass copy; nullopt when a field
+// needs its value converted (numbers whose decimals change).
+std::optional<std::vector<ts::FieldFeed>> feedsFor(ts::WorkArea& source, ts::WorkArea& target,
+                                                   const std::vector<Transfer>& transfers, const CopyPlan& plan) {
+  std::vector<ts::FieldFeed> feeds(transfers.size());
+  for (std::size_t i = 0; i < transfers.size(); ++i) {
+    const int pos = static_cast<int>(i) + 1;
+    switch (transfers[i]) {
+      case Transfer::Fill:
+        feeds[i] = {ts::FieldFeed::Kind::Fixed, 0, *plan.fills[i]};
+        break;
+      case Transfer::Value:
+        if (source.structure()[i].type != 'M' || target.structure()[i].type != 'M') return std::nullopt;
+        [[fallthrough]];
+      case Transfer::Raw:
+        feeds[i] = {ts::FieldFeed::Kind::Copy, pos, {}};
+        break;
+      case Transfer::None:
+        break;
+    }
+  }
+  return feeds;
 }
 
-std::uint64_t copyRecords(ts::WorkArea& source, ts::WorkArea& target, const CopyPlan& plan,
-                          std::uint64_t total, const CopyProgress& progress) {
-  const std::vector<Transfer> transfers = transfersFor(source, target, plan);
+// Record by record through the work areas: what the one-pass copy cannot do.
+std::uint64_t copyEachRecord(ts::WorkArea& source, ts::WorkArea& target, const CopyPlan& plan,
+                             const std::vector<Transfer>& transfers, std::uint64_t total,
+                             const CopyProgress& progress) {
   std::uint64_t copied = 0;
   source.goTop();
   while (!source.eof()) {
@@ -62,6 +80,25 @@ std::uint64_t copyRecords(ts::WorkArea& source, ts::WorkArea& target, const Copy
     source.skip(1);
   }
   return copied;
+}
+
+}  // namespace
+
+bool fillIsStored(const rt::Value& fill) {
+  std::string text = lib::tables::valueToText(fill);
+  return !text.empty() && text[0] != '0';
+}
+
+std::uint64_t copyRecords(ts::WorkArea& source, ts::WorkArea& target, const CopyPlan& plan,
+                          std::uint64_t total, const CopyProgress& progress) {
+  const std::vector<Transfer> transfers = transfersFor(source, target, plan);
+  if (std::optional<std::vector<ts::FieldFeed>> feeds = feedsFor(source, target, transfers, plan)) {
+    std::optional<std::uint64_t> copied = target.appendAllFrom(source, *feeds, [&](std::uint64_t done) {
+      if (progress) progress(done, total);
+    });
+    if (copied) return *copied;
+  }
+  return copyEachRecord(source, target, plan, transfers, total, progress);
 }
 
 }  // namespace tables

@@ -1,9 +1,9 @@
 #include "lib/tables/structure_change.h"
 
-#include <chrono>
 #include <optional>
 
 #include "lib/tables/area_snapshot.h"
+#include "lib/tables/copy_progress.h"
 #include "lib/tables/file_info.h"
 #include "lib/tables/in_use.h"
 #include "lib/tables/maintenance_log.h"
@@ -87,40 +87,6 @@ struct CallerState {
 };
 
 std::string sizeText(long long bytes) { return std::to_string(bytes); }
-
-// The bottom-row progress while records are copied. The text is worked out again when the
-// percentage changes or a tenth of a second passed; between those it is the same text, drawn
-// again for every record, so a million records cost a million cheap grid writes and not a
-// million clock and estimate computations.
-class BottomRowProgress {
- public:
-  BottomRowProgress(std::string table, double startSeconds)
-      : table_(std::move(table)), startSeconds_(startSeconds), started_(Clock::now()) {}
-
-  void show(std::uint64_t done, std::uint64_t total) {
-    auto now = Clock::now();
-    int percent = total ? static_cast<int>(done * 100 / total) : 0;
-    if (percent != lastPercent_ || now - lastText_ >= std::chrono::milliseconds(100) || text_.empty()) {
-      double elapsed = std::chrono::duration<double>(now - started_).count();
-      text_ = progressText(table_, done, total, estimateTimeLeft(startSeconds_, static_cast<double>(done),
-                                                                  static_cast<double>(total),
-                                                                  startSeconds_ + elapsed));
-      lastPercent_ = percent;
-      lastText_ = now;
-    }
-    scr::Screen& s = scr::screen();
-    s.write(s.maxRow(), 0, text_);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  std::string table_;
-  double startSeconds_;
-  Clock::time_point started_;
-  Clock::time_point lastText_{};
-  int lastPercent_ = -1;
-  std::string text_;
-};
 
 // The SQL driver's branch: the structure goes to the server's change routine (a compatibility
 // stub that refuses), so the result is that refusal.
@@ -297,13 +263,6 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
 }
 
 }  // namespace
-
-std::string progressText(std::string_view table, std::uint64_t done, std::uint64_t total,
-                         const std::string& timeLeft) {
-  std::uint64_t percent = total ? done * 100 / total : 0;
-  return "Lendo dados de " + std::string(table) + "... (" + rt::padLeft(std::to_string(percent), 3) +
-         "%) tempo restante: " + rt::padRight(timeLeft, 15);
-}
 
 bool changeStructure(std::string_view table, rt::Value& fields, const StructureChangeOptions& options) {
   RT_FRAME("CRIACAMPO", "CRIACAMPO");

@@ -33,8 +33,4 @@ bool changeStructure(std::string_view table, rt::Value& fields, const StructureC
 inline constexpr const char* kCopiedCounter = "__CONTREG";
 inline constexpr const char* kTotalCounter = "__TOTREG";
 
-// The bottom-row progress text for `done` of `total` records (exactly the width it is drawn at).
-std::string progressText(std::string_view table, std::uint64_t done, std::uint64_t total,
-                         const std::string& timeLeft);
-
 }  // namespace tables

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "lib/tables/table_swap.h"
 #include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/error.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
@@ -268,6 +270,39 @@ TEST_F(StructureChangeCancelled, FailedRenameUndoesTheDoneSteps) {
   EXPECT_TRUE(has("Erro ao renomear " + memo + " para TMP.DBT"));
   EXPECT_TRUE(has("Renomeado de " + fs::absolute("TMP.DBF").string() + " para " + tableFile()));
   EXPECT_EQ(lines.back(), "Alteração desfeita: "_cp850.str() + tableFile() + " está como antes"_cp850.str());
+}
+
+// A write that fails during the copy (the file-size limit here, as a full disk would) goes to
+// the error handler; the table stays as it was under its name and nothing is swapped.
+TEST_F(StructureChange, WriteFailureDuringTheCopyLeavesTheTableAsItWas) {
+  makeItemTable(tableFile(), 3000);
+  const std::vector<Row> before = readRows(tableFile());
+  const std::string oldDbf = readFile(tableFile());
+  ASSERT_GT(oldDbf.size(), 128u * 1024);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{128 * 1024, 128 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int writeErrors = 0;
+    rt::installErrorHandler([&](rt::ErrorRecord& e) {
+      if (e.genCode == static_cast<int>(rt::ErrorCode::Write)) ++writeErrors;
+      return rt::HandlerAnswer::fallBack();
+    });
+    const bool changed = widen("RIITEM", 20);
+    _exit(changed ? 1 : writeErrors > 0 ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as changed, 2: no write error reached the handler";
+
+  EXPECT_EQ(readFile(tableFile()), oldDbf);
+  expectSameRows(before, readRows(tableFile()));
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+  EXPECT_NE(readFile("MANUT.LOG").find("Tamanho incompativel"), std::string::npos);
 }
 
 // A process killed at any point of the copy or the swap loses nothing: the next structure

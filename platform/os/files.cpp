@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/os/os_error.h"
 #include "platform/runtime/error.h"
@@ -104,6 +105,31 @@ rt::Status File::writeAt(std::uint64_t offset, const void* data, std::size_t siz
   return rt::Status::ok();
 }
 
+rt::Status File::copyFrom(const File& source, std::uint64_t size) {
+  std::uint64_t done = 0;
+#ifdef __linux__
+  while (done < size) {
+    loff_t in = static_cast<loff_t>(done), out = static_cast<loff_t>(done);
+    ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(size - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+    if (n < 0) return statusFromErrno(errno, path_);
+    if (n == 0) return statusFromErrno(EIO, source.path_ + ": shorter than expected");
+    done += static_cast<std::uint64_t>(n);
+  }
+#endif
+  std::vector<char> buffer(1 << 20);
+  while (done < size) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
+    auto got = source.readAt(done, buffer.data(), want);
+    if (!got) return got.status();
+    if (got.value() == 0) return statusFromErrno(EIO, source.path_ + ": shorter than expected");
+    if (auto s = writeAt(done, buffer.data(), got.value()); !s) return s;
+    done += got.value();
+  }
+  return rt::Status::ok();
+}
+
 rt::Result<std::uint64_t> File::size() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return statusFromErrno(errno, path_);
@@ -118,6 +144,15 @@ rt::Status File::truncate(std::uint64_t size) {
 rt::Status File::sync() {
   if (::fdatasync(fd_) != 0) return statusFromErrno(errno, path_);
   return rt::Status::ok();
+}
+
+void File::startWriteBack(std::uint64_t offset, std::uint64_t size) {
+#ifdef __linux__
+  ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)size;
+#endif
 }
 
 namespace {

@@ -40,9 +40,16 @@ class File {
   rt::Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
   // Writes all `size` bytes at `offset`.
   rt::Status writeAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Copies `size` bytes of `source` from offset 0 to offset 0 of this file inside the kernel
+  // (no trip through the program's memory), falling back to reading and writing where the
+  // file systems cannot. A source shorter than `size` is an end-of-file error.
+  rt::Status copyFrom(const File& source, std::uint64_t size);
   rt::Result<std::uint64_t> size() const;
   rt::Status truncate(std::uint64_t size);
   rt::Status sync();
+  // Asks the system to start writing a range to disk now, without waiting for it, so that a
+  // later sync() has little left to do. Only a hint: it reports nothing.
+  void startWriteBack(std::uint64_t offset, std::uint64_t size);
   void close();
 
   // Byte-range lock without waiting; a lock held by someone else gives a LockViolation (OS 33).

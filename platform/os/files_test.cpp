@@ -50,6 +50,19 @@ TEST(Files, ReadWriteSizeTruncateAndMissingFiles) {
   EXPECT_EQ(File::open(dir.str(), Access::Read).status().osCode(), 5);  // a folder is not a file
 }
 
+TEST(Files, CopyFromTakesEveryByteAndReportsAShortSource) {
+  testsupport::TempDir dir;
+  std::string bytes(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  auto from = File::create((dir.path() / "from.bin").string());
+  auto to = File::create((dir.path() / "to.bin").string());
+  ASSERT_TRUE(from && to);
+  ASSERT_TRUE(from->writeAt(0, bytes.data(), bytes.size()));
+  ASSERT_TRUE(to->copyFrom(*from, bytes.size()));
+  EXPECT_EQ(testsupport::readFile(dir.path() / "to.bin"), bytes);
+  EXPECT_FALSE(to->copyFrom(*from, bytes.size() + 1));
+}
+
 TEST(Files, LocksBelongToEachOpenNotToTheProcess) {
   testsupport::TempDir dir;
   std::string p = (dir.path() / "l.bin").string();

@@ -51,6 +51,7 @@ void Screen::reset(std::unique_ptr<Backend> backend) {
 
 void Screen::resetState() {
   cells_.assign(static_cast<std::size_t>(kRows * kCols), Cell{});
+  ++impl_->cellsVersion;
   dirty_.assign(kRows, true);
   anyDirty_ = true;
   colours_ = ColourSet{};
@@ -132,6 +133,7 @@ std::string Screen::screenText() const {
 }
 
 void Screen::markRow(int row) {
+  ++impl_->cellsVersion;
   dirty_[static_cast<std::size_t>(row)] = true;
   anyDirty_ = true;
 }
@@ -150,7 +152,10 @@ std::string Screen::setColour(std::string_view colours) {
 // ---- Drawing ----------------------------------------------------------------------------
 
 void Screen::drawText(int row, int col, std::string_view text, Attr attr) {
-  if (row >= 0 && row < kRows) {
+  Impl::LastText& last = impl_->lastText;
+  const bool again = last.version == impl_->cellsVersion && last.row == row && last.col == col &&
+                     last.attr == attr && last.text == text;
+  if (!again && row >= 0 && row < kRows) {
     // The visible part of the text: columns [start, end).
     int start = std::max(col, 0);
     long long endLong = static_cast<long long>(col) + static_cast<long long>(text.size());
@@ -168,6 +173,8 @@ void Screen::drawText(int row, int col, std::string_view text, Attr attr) {
       }
       if (changed) markRow(row);
     }
+    last.row = row, last.col = col, last.attr = attr, last.text.assign(text);
+    last.version = impl_->cellsVersion;
   }
   cursorRow_ = row;
   cursorCol_ = static_cast<int>(std::min<long long>(static_cast<long long>(col) + static_cast<long long>(text.size()), kCols));

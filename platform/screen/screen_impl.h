@@ -38,6 +38,15 @@ struct Screen::Impl {
   std::string lastColourText = "\x01";
   Attr lastColourBase = 0;
   Attr lastColourAttr = kDefaultAttr;
+  // Every change of a cell moves this on; a text drawn where it already stands, with nothing
+  // changed since, is then known to change nothing (progress lines draw one text per record).
+  std::uint64_t cellsVersion = 0;
+  struct LastText {
+    int row = -1, col = 0;
+    Attr attr = 0;
+    std::uint64_t version = 0;
+    std::string text;
+  } lastText;
   // The cursor as the backend last showed it (-1: never shown).
   int shownRow = -1, shownCol = -1;
   CursorShape shownShape = CursorShape::Normal;

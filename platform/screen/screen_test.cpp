@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/os/console_io.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
@@ -174,6 +176,34 @@ TEST_F(ScreenTest, FrequentWritesAreShownAtABoundedRate) {
   screen->write(24, 0, "depois");
   screen->inkey();
   EXPECT_EQ(mem->framesPresented(), before + 2);
+}
+
+// A text drawn again where it stands changes nothing, so the screen skips the cells; whatever
+// changed them in between must still be drawn over.
+TEST_F(ScreenTest, TextDrawnAgainCoversWhateverChangedItsCells) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> change;
+  };
+  const Attr other = 0x1E;
+  const Case cases[] = {
+      {"a cell", [](Screen& s) { s.putCell(24, 2, Cell{'x', 0x1E}); }},
+      {"another text", [](Screen& s) { s.write(24, 1, "zz"); }},
+      {"a clear", [](Screen& s) { s.clear(24, 0, 24, 79); }},
+      {"a colour only", [&](Screen& s) { s.recolour(24, 0, 24, 79, other); }},
+      {"a restored region", [](Screen& s) { s.restoreRegion(24, 0, 24, 1, std::string("q\x07r\x07")); }},
+      {"a scroll", [](Screen& s) { s.scroll(23, 0, 24, 79, 1); }},
+      {"a box", [](Screen& s) { s.box(23, 0, 24, 10, "+-+|+-+|", 0x70); }},
+      {"a clear screen", [](Screen& s) { s.clearScreen(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->write(24, 0, "Lendo dados de RIITEM");
+    c.change(*screen);
+    screen->write(24, 0, "Lendo dados de RIITEM");
+    EXPECT_EQ(chars(24, 0, 20), "Lendo dados de RIITEM");
+    for (int col = 0; col <= 20; ++col) EXPECT_EQ(screen->cell(24, col).attr, screen->standardAttr()) << col;
+  }
 }
 
 TEST_F(ScreenTest, TitleAndSoundsGoToTheBackend) {

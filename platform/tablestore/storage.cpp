@@ -21,6 +21,17 @@ rt::Status StoreFile::readExact(std::uint64_t offset, void* buffer, std::size_t 
   return rt::Status::ok();
 }
 
+rt::Status StoreFile::copyFrom(StoreFile& source, std::uint64_t size) {
+  std::vector<char> buffer(std::min<std::uint64_t>(size, 1 << 20));
+  for (std::uint64_t at = 0; at < size;) {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+    if (auto s = source.readExact(at, buffer.data(), n); !s) return s;
+    if (auto s = writeAt(at, buffer.data(), n); !s) return s;
+    at += n;
+  }
+  return rt::Status::ok();
+}
+
 bool isMemPath(std::string_view path) {
   return path.size() >= 4 && rt::upper(path.substr(0, 4)) == "MEM:";
 }
@@ -36,6 +47,11 @@ class DiskFile final : public StoreFile {
   rt::Result<std::uint64_t> size() override { return file_.size(); }
   rt::Status truncate(std::uint64_t n) override { return file_.truncate(n); }
   rt::Status sync() override { return file_.sync(); }
+  void startWriteBack(std::uint64_t o, std::uint64_t n) override { file_.startWriteBack(o, n); }
+  rt::Status copyFrom(StoreFile& source, std::uint64_t n) override {
+    if (auto* disk = dynamic_cast<DiskFile*>(&source)) return file_.copyFrom(disk->file_, n);
+    return StoreFile::copyFrom(source, n);
+  }
   rt::Status tryLock(std::uint64_t o, std::uint64_t n, bool x) override { return file_.tryLock(o, n, x); }
   rt::Status lockWait(std::uint64_t o, std::uint64_t n, bool x) override { return file_.lockWait(o, n, x); }
   rt::Status unlock(std::uint64_t o, std::uint64_t n) override { return file_.unlock(o, n); }

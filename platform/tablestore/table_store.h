@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,19 @@ struct IndexRequest {
   bool descending = false;
   // Called while the keys are read: (records done, records in all). May be empty.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress{};
+};
+
+// How one field of the records appended by WorkArea::appendAllFrom is filled.
+struct FieldFeed {
+  enum class Kind {
+    Blank,  // left blank
+    Copy,   // the stored bytes of the source's field `sourcePos`, adapted to the width as
+            // putRawField does; same type, and numbers with the same decimals
+    Fixed,  // `value`, stored in every record (not for memo fields)
+  };
+  Kind kind = Kind::Blank;
+  int sourcePos = 0;
+  rt::Value value{};
 };
 
 class TableStore;
@@ -109,6 +124,16 @@ class WorkArea {
   // Adds a blank record and goes to it. In shared mode it takes the append lock and keeps the
   // new record locked; failure raises code 40 (default allowed: sets NETERR()).
   bool appendBlank();
+  // Appends a copy of every record of `source`, in record-number order with the deleted ones and
+  // their marks, each field filled as `feeds` (one per field of this table) says, and calls
+  // `perRecord(records done)` once per record. Memo fields copied keep their texts: the source's
+  // memo file is copied whole into this table's, so this table must still be empty. It works on
+  // the files in one sequential pass, so it needs both tables in exclusive use, unencrypted,
+  // this one without indexes and the source without filter or active order; otherwise it does
+  // nothing and gives nullopt. Failures go to the error handler; the count appended is returned
+  // (short when the handler chose "default").
+  std::optional<std::uint64_t> appendAllFrom(WorkArea& source, std::span<const FieldFeed> feeds,
+                                             const std::function<void(std::uint64_t done)>& perRecord);
   bool flush();   // writes the current record, the header and indexes to the OS
   bool commit();  // flush and ask the OS to write to disk
   bool pack();    // REQUIRES exclusive use (code 37 otherwise); rebuilds the open indexes

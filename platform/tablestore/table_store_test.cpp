@@ -12,27 +12,9 @@
 namespace ts {
 namespace {
 
+using testing::AreaTest;
+using testing::kItem;
 using testing::StoreTest;
-
-const TableStructure kItem{{"CODIGO", 'C', 10, 0}, {"VALOR", 'N', 10, 2}, {"DATA", 'D', 8, 0},
-                           {"ATIVO", 'L', 1, 0},   {"OBS", 'M', 10, 0}};
-
-class AreaTest : public StoreTest, public ::testing::WithParamInterface<bool> {
- protected:
-  std::string table(const std::string& name) {
-    return GetParam() ? "MEM:" + name : (dir.path() / name).string();
-  }
-  void TearDown() override {
-    StoreTest::TearDown();
-    for (const char* n : {"ITEM", "T2", "E"}) store().memErase("MEM:" + std::string(n));
-  }
-  WorkArea& openNew(const std::string& name, const TableStructure& s = kItem, OpenMode mode = OpenMode::Exclusive) {
-    EXPECT_TRUE(store().create(table(name), s));
-    EXPECT_TRUE(store().open({table(name), "", mode}));
-    return *store().currentArea();
-  }
-  testsupport::TempDir dir;
-};
 
 TEST_P(AreaTest, FieldsRoundTripThroughCloseAndOpen) {
   WorkArea& w = openNew("ITEM");

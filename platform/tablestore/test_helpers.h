@@ -12,6 +12,7 @@
 #include "platform/runtime/hooks.h"
 #include "platform/runtime/text.h"
 #include "platform/tablestore/table_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace ts::testing {
 
@@ -85,6 +86,27 @@ class StoreTest : public ::testing::Test {
 
  private:
   rt::ErrorHandler previous_;
+};
+
+inline const TableStructure kItem{{"CODIGO", 'C', 10, 0}, {"VALOR", 'N', 10, 2}, {"DATA", 'D', 8, 0},
+                           {"ATIVO", 'L', 1, 0},   {"OBS", 'M', 10, 0}};
+
+// Tests that run over a disk folder (false) and memory tables (true).
+class AreaTest : public StoreTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::string table(const std::string& name) {
+    return GetParam() ? "MEM:" + name : (dir.path() / name).string();
+  }
+  void TearDown() override {
+    StoreTest::TearDown();
+    for (const char* n : {"ITEM", "T2", "E"}) store().memErase("MEM:" + std::string(n));
+  }
+  WorkArea& openNew(const std::string& name, const TableStructure& s = kItem, OpenMode mode = OpenMode::Exclusive) {
+    EXPECT_TRUE(store().create(table(name), s));
+    EXPECT_TRUE(store().open({table(name), "", mode}));
+    return *store().currentArea();
+  }
+  testsupport::TempDir dir;
 };
 
 }  // namespace ts::testing
