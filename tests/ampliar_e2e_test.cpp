@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/paths.h"
+#include "tests/support/ampliar_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,24 +24,8 @@ std::string dbfTool() { return "/usr/bin/python3 " + testsupport::sourceDir() + 
 
 bool haveDbfModules() { return std::system("/usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null") == 0; }
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-// Runs ampliar in `folder` with `keys` on its standard input.
-RunResult runAmpliar(const fs::path& folder, const std::string& args, const std::string& keys) {
-  fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
-  fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
-  std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" + program() + "' " +
-                    args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
-  int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = readFile(outFile);
-  r.err = readFile(errFile);
-  return r;
-}
+using testsupport::RunResult;
+using testsupport::runAmpliar;
 
 std::vector<std::string> lines(const std::string& text, const std::string& eol = "\n") {
   std::vector<std::string> out;

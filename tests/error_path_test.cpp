@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ampliar_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -14,29 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::readFile;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-RunResult runAmpliar(const fs::path& folder, const std::string& args, const std::string& keys) {
-  fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
-  fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
-  std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" +
-                    env("AMPLIAR_BUILD") + "/ampliar' " + args + " >'" + outFile.string() + "' 2>'" +
-                    errFile.string() + "'";
-  int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = readFile(outFile);
-  r.err = readFile(errFile);
-  return r;
-}
+using testsupport::RunResult;
+using testsupport::runAmpliar;
 
 TEST(ErrorPath, DamagedTableEndsTheRunThroughTheQuitPath) {
   testsupport::TempDir root;

@@ -21,6 +21,7 @@
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tables::testing {
@@ -69,47 +70,7 @@ class RecordingHandler {
   rt::ErrorHandler previous_;
 };
 
-// A second process: runs `hold` (true when it got what it wanted), reports back, then keeps it
-// for `holdMs` milliseconds, or until release() when holdMs is negative.
-class Holder {
- public:
-  Holder(const std::function<bool()>& hold, int holdMs = -1) {
-    if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char ok = hold() ? 'Y' : 'N';
-      (void)!::write(up_[1], &ok, 1);
-      if (holdMs >= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-      } else {
-        char c;
-        (void)!::read(down_[0], &c, 1);
-      }
-      ::_exit(0);  // no destructors: the parent's areas were copied into this process
-    }
-    char c = 'N';
-    (void)!::read(up_[0], &c, 1);
-    held_ = c == 'Y';
-  }
-  ~Holder() { release(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool held() const { return held_; }
-  void release() {
-    if (pid_ <= 0) return;
-    char c = 'G';
-    (void)!::write(down_[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int up_[2], down_[2];
-  bool held_ = false;
-};
+using testsupport::Holder;
 
 // A data folder with the table RIITEM (CODIGO C 8, QTD N 6, DATA D, OBS M) of five records and
 // its index RIITEM.NTX on CODIGO; the working folder for the test's life.

@@ -3,19 +3,12 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_test_fixture.h"
 
 namespace scr {
 namespace {
 
-struct KeyboardTest : ::testing::Test {
-  MemoryBackend* mem = nullptr;
-  std::unique_ptr<Screen> screen;
-  void SetUp() override {
-    auto b = std::make_unique<MemoryBackend>();
-    mem = b.get();
-    screen = std::make_unique<Screen>(std::move(b));
-  }
-};
+struct KeyboardTest : ScreenTest {};
 
 TEST_F(KeyboardTest, PushedKeysComeFirstThenTypedKeys) {
   EXPECT_EQ(screen->inkey(), 0);  // nothing there, no wait

@@ -8,24 +8,10 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/screen_test_fixture.h"
 
 namespace scr {
 namespace {
-
-struct ScreenTest : ::testing::Test {
-  MemoryBackend* mem = nullptr;
-  std::unique_ptr<Screen> screen;
-  void SetUp() override {
-    auto b = std::make_unique<MemoryBackend>();
-    mem = b.get();
-    screen = std::make_unique<Screen>(std::move(b));
-  }
-  std::string chars(int row, int from, int to) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += screen->cell(row, c).ch;
-    return s;
-  }
-};
 
 // The message box of a one-line text: frame on rows 9-11, columns 18-60, and the shadow one
 // row below and one column right, darkening the cells it covers without changing them.

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/tablestore/test_helpers.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ts {
@@ -14,49 +15,8 @@ namespace {
 
 using testing::StoreTest;
 
-// A second process that runs `hold`, reports back, and keeps what it holds until released.
-class Holder {
- public:
-  explicit Holder(const std::function<bool()>& hold) {
-    if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char ok = hold() ? 'Y' : 'N';
-      (void)!::write(up_[1], &ok, 1);
-      char c;
-      (void)!::read(down_[0], &c, 1);
-      ::_exit(0);  // no destructors: the parent's areas were copied into this process
-    }
-    char c = 'N';
-    (void)!::read(up_[0], &c, 1);
-    held_ = c == 'Y';
-  }
-  ~Holder() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (pid_ <= 0) return;
-    char c = 'G';
-    (void)!::write(down_[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int up_[2], down_[2];
-  bool held_ = false;
-};
-
-// Runs `work` in a second process and gives its exit code.
-int inChild(const std::function<int()>& work) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
+using testsupport::Holder;
+using testsupport::inChild;
 
 class LockTest : public StoreTest {
  protected:

@@ -1,0 +1,25 @@
+#include "tests/support/ampliar_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+RunResult runAmpliar(const std::filesystem::path& folder, const std::string& args, const std::string& keys) {
+  const std::filesystem::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
+  const std::filesystem::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
+  const std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" + buildDir() +
+                          "/ampliar' " + args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = readFile(outFile);
+  r.err = readFile(errFile);
+  return r;
+}
+
+}  // namespace testsupport
