@@ -45,14 +45,14 @@ ts::WorkArea* aliasedArea(std::string_view alias) {
 
 std::string fieldText(ts::WorkArea& area, std::string_view field) {
   rt::Value v = area.fieldGet(field);
-  return v.isText() ? v.text() : lib::tables::valueToText(v);
+  return v.isText() ? v.text() : tables::valueToText(v);
 }
 
 // REGISTRO through the mask C_PICTREG when the program set one.
 std::string registrationShown(ts::WorkArea& area) {
   rt::Value registration = area.fieldGet("REGISTRO");
   if (auto picture = textVariable("C_PICTREG")) return rt::transform(registration, *picture);
-  return registration.isText() ? registration.text() : lib::tables::valueToText(registration);
+  return registration.isText() ? registration.text() : tables::valueToText(registration);
 }
 
 std::string routinesHeading() {
@@ -79,7 +79,7 @@ std::string legalActs(const rt::Value& acts) {
     const std::string kind = n < std::size(kLegalActKinds) ? kLegalActKinds[n] : std::to_string(n + 1);
     out += std::string(kCrLf) + "Ato Legal " + kind + " = ";
     for (const rt::Value& element : row.arr())
-      out += (element.isText() ? element.text() : lib::tables::valueToText(element)) + " ";
+      out += (element.isText() ? element.text() : tables::valueToText(element)) + " ";
   }
   return out;
 }
@@ -146,8 +146,8 @@ bool writeRate(rt::Number newRate, std::string_view fieldName) {
     std::string text = "Alterado Aliquota de (" + std::string(fieldName) + ")" + std::string(kCrLf) +
                        "Registro: " + rt::alltrim(registrationShown(*addition)) + std::string(kCrLf) +
                        "Adicao: " + fieldText(*addition, "ADICAO") + " NCM: " + fieldText(*addition, "NCM") +
-                       std::string(kCrLf) + "DE: " + lib::tables::numberToTrimmedText(oldRate) +
-                       " PARA: " + lib::tables::numberToTrimmedText(newRate);
+                       std::string(kCrLf) + "DE: " + tables::numberToTrimmedText(oldRate) +
+                       " PARA: " + tables::numberToTrimmedText(newRate);
     if (auto v = textVariable("GREGTRIB")) text += std::string(kCrLf) + "Regime de Trib.=" + *v;
     if (auto v = textVariable("CDISPLEG")) text += std::string(kCrLf) + "Disp.Legal=" + *v;
     if (auto v = textVariable("GBENEFIPI")) text += std::string(kCrLf) + "Beneficio IPI=" + *v;

@@ -258,7 +258,7 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
   } else if (e.genCode == 7 && e.subsystem == "BASE" && e.subCode == 1449) {
     std::string args;
     for (std::size_t i = 0; i < e.args.size(); ++i)
-      args += (i > 0 ? ";" : "") + lib::tables::valueToText(e.args[i]);
+      args += (i > 0 ? ";" : "") + tables::valueToText(e.args[i]);
     message = "Erro de sintaxe BASE/1449;" + args;
   } else if (e.genCode == 32 || (e.osCode == rt::oscode::kHandleEof && indexFile)) {
     std::string m = "Erro " + e.subsystem + "/" + num(e.subCode) + " na abertura do arquivo;" + e.fileName +
@@ -367,10 +367,10 @@ rt::Value alertErrorRoutine(std::span<rt::Value> args) {
   std::vector<std::string> buttons;
   const rt::Value& list = rt::arg(args, 1);
   if (list.isArray())
-    for (const rt::Value& b : list.arr()) buttons.push_back(lib::tables::valueToText(b));
+    for (const rt::Value& b : list.arr()) buttons.push_back(tables::valueToText(b));
   else if (list.isText())
     buttons.push_back(list.text());
-  return rt::Value(alertError(lib::tables::valueToText(rt::arg(args, 0)), buttons));
+  return rt::Value(alertError(tables::valueToText(rt::arg(args, 0)), buttons));
 }
 
 rt::Value quitRoutine(std::span<rt::Value> args) {

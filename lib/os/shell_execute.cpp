@@ -69,11 +69,11 @@ int shellExecute(const rt::Value& document, const rt::Value& action, const rt::V
   const std::string text = shellFailureText(result);
   if (text.empty()) return result;
 
-  const std::string code = lib::tables::numberToTrimmedText(rt::Number::whole(result));
+  const std::string code = tables::numberToTrimmedText(rt::Number::whole(result));
   tables::writeLog("ERRO.LOG", rt::Value("Erro " + code + "-" + text + "\r\n" + "Executando: " + path +
                                          (existed ? "" : " (Nao encontrado)") + " acao: " +
-                                         lib::tables::valueToText(action) + " window: " +
-                                         lib::tables::valueToText(mode)));
+                                         tables::valueToText(action) + " window: " +
+                                         tables::valueToText(mode)));
   ui::alertBox(rt::Value(text + ";(" + rt::alltrim(path) + ")"), std::vector<std::string>{"Ok"});
   return result;
 }

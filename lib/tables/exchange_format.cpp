@@ -9,7 +9,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 
-namespace lib::tables {
+namespace tables {
 
 namespace {
 
@@ -167,4 +167,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::tables
+}  // namespace tables

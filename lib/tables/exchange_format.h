@@ -8,7 +8,7 @@
 
 #include "platform/runtime/value.h"
 
-namespace lib::tables {
+namespace tables {
 
 // CONVNUM modes: how the number sits in its width.
 inline constexpr std::string_view kNumberZeroPadded = "0";   // "0012,34"
@@ -34,4 +34,4 @@ std::string utcDateTime(rt::Date d, std::string_view time = "00:00:00");
 std::string fixedWidthText(const rt::Value& value, std::optional<int> width = std::nullopt,
                            std::string_view kind = "C");
 
-}  // namespace lib::tables
+}  // namespace tables

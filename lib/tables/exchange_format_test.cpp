@@ -5,7 +5,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 
-namespace lib::tables {
+namespace tables {
 namespace {
 
 TEST(FixedWidthNumber, ModesAndImpliedDecimals) {
@@ -119,4 +119,4 @@ TEST(ExchangeFormatRoutines, CalledByName) {
 }
 
 }  // namespace
-}  // namespace lib::tables
+}  // namespace tables

@@ -43,16 +43,16 @@ rt::Value fitToField(const rt::Value& field, const rt::Value& valueArg, bool upp
   const rt::Value value = valueArg.isNil() ? emptyValueOf(spec) : valueArg;
   switch (spec.type) {
     case 'C': {
-      std::string text = lib::tables::valueToText(value);
+      std::string text = tables::valueToText(value);
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-      text = rt::padRight(lib::web::convertAccents(text, kWindowsAccentsMode), static_cast<std::size_t>(spec.length));
+      text = rt::padRight(web::convertAccents(text, kWindowsAccentsMode), static_cast<std::size_t>(spec.length));
       return rt::Value(upperCase ? rt::upper(text) : text);
     }
-    case 'N': return lib::tables::convertValue(value);
+    case 'N': return tables::convertValue(value);
     case 'D':
       if (value.isDate()) return value;
-      return rt::Value(rt::textToDate(value.isText() ? value.text() : lib::tables::valueToText(value)));
+      return rt::Value(rt::textToDate(value.isText() ? value.text() : tables::valueToText(value)));
     default: return value;
   }
 }

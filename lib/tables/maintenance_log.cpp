@@ -107,9 +107,9 @@ int writeFailureCode(const std::string& path) {
 }  // namespace
 
 std::string logEntryText(const rt::Value& value, bool withLineBreak) {
-  ::lib::tables::ValueTextOptions options;
+  ::tables::ValueTextOptions options;
   options.separator = " ";
-  std::string text = rt::replaceAll(::lib::tables::valueToText(value, options), kLineBreakMark, kCrLf);
+  std::string text = rt::replaceAll(::tables::valueToText(value, options), kLineBreakMark, kCrLf);
   if (withLineBreak) text += kCrLf;
   return text;
 }

@@ -85,7 +85,7 @@ std::uint64_t copyEachRecord(ts::WorkArea& source, ts::WorkArea& target, const C
 }  // namespace
 
 bool fillIsStored(const rt::Value& fill) {
-  std::string text = lib::tables::valueToText(fill);
+  std::string text = tables::valueToText(fill);
   return !text.empty() && text[0] != '0';
 }
 

@@ -79,7 +79,7 @@ bool lockRecordWaiting() {
         rt::Value("Registro 'TRAVADO'. Aguarde Liberaçâo !!! ("_cp850.str() + area->alias() + ")"), box);
     if (rt::variables().getIf("DBGLOCK", 'L').value_or(rt::Value(false)).logical()) {
       std::string key;
-      if (area->order() != 0) key = lib::tables::valueToText(area->keyValue());
+      if (area->order() != 0) key = tables::valueToText(area->keyValue());
       writeLog("LOCK.LOG", rt::Value(area->alias() + " " + key));
     }
     screen.inkey(kPollSeconds, scr::mask::kKeyboard);

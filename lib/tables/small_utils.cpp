@@ -55,7 +55,7 @@ rt::Number percentOf(rt::Number base, rt::Number percentage, int decimals) {
 }
 
 std::string enclosedText(const rt::Value& value, bool trim, std::string_view delimiters) {
-  std::string text = lib::tables::valueToText(value);
+  std::string text = tables::valueToText(value);
   if (trim) text = rt::alltrim(text);
   if (delimiters.empty()) return text;
   return delimiters.front() + text + delimiters.back();
@@ -71,7 +71,7 @@ std::string removeChars(std::string_view text, std::string_view characters) {
 
 bool compareLoosely(std::string_view a, std::string_view b, bool contained) {
   auto normal = [](std::string_view s) {
-    return lib::web::convertAccents(rt::upper(removeChars(s, " .,()&/-")), 1);
+    return web::convertAccents(rt::upper(removeChars(s, " .,()&/-")), 1);
   };
   const std::string na = normal(a), nb = normal(b);
   return contained ? nb.find(na) != std::string::npos : na == nb;

@@ -198,7 +198,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   openTable(where.tableFile, exclusive);
   source = store.area(store.areaOf(kSourceAlias));
   if (!source) return false;
-  log("Criando novo(s) campo(s) em (" + lib::tables::valueToText(plan.newFields) + ")");
+  log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
   const std::string newName = tempName("TM");
   if (!store.create(newName, plan.structure)) {
     store.close(store.areaOf(kSourceAlias));

@@ -7,7 +7,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 
-namespace lib::tables {
+namespace tables {
 
 namespace {
 
@@ -170,4 +170,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::tables
+}  // namespace tables

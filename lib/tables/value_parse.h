@@ -10,7 +10,7 @@
 
 #include "platform/runtime/value.h"
 
-namespace lib::tables {
+namespace tables {
 
 // CTOX: the text (trimmed; a non-text counts as "") read as the type letter says:
 //   "N" a number ("1.234,56" and "12,5" read with the decimal comma; the reading stops at the
@@ -40,4 +40,4 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
 // An entry that is not a row is compared itself.
 std::size_t findInRows(const rt::Array& list, const rt::Value& value, std::size_t column = 1, bool exact = true);
 
-}  // namespace lib::tables
+}  // namespace tables

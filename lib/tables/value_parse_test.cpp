@@ -5,7 +5,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 
-namespace lib::tables {
+namespace tables {
 namespace {
 
 TEST(TextToTypedValue, EveryKind) {
@@ -136,4 +136,4 @@ TEST(ValueParseRoutines, CalledByName) {
 }
 
 }  // namespace
-}  // namespace lib::tables
+}  // namespace tables

@@ -11,7 +11,7 @@
 #include "platform/runtime/transform.h"
 #include "platform/runtime/variables.h"
 
-namespace lib::tables {
+namespace tables {
 
 namespace {
 
@@ -144,7 +144,7 @@ std::string memoToLine(std::string_view text, int width) {
     out += rt::rtrim(line);
     if (!padded.empty() && padded.back() == ' ') out += ' ';
   }
-  return lib::web::convertAccents(rt::alltrim(out), static_cast<int>(lib::web::AccentMode::OemToPlain));
+  return web::convertAccents(rt::alltrim(out), static_cast<int>(web::AccentMode::OemToPlain));
 }
 
 namespace {
@@ -206,4 +206,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::tables
+}  // namespace tables

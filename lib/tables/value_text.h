@@ -9,7 +9,7 @@
 
 #include "platform/runtime/value.h"
 
-namespace lib::tables {
+namespace tables {
 
 struct ValueTextOptions {
   std::string separator = ", ";     // between the elements of a list or the pairs of a hash
@@ -45,4 +45,4 @@ struct ValueWidth {
 };
 ValueWidth valueWidth(const rt::Value& value);
 
-}  // namespace lib::tables
+}  // namespace tables

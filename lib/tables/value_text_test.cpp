@@ -9,7 +9,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 
-namespace lib::tables {
+namespace tables {
 namespace {
 
 struct Table : rt::Object {
@@ -192,4 +192,4 @@ TEST(ValueTextRoutines, CalledByName) {
 }
 
 }  // namespace
-}  // namespace lib::tables
+}  // namespace tables

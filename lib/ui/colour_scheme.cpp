@@ -25,9 +25,9 @@ bool flagOn(std::string_view name) {
 }
 
 std::string messageText(const rt::Value& message, std::string_view separator) {
-  lib::tables::ValueTextOptions options;
+  tables::ValueTextOptions options;
   options.separator = std::string(separator);
-  return lib::tables::valueToText(message, options);
+  return tables::valueToText(message, options);
 }
 
 std::string networkName() { return cfg::nomeRede(); }

@@ -7,7 +7,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 
-namespace lib::web {
+namespace web {
 
 namespace {
 
@@ -144,4 +144,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::web
+}  // namespace web

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace lib::web {
+namespace web {
 
 struct AccentRow {
   unsigned char ansi;        // Windows-1252
@@ -42,4 +42,4 @@ using AccentProgress = std::function<void(std::size_t step, std::size_t total)>;
 // web form (modes 7, 8) replaced by its target form. Any other mode only trims.
 std::string convertAccents(std::string_view text, int mode = 1, const AccentProgress& progress = {});
 
-}  // namespace lib::web
+}  // namespace web

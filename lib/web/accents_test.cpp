@@ -8,7 +8,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 
-namespace lib::web {
+namespace web {
 namespace {
 
 std::string byte(unsigned char b) { return std::string(1, static_cast<char>(b)); }
@@ -108,4 +108,4 @@ TEST(ConvertAccents, RegisteredUnderBothNames) {
 }
 
 }  // namespace
-}  // namespace lib::web
+}  // namespace web

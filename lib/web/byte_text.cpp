@@ -1,6 +1,6 @@
 #include "lib/web/byte_text.h"
 
-namespace lib::web::bytes {
+namespace web::bytes {
 
 bool isValidUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -67,4 +67,4 @@ std::string utf8ToLatin1(std::string_view s) {
   return out;
 }
 
-}  // namespace lib::web::bytes
+}  // namespace web::bytes

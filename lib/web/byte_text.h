@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lib::web::bytes {
+namespace web::bytes {
 
 // Strict UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view s);
@@ -18,4 +18,4 @@ std::string latin1ToUtf8(std::string_view s);
 // UTF-8 characters, stray bytes) is kept as it is.
 std::string utf8ToLatin1(std::string_view s);
 
-}  // namespace lib::web::bytes
+}  // namespace web::bytes

@@ -6,7 +6,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 
-namespace lib::web {
+namespace web {
 
 namespace {
 
@@ -83,4 +83,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::web
+}  // namespace web

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lib::web {
+namespace web {
 
 // HTMLTOCARAC: the 67 named characters (&Aacute; ... &szlig;, &lt; &gt; &amp; &quot;) replaced,
 // in a fixed order, by their ISO 8859-1 byte.
@@ -14,4 +14,4 @@ std::string htmlNamesToBytes(std::string_view text);
 // character encoded once.
 std::string urlEncode(std::string_view text);
 
-}  // namespace lib::web
+}  // namespace web

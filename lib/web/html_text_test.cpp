@@ -4,7 +4,7 @@
 
 #include "platform/runtime/registry.h"
 
-namespace lib::web {
+namespace web {
 namespace {
 
 TEST(HtmlNamesToBytes, NamedCharactersBecomeLatin1Bytes) {
@@ -42,4 +42,4 @@ TEST(HtmlAndUrl, RegisteredByName) {
 }
 
 }  // namespace
-}  // namespace lib::web
+}  // namespace web

@@ -17,7 +17,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 
-namespace lib::web {
+namespace web {
 
 namespace {
 
@@ -195,7 +195,7 @@ void writeValue(std::string& out, const rt::Value& v, std::unordered_set<const v
       for (const auto& [key, value] : v.hsh().entries()) {
         if (!first) out += ',';
         first = false;
-        writeString(out, key.isText() ? key.text() : lib::tables::valueToText(key));
+        writeString(out, key.isText() ? key.text() : tables::valueToText(key));
         out += ':';
         writeValue(out, value, open);
       }
@@ -270,4 +270,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::web
+}  // namespace web

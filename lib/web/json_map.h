@@ -20,7 +20,7 @@
 #include "platform/runtime/status.h"
 #include "platform/runtime/value.h"
 
-namespace lib::web {
+namespace web {
 
 inline constexpr int kMaxJsonDepth = 512;
 
@@ -37,4 +37,4 @@ rt::Value jsonToValue(std::string_view text);
 // through its elements, is written as null where it repeats.
 std::string valueToJson(const rt::Value& value);
 
-}  // namespace lib::web
+}  // namespace web

@@ -8,7 +8,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 
-namespace lib::web {
+namespace web {
 namespace {
 
 // Records what is raised and lets it pass softly (or gives a substitute).
@@ -167,4 +167,4 @@ TEST(JsonFuzz, HostileInputs) {
 }
 
 }  // namespace
-}  // namespace lib::web
+}  // namespace web

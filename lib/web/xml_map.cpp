@@ -18,7 +18,7 @@
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
 
-namespace lib::web {
+namespace web {
 
 namespace {
 
@@ -283,4 +283,4 @@ const rt::RoutineRegistration kRegistration{
 
 }  // namespace
 
-}  // namespace lib::web
+}  // namespace web

@@ -26,7 +26,7 @@
 
 #include "platform/runtime/value.h"
 
-namespace lib::web {
+namespace web {
 
 class XmlDocument;
 
@@ -90,4 +90,4 @@ rt::Value nodeToMap(const XmlNode& first, bool withAttributes);
 // "Erro!;Ao ler string xml: "<text trimmed>"".
 rt::Value xmlToMap(std::string_view text, bool withAttributes = false);
 
-}  // namespace lib::web
+}  // namespace web

@@ -9,7 +9,7 @@
 #include "platform/runtime/registry.h"
 #include "tests/support/temp_dir.h"
 
-namespace lib::web {
+namespace web {
 namespace {
 
 // A data folder of its own (ERRO.LOG lands there) and a memory screen.
@@ -208,4 +208,4 @@ TEST_F(XmlMapTest, FuzzHostileInputs) {
 }
 
 }  // namespace
-}  // namespace lib::web
+}  // namespace web
