@@ -85,6 +85,9 @@ struct WorkArea::Impl {
   rt::Status writeHeader();                     // count and date
   rt::Status flushAll();
   bool goRecord(std::uint32_t n);               // write pending, load n, raise failures
+  // Natural order from record `from` on, one record at a time forward or back, to the first
+  // visible one; false when the table's end (or a failed read) comes first.
+  bool naturalWalk(std::uint32_t from, bool forward);
   bool visible();                               // deleted setting and filter
   void beforeChange();
 

@@ -216,15 +216,18 @@ rt::Value decodeField(const FieldSpec& f, std::string_view raw) {
   switch (f.type) {
     case 'C': {
       std::string s(raw);
-      for (char& c : s)
-        if (c == '\0') c = ' ';
+      if (raw.find('\0') != std::string_view::npos) std::replace(s.begin(), s.end(), '\0', ' ');
       return rt::Value(std::move(s));
     }
     case 'N': {
-      std::string s(raw);
-      for (char& c : s)
-        if (c == '\0') c = ' ';
-      rt::Number n = rt::readLeadingNumber(s);
+      rt::Number n;
+      if (raw.find('\0') == std::string_view::npos) {
+        n = rt::readLeadingNumber(raw);
+      } else {
+        std::string s(raw);
+        std::replace(s.begin(), s.end(), '\0', ' ');
+        n = rt::readLeadingNumber(s);
+      }
       return rt::Value(rt::Number(n.value, f.decimals, f.length));
     }
     case 'D': {

@@ -32,7 +32,87 @@ rt::Status facts(StoreFile& file, MemoCache* cache, std::uint32_t& next, std::ui
   if (!nf) return nf.status();
   next = nf.value();
   size = sz.value();
-  if (cache) *cache = MemoCache{true, false, next, size};
+  if (cache) {
+    *cache = MemoCache{};
+    cache->valid = true;
+    cache->nextFree = next;
+    cache->size = size;
+  }
+  return rt::Status::ok();
+}
+
+constexpr std::size_t kReadAheadBytes = 64 * 1024;
+constexpr std::size_t kMaxPendingBytes = 1024 * 1024;
+
+bool cached(const MemoCache* cache) { return cache && cache->valid; }
+
+// Up to `size` bytes at `offset`: the count read, short only at the end of the file.
+rt::Result<std::size_t> readAt(StoreFile& file, MemoCache* cache, std::uint64_t offset, char* out, std::size_t size) {
+  if (!cached(cache)) return file.readAt(offset, out, size);
+  MemoCache& c = *cache;
+  if (offset >= c.size) return std::size_t{0};
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, c.size - offset));
+  // Bytes from `onDisk` on are in `pending` (or past the end).
+  const std::uint64_t onDisk = c.pending.empty() ? c.size : c.pendingAt;
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint64_t at = offset + done;
+    if (at >= onDisk) {
+      const std::uint64_t end = c.pendingAt + c.pending.size();
+      if (c.pending.empty() || at >= end) break;
+      const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, end - at));
+      std::memcpy(out + done, c.pending.data() + (at - c.pendingAt), k);
+      done += k;
+      continue;
+    }
+    if (at < c.windowAt || at >= c.windowAt + c.window.size()) {
+      c.window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBytes, onDisk - at)));
+      c.windowAt = at;
+      auto got = file.readAt(at, c.window.data(), c.window.size());
+      if (!got) {
+        c.window.clear();
+        return got.status();
+      }
+      // Short only where a memo was appended past a gap not yet written: zeros there.
+      std::fill(c.window.begin() + static_cast<std::ptrdiff_t>(got.value()), c.window.end(), '\0');
+    }
+    const std::size_t k =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - done, c.windowAt + c.window.size() - at));
+    std::memcpy(out + done, c.window.data() + (at - c.windowAt), k);
+    done += k;
+  }
+  return done;
+}
+
+rt::Status writePending(StoreFile& file, MemoCache& c) {
+  if (c.pending.empty()) return rt::Status::ok();
+  if (auto s = file.writeAt(c.pendingAt, c.pending.data(), c.pending.size()); !s) return s;
+  c.pending.clear();
+  return rt::Status::ok();
+}
+
+// Writes `size` bytes at `offset`: at or past the file's end they join the pending memos,
+// below it they go to the file at once.
+rt::Status writeAt(StoreFile& file, MemoCache* cache, std::uint64_t offset, const char* data, std::size_t size) {
+  if (!cached(cache)) return file.writeAt(offset, data, size);
+  MemoCache& c = *cache;
+  if (c.pending.empty() && offset >= c.size) c.pendingAt = offset;
+  const std::uint64_t onDisk = c.pending.empty() && offset < c.size ? ~std::uint64_t{0} : c.pendingAt;
+  std::size_t direct = static_cast<std::size_t>(offset < onDisk ? std::min<std::uint64_t>(size, onDisk - offset) : 0);
+  if (direct > 0) {
+    if (auto s = file.writeAt(offset, data, direct); !s) return s;
+    if (offset < c.windowAt + c.window.size() && c.windowAt < offset + direct) c.window.clear();
+  }
+  if (direct < size) {
+    if (c.pending.empty()) c.pending.reserve(kMaxPendingBytes + kBlockSize);
+    const std::size_t from = static_cast<std::size_t>(offset + direct - c.pendingAt);
+    if (from > c.pending.size()) c.pending.append(from - c.pending.size(), '\0');
+    const std::size_t over = std::min(size - direct, c.pending.size() - from);
+    std::memcpy(c.pending.data() + from, data + direct, over);
+    c.pending.append(data + direct + over, size - direct - over);
+  }
+  c.size = std::max<std::uint64_t>(c.size, offset + size);
+  if (c.pending.size() >= kMaxPendingBytes) return writePending(file, c);
   return rt::Status::ok();
 }
 }  // namespace
@@ -60,7 +140,7 @@ rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block, MemoCache
   for (;;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, fileSize - at));
     if (want == 0) break;
-    auto n = file.readAt(at, chunk, want);
+    auto n = readAt(file, cache, at, chunk, want);
     if (!n) return n.status();
     if (n.value() == 0) break;
     std::size_t from = text.size() > 0 ? text.size() - 1 : 0;
@@ -93,8 +173,7 @@ rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std
       std::size_t room = (old.value().size() + 2 + kBlockSize - 1) / kBlockSize * kBlockSize;
       if (data.size() <= room) {
         std::uint64_t at = static_cast<std::uint64_t>(oldBlock) * kBlockSize;
-        if (auto s = file.writeAt(at, data.data(), data.size()); !s) return s;
-        if (cache && cache->valid) cache->size = std::max<std::uint64_t>(cache->size, at + data.size());
+        if (auto s = writeAt(file, shared ? nullptr : cache, at, data.data(), data.size()); !s) return s;
         return oldBlock;
       }
     }
@@ -118,12 +197,11 @@ rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std
     release();
     return rt::Status::error(rt::Status::Kind::DiskFull, 0, file.path() + ": memo file full");
   }
-  rt::Status s = file.writeAt(block * kBlockSize, data.data(), data.size());
+  rt::Status s = writeAt(file, shared ? nullptr : cache, block * kBlockSize, data.data(), data.size());
   if (s) {
     std::uint32_t newNext = static_cast<std::uint32_t>(block + used);
     if (cache && !shared) {
       cache->nextFree = newNext;
-      cache->size = block * kBlockSize + data.size();
       cache->dirty = true;
     } else {
       char b[4];
@@ -137,7 +215,9 @@ rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std
 }
 
 rt::Status flushMemo(StoreFile& file, MemoCache& cache) {
-  if (!cache.valid || !cache.dirty) return rt::Status::ok();
+  if (!cache.valid) return rt::Status::ok();
+  if (auto s = writePending(file, cache); !s) return s;
+  if (!cache.dirty) return rt::Status::ok();
   char b[4];
   dbf::putU32(b, cache.nextFree);
   if (auto s = file.writeAt(kOffNextFree, b, 4); !s) return s;

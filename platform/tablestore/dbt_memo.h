@@ -27,13 +27,23 @@ inline constexpr char kVersion = 0x03;
 inline constexpr char kEnd = 0x1A;
 inline constexpr std::uint64_t kAllocLockOffset = 1000000000ULL;
 
-// In exclusive use the next-free counter and the file size are kept here instead of being read
-// for every memo; the counter reaches the file at flushMemo().
+// In exclusive use nobody else touches the memo file, so the cache keeps:
+//  - the next-free counter and the file size, instead of reading them for every memo (the
+//    counter reaches the file at flushMemo());
+//  - the memos appended at the end of the file, in `pending`, written in one piece when it
+//    grows past a megabyte and at flushMemo() (the gaps between memos are zeros there, as the
+//    holes a direct write past the end leaves);
+//  - a read-ahead window of the bytes already in the file below `pendingAt`.
+// Reads see the file as it will be once `pending` is written.
 struct MemoCache {
   bool valid = false;
-  bool dirty = false;
+  bool dirty = false;          // nextFree not yet in the header block
   std::uint32_t nextFree = 0;
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;      // the file's size with `pending` written
+  std::uint64_t pendingAt = 0; // offset of pending[0]; meaningful when pending is not empty
+  std::string pending;
+  std::uint64_t windowAt = 0;
+  std::string window;
 };
 
 // The header block of an empty memo file.
@@ -45,7 +55,7 @@ rt::Result<std::string> readMemo(StoreFile& file, std::uint32_t block, MemoCache
 // in the field (0 for an empty text).
 rt::Result<std::uint32_t> writeMemo(StoreFile& file, std::uint32_t oldBlock, std::string_view text, bool shared,
                                     MemoCache* cache = nullptr);
-// Writes a cached next-free counter.
+// Writes the pending memos and a cached next-free counter.
 rt::Status flushMemo(StoreFile& file, MemoCache& cache);
 
 }  // namespace ts::dbt

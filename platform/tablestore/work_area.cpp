@@ -214,6 +214,14 @@ bool WorkArea::Impl::goRecord(std::uint32_t n) {
   }
 }
 
+bool WorkArea::Impl::naturalWalk(std::uint32_t from, bool forward) {
+  for (std::uint32_t n = from; n >= 1 && n <= header.count; forward ? ++n : --n) {
+    if (!goRecord(n)) return false;
+    if (visible()) return true;
+  }
+  return false;
+}
+
 bool WorkArea::Impl::visible() {
   if (eof) return true;
   if (rt::settings().deletedHidden() && record[0] == dbf::kDeletedMark) return false;
@@ -487,54 +495,34 @@ bool WorkArea::goTo(std::uint32_t n) {
   return ok;
 }
 
-bool WorkArea::goTop() {
-  Impl& a = *impl_;
+namespace {
+// The first (top) or last visible record in the current order; the phantom record with bof
+// set when there is none.
+void goEdge(WorkArea::Impl& a, bool top) {
   a.found = false;
   a.bof = a.eof = false;
   bool any;
   if (a.activeOrder > 0) {
-    any = a.orderEdge(true);
+    any = a.orderEdge(top);
   } else {
     if (a.shared()) a.readCount();
-    any = false;
-    for (std::uint32_t n = 1; n <= a.header.count; ++n) {
-      if (!a.goRecord(n)) break;
-      if (a.visible()) {
-        any = true;
-        break;
-      }
-    }
+    any = a.naturalWalk(top ? 1 : a.header.count, top);
   }
   if (!any) {
     a.goRecord(0);
     a.loadPhantom();
     a.bof = true;
   }
+}
+}  // namespace
+
+bool WorkArea::goTop() {
+  goEdge(*impl_, true);
   return true;
 }
 
 bool WorkArea::goBottom() {
-  Impl& a = *impl_;
-  a.found = false;
-  a.bof = a.eof = false;
-  bool any = false;
-  if (a.activeOrder > 0) {
-    any = a.orderEdge(false);
-  } else {
-    if (a.shared()) a.readCount();
-    for (std::uint32_t n = a.header.count; n >= 1; --n) {
-      if (!a.goRecord(n)) break;
-      if (a.visible()) {
-        any = true;
-        break;
-      }
-    }
-  }
-  if (!any) {
-    a.goRecord(0);
-    a.loadPhantom();
-    a.bof = true;
-  }
+  goEdge(*impl_, false);
   return true;
 }
 
@@ -551,13 +539,7 @@ bool WorkArea::skip(long long count) {
         moved = a.orderNext(true, false);
       } else {
         if (a.shared()) a.readCount();
-        for (std::uint32_t n = a.recNo + 1; n <= a.header.count; ++n) {
-          if (!a.goRecord(n)) break;
-          if (a.visible()) {
-            moved = true;
-            break;
-          }
-        }
+        moved = a.naturalWalk(a.recNo + 1, true);
       }
       if (!moved) {
         a.goRecord(0);
@@ -582,13 +564,7 @@ bool WorkArea::skip(long long count) {
     if (a.activeOrder > 0) {
       moved = a.orderNext(false, false);
     } else {
-      for (std::uint32_t n = from; n-- > 1;) {
-        if (!a.goRecord(n)) break;
-        if (a.visible()) {
-          moved = true;
-          break;
-        }
-      }
+      moved = a.naturalWalk(from - 1, false);
     }
     if (!moved) {
       goTop();
@@ -651,8 +627,6 @@ bool WorkArea::appendBlank() {
     break;
   }
   const std::size_t rl = a.header.recordLength;
-  static thread_local std::string blank;
-  blank.assign(rl, ' ');
   if (!a.shared()) {
     std::uint32_t n = a.header.count + 1;
     if (n == 0) {
@@ -661,21 +635,22 @@ bool WorkArea::appendBlank() {
     }
     std::size_t maxRecords = std::max<std::size_t>(1, kAppendWindowBytes / rl);
     if (a.winFirst != 0 && a.winFirst + a.winCount == n && a.winCount < maxRecords) {
-      a.win.insert(a.win.end(), blank.begin(), blank.end());
+      a.win.resize(a.win.size() + rl, ' ');
       ++a.winCount;
     } else {
       if (auto s = a.flushWindow(); !s) {
         a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "APPEND", false, true);
         return false;
       }
-      a.win.assign(blank.begin(), blank.end());
+      a.win.reserve(maxRecords * rl);
+      a.win.assign(rl, ' ');
       a.winFirst = n;
       a.winCount = 1;
     }
     a.winDirty = true;
     a.header.count = n;
     a.headerDirty = true;
-    a.record.assign(blank);
+    a.record.assign(rl, ' ');
     a.recNo = n;
   } else {
     // Shared: append lock, re-read the count, lock the new record, write it, then the count.
@@ -688,7 +663,7 @@ bool WorkArea::appendBlank() {
         rt::Status lock = failure ? (a.fileLock || a.locks.count(n) ? rt::Status::ok() : a.dbf->tryLock(dbf::kLockBase + n, 1, true))
                                   : failure;
         if (failure && lock) {
-          std::string bytes = blank;
+          std::string bytes(rl, ' ');
           bytes.push_back(dbf::kEofMark);
           failure = a.dbf->writeAt(a.recordOffset(n), bytes.data(), bytes.size());
           if (failure) {
@@ -700,7 +675,7 @@ bool WorkArea::appendBlank() {
           if (failure) {
             a.header.count = n;
             a.locks.insert(n);
-            a.record = blank;
+            a.record.assign(rl, ' ');
             a.recNo = n;
             a.headerDirty = true;
             break;
