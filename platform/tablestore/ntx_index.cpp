@@ -20,8 +20,10 @@ std::uint32_t& childAt(Page& p, std::size_t slot) {
 
 rt::Result<std::unique_ptr<Index>> Index::open(std::unique_ptr<StoreFile> file, bool shared) {
   std::unique_ptr<Index> ix(new Index(std::move(file), shared));
-  if (auto s = ix->begin(false); !s) return s;
-  ix->end();
+  {
+    Operation op(*ix, false);
+    if (!op.status()) return op.status();
+  }
   return ix;
 }
 
@@ -168,17 +170,15 @@ rt::Result<std::optional<Item>> Index::lastUpToAt(std::uint32_t offset, const Ta
 }
 
 rt::Result<std::optional<Item>> Index::firstFrom(const Target& t, bool strict) {
-  if (auto s = begin(false); !s) return s;
-  auto r = firstFromAt(header_.root, t, strict, 0);
-  end();
-  return r;
+  Operation op(*this, false);
+  if (!op.status()) return op.status();
+  return firstFromAt(header_.root, t, strict, 0);
 }
 
 rt::Result<std::optional<Item>> Index::lastUpTo(const Target& t, bool strict) {
-  if (auto s = begin(false); !s) return s;
-  auto r = lastUpToAt(header_.root, t, strict, 0);
-  end();
-  return r;
+  Operation op(*this, false);
+  if (!op.status()) return op.status();
+  return lastUpToAt(header_.root, t, strict, 0);
 }
 
 rt::Result<bool> Index::containsKey(const std::string& key) {
@@ -188,11 +188,8 @@ rt::Result<bool> Index::containsKey(const std::string& key) {
 }
 
 rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
-  if (auto s = begin(true); !s) return s;
-  struct Unlock {
-    Index* ix;
-    ~Unlock() { ix->end(); }
-  } unlock{this};
+  Operation op(*this, true);
+  if (!op.status()) return op.status();
   std::string k = key;
   k.resize(header_.keySize, ' ');
   Target t{k, recNo};
@@ -254,11 +251,8 @@ rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
 }
 
 rt::Status Index::remove(const std::string& key, std::uint32_t recNo) {
-  if (auto s = begin(true); !s) return s;
-  struct Unlock {
-    Index* ix;
-    ~Unlock() { ix->end(); }
-  } unlock{this};
+  Operation op(*this, true);
+  if (!op.status()) return op.status();
   std::string k = key;
   k.resize(header_.keySize, ' ');
   Target t{k, recNo};

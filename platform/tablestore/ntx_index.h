@@ -63,6 +63,20 @@ class Index {
   Index(std::unique_ptr<StoreFile> file, bool shared) : file_(std::move(file)), shared_(shared) {}
   rt::Status begin(bool write);  // lock (shared), re-read the header
   void end();
+  // One operation's hold on the index: begin() when made, end() when it goes out of scope
+  // (also when begin() failed after taking the lock). Check status() before going on.
+  class Operation {
+   public:
+    Operation(Index& ix, bool write) : ix_(ix), status_(ix.begin(write)) {}
+    ~Operation() { ix_.end(); }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    const rt::Status& status() const { return status_; }
+
+   private:
+    Index& ix_;
+    rt::Status status_;
+  };
   rt::Result<const Page*> page(std::uint32_t offset);
   rt::Status writePage(std::uint32_t offset, const Page& p);
   rt::Result<std::uint32_t> allocPage();

@@ -7,6 +7,8 @@
 #include <map>
 #include <random>
 
+#include "platform/tablestore/ntx_format.h"
+#include "platform/tablestore/storage.h"
 #include "platform/tablestore/test_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -233,6 +235,26 @@ TEST_F(OrderTest, ReadOnlyTableWalksAndSeeksItsIndex) {
   EXPECT_TRUE(r.seek(rt::Value(want[100].first)));
   EXPECT_TRUE(r.found());
   EXPECT_TRUE(errors.empty());
+}
+
+// Regression: a header found damaged under the index lock (shared use) kept the lock, so every
+// other workstation's next look at the index waited for it for ever.
+TEST_F(OrderTest, DamagedIndexHeaderGivesTheLockBack) {
+  WorkArea& w = table(50, 4);
+  ASSERT_TRUE(w.createIndex({(dir.path() / "ITEM1").string(), "GRUPO + CODIGO", "", false, false, {}}));
+  store().closeAll();
+  ASSERT_TRUE(store().open({path, "", OpenMode::Shared}));
+  WorkArea& s = *store().currentArea();
+  ASSERT_TRUE(s.attachIndex((dir.path() / "ITEM1").string()));
+  ASSERT_TRUE(s.setOrder(1));
+  auto other = openStoreFile((dir.path() / "ITEM1.NTX").string(), true);  // another workstation
+  ASSERT_TRUE(other) << other.status().message();
+  const char noSignature[2] = {0, 0};
+  ASSERT_TRUE(other.value()->writeAt(0, noSignature, 2));
+  s.goTop();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].genCode, static_cast<int>(rt::ErrorCode::Corruption));
+  EXPECT_TRUE(other.value()->tryLock(ntx::kLockOffset, 1, true)) << "the index lock was kept";
 }
 
 }  // namespace
