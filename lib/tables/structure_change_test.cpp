@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,38 @@ TEST_F(StructureChangeCancelled, FailedRenameUndoesTheDoneSteps) {
   EXPECT_TRUE(has("Erro ao renomear " + memo + " para TMP.DBT"));
   EXPECT_TRUE(has("Renomeado de " + fs::absolute("TMP.DBF").string() + " para " + tableFile()));
   EXPECT_EQ(lines.back(), "Alteração desfeita: "_cp850.str() + tableFile() + " está como antes"_cp850.str());
+}
+
+// A table on another file system than the working folder (another drive, on the system's
+// workstations): its rename to TMP.DBF cannot be done; after "Cancelar" the table is untouched
+// and the rebuilt table stays under its temporary name.
+TEST_F(StructureChangeCancelled, TableOnAnotherFileSystemStaysAsItWas) {
+  const fs::path other = fs::path("/dev/shm") / ("ampliar-test-" + std::to_string(::getpid()));
+  struct stat here {}, there {};
+  if (::stat("/dev/shm", &there) != 0 || ::stat(dir_.str().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  fs::create_directories(other);
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() { fs::remove_all(p); }
+  } cleanup{other};
+  makeItemTable((other / "RIITEM.DBF").string());
+  const std::string oldDbf = readFile(other / "RIITEM.DBF");
+  const std::string oldDbt = readFile(other / "RIITEM.DBT");
+
+  EXPECT_FALSE(widen((other / "RIITEM").string(), 20));
+
+  EXPECT_EQ(readFile(other / "RIITEM.DBF"), oldDbf);
+  EXPECT_EQ(readFile(other / "RIITEM.DBT"), oldDbt);
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+  EXPECT_FALSE(fs::exists("TMP.DBF"));
+  bool rebuiltKept = false;
+  for (const auto& e : fs::directory_iterator(dir_.path()))
+    rebuiltKept |= e.path().filename().string().rfind("TM", 0) == 0 && e.path().extension() == ".DBF";
+  EXPECT_TRUE(rebuiltKept) << "the rebuilt table stays under its temporary name";
+  std::vector<std::string> lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Erro ao renomear " + (other / "RIITEM.DBF").string() + " para TMP.DBF"),
+            lines.end());
 }
 
 // A write that fails during the copy (the file-size limit here, as a full disk would) goes to
