@@ -1,7 +1,10 @@
 // The evaluator: one small class per kind of node, built by the factories of build.h.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "platform/expr/build.h"
 #include "platform/expr/ops.h"
@@ -382,23 +385,50 @@ class Macro : public Node {
   mutable std::shared_ptr<const Program> cached_;
 };
 
+// The argument values of one call. Up to four sit in the frame itself and only as many as the
+// call passes are made, each built in place from its node's result: an index key calls its
+// functions once per record and should not allocate or copy values to do it.
+class Arguments {
+ public:
+  explicit Arguments(std::size_t count) {
+    if (count > kInline) heap_.reserve(count);
+  }
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  ~Arguments() { std::destroy_n(inlineValues(), inlineCount_); }
+
+  // The value of node (nil for an argument left out).
+  void add(const Node* node, const EnvRef& env) {
+    if (heap_.capacity() > 0) {
+      heap_.push_back(node ? node->eval(env) : Value());
+    } else {
+      ::new (static_cast<void*>(inlineValues() + inlineCount_)) Value(node ? node->eval(env) : Value());
+      ++inlineCount_;
+    }
+  }
+  std::span<Value> values() {
+    return heap_.capacity() > 0 ? std::span<Value>(heap_) : std::span<Value>(inlineValues(), inlineCount_);
+  }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  Value* inlineValues() { return std::launder(reinterpret_cast<Value*>(inline_)); }
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+  std::size_t inlineCount_ = 0;
+  std::vector<Value> heap_;
+};
+
 class Call : public Node {
  public:
   Call(std::string name, std::vector<NodePtr> args, std::vector<bool> byReference)
-      : name_(std::move(name)), args_(std::move(args)), byReference_(std::move(byReference)) {}
+      : name_(std::move(name)),
+        args_(std::move(args)),
+        byReference_(std::move(byReference)),
+        anyByReference_(std::find(byReference_.begin(), byReference_.end(), true) != byReference_.end()) {}
   Value eval(const EnvRef& env) const override {
-    constexpr std::size_t kInline = 4;
-    Value inlineArgs[kInline];
-    std::vector<Value> heapArgs;
-    std::span<Value> args;
-    if (args_.size() <= kInline) {
-      args = std::span<Value>(inlineArgs, args_.size());
-    } else {
-      heapArgs.resize(args_.size());
-      args = std::span<Value>(heapArgs);
-    }
-    for (std::size_t i = 0; i < args_.size(); ++i)
-      if (args_[i]) args[i] = args_[i]->eval(env);
+    Arguments arguments(args_.size());
+    for (const NodePtr& a : args_) arguments.add(a.get(), env);
+    std::span<Value> args = arguments.values();
     // The routine found is kept until the registry changes: a key calls the same routine
     // for every record. It runs from a local copy, as it may change the registry (and so
     // this cache) while it runs.
@@ -408,15 +438,11 @@ class Call : public Node {
       cached_ = found ? std::make_optional(*found) : std::nullopt;
       cachedVersion_ = registry.version();
     }
-    Value result;
-    if (cached_) {
-      rt::Routine routine = *cached_;
-      result = routine(args);
-    } else {
-      result = registry.call(name_, args);  // raises "undefined routine"
-    }
-    for (std::size_t i = 0; i < args_.size(); ++i)
-      if (byReference_[i]) args_[i]->assign(env, std::move(args[i]));
+    Value result = cached_ ? rt::Routine(*cached_)(args)
+                           : registry.call(name_, args);  // raises "undefined routine"
+    if (anyByReference_)
+      for (std::size_t i = 0; i < args_.size(); ++i)
+        if (byReference_[i]) args_[i]->assign(env, std::move(args[i]));
     return result;
   }
 
@@ -424,6 +450,7 @@ class Call : public Node {
   std::string name_;
   std::vector<NodePtr> args_;
   std::vector<bool> byReference_;
+  bool anyByReference_;
   mutable std::optional<rt::Routine> cached_;
   mutable std::uint64_t cachedVersion_ = 0;
 };
@@ -474,7 +501,8 @@ class Chain : public Node {
   Chain(NodePtr first, std::vector<std::pair<Tok, NodePtr>> rest) : first_(std::move(first)), rest_(std::move(rest)) {}
   Value eval(const EnvRef& env) const override {
     Value acc = first_->eval(env);
-    for (const auto& [op, x] : rest_) {
+    for (std::size_t i = 0; i < rest_.size(); ++i) {
+      const auto& [op, x] = rest_[i];
       if (op == Tok::And || op == Tok::Or) {
         // Short-circuit: .F. .AND. ... and .T. .OR. ... do not evaluate their right side.
         bool stop = op == Tok::And ? false : true;
@@ -486,6 +514,8 @@ class Chain : public Node {
           acc = raiseArgument(op == Tok::And ? subcode::kAnd : subcode::kOr, tokenSpelling(op), {acc, r});
         continue;
       }
+      // The last operation's value is the result itself, not moved into acc first.
+      if (i + 1 == rest_.size()) return binaryOp(op, acc, x->eval(env));
       acc = binaryOp(op, acc, x->eval(env));
     }
     return acc;

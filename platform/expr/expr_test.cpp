@@ -187,6 +187,48 @@ TEST_F(ExprTest, CompiledCallsFollowTheRegistry) {
   EXPECT_EQ(errors.records.size(), 2u);
 }
 
+// A call hands its routine exactly the values written, however many: left-out ones as nil,
+// "@" ones written back to their variables afterwards.
+TEST_F(ExprTest, CallsPassEveryArgumentAndWriteBackThoseByReference) {
+  // Shows its arguments and replaces each by its position.
+  rt::registry().add("EXPRTESTARGS", [](std::span<rt::Value> a) {
+    std::string shown;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      shown += (i ? "|" : "") + show(a[i]);
+      a[i] = rt::Value(static_cast<int>(i + 1));
+    }
+    return rt::Value(shown);
+  });
+  struct Row {
+    std::string text;
+    std::string result;
+    std::string variables;  // X, Y and Z afterwards
+  } rows[] = {
+      {"ExprTestArgs()", "C:", "C:x C:y C:z"},
+      {"ExprTestArgs(,)", "C:NIL|NIL", "C:x C:y C:z"},
+      {"ExprTestArgs(X, , 3)", "C:C:x|NIL|N:3", "C:x C:y C:z"},
+      {"ExprTestArgs(@X, 'b', @Z)", "C:C:x|C:b|C:z", "N:1 C:y N:3"},
+      {"ExprTestArgs(1, 2, 3, @Y)", "C:N:1|N:2|N:3|C:y", "C:x N:4 C:z"},
+      {"ExprTestArgs(1, 2, 3, 4, @Y)", "C:N:1|N:2|N:3|N:4|C:y", "C:x N:5 C:z"},
+      {"ExprTestArgs(@Z, 2, , 4, 5, 6, @X)", "C:C:z|N:2|NIL|N:4|N:5|N:6|C:x", "N:7 C:y N:1"},
+  };
+  for (const Row& r : rows) {
+    RecordedErrors errors;
+    Expression e = compile(r.text);
+    for (int round = 0; round < 2; ++round) {  // a compiled call gives the same each time
+      rt::variables().set("X", rt::Value("x"));
+      rt::variables().set("Y", rt::Value("y"));
+      rt::variables().set("Z", rt::Value("z"));
+      EXPECT_EQ(show(e.eval()), r.result) << r.text;
+      std::string after = show(*rt::variables().find("X")) + " " + show(*rt::variables().find("Y")) + " " +
+                          show(*rt::variables().find("Z"));
+      EXPECT_EQ(after, r.variables) << r.text;
+    }
+    EXPECT_TRUE(errors.records.empty()) << r.text;
+  }
+  rt::registry().remove("EXPRTESTARGS");
+}
+
 TEST_F(ExprTest, TheTableStoreCompilesThroughTheInstalledCompiler) {
   ASSERT_TRUE(rt::hasExpressionCompiler());
   rt::CompiledExpression f = rt::compileExpression("1 + 2");

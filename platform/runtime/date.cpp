@@ -81,9 +81,25 @@ Date Date::plusDays(long long days) const {
 
 std::string Date::toDtos() const {
   if (isEmpty()) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", year(), month(), day());
-  return buf;
+  int y, m, d;
+  fromJulian(julian_, y, m, d);
+  if (y < 0 || y > 9999) {  // only a day number made up outside years 1..9999 gets here
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    return buf;
+  }
+  // Index keys write a date per record: the eight digits straight into the text.
+  std::string out(8, '0');
+  char* p = out.data();
+  p[0] = static_cast<char>('0' + y / 1000);
+  p[1] = static_cast<char>('0' + y / 100 % 10);
+  p[2] = static_cast<char>('0' + y / 10 % 10);
+  p[3] = static_cast<char>('0' + y % 10);
+  p[4] = static_cast<char>('0' + m / 10);
+  p[5] = static_cast<char>('0' + m % 10);
+  p[6] = static_cast<char>('0' + d / 10);
+  p[7] = static_cast<char>('0' + d % 10);
+  return out;
 }
 
 Date Date::fromDtos(std::string_view t) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/runtime/settings.h"
 
 namespace rt {
@@ -54,6 +57,28 @@ TEST(Date, DtosAndBack) {
   EXPECT_EQ(Date::fromDtos("20161130"), Date::fromYmd(2016, 11, 30));
   for (const char* bad : {"2016113", "20230229", "2016-11-", "        ", ""})
     EXPECT_TRUE(Date::fromDtos(bad).isEmpty()) << '"' << bad << '"';
+}
+
+// DTOS writes its digits itself: every day of years 1 to 9999 (one day in seven, all of the
+// first and last years) must read back as the day it came from.
+TEST(Date, DtosOfEveryKindOfDayReadsBack) {
+  struct Case {
+    int y, m, d;
+    const char* dtos;
+  } cases[] = {
+      {1, 1, 1, "00010101"},     {9, 9, 9, "00090909"},     {99, 12, 31, "00991231"},
+      {999, 10, 10, "09991010"}, {1000, 1, 1, "10000101"},  {2024, 2, 29, "20240229"},
+      {9999, 12, 31, "99991231"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Date::fromYmd(c.y, c.m, c.d).toDtos(), c.dtos) << c.dtos;
+  const Date first = Date::fromYmd(1, 1, 1), last = Date::fromYmd(9999, 12, 31);
+  for (std::int32_t j = first.dayNumber(); j <= last.dayNumber();) {
+    Date d = Date::fromDayNumber(j);
+    std::string text = d.toDtos();
+    ASSERT_EQ(Date::fromDtos(text), d) << text;
+    bool edgeYear = d.year() == 1 || d.year() == 9999;
+    j += edgeYear ? 1 : 7;
+  }
 }
 
 TEST(DateText, WritesInTheCurrentFormat) {
