@@ -122,6 +122,8 @@ std::string dateToText(Date d) { return dateToText(d, settings().dateFormat()); 
 std::string dateToText(Date d, std::string_view format) {
   std::string out;
   out.reserve(format.size());
+  int year = 0, month = 0, day = 0;
+  if (!d.isEmpty()) fromJulian(d.dayNumber(), year, month, day);
   std::size_t i = 0;
   while (i < format.size()) {
     char c = static_cast<char>(format[i] | 0x20);
@@ -133,11 +135,11 @@ std::string dateToText(Date d, std::string_view format) {
       if (d.isEmpty()) {
         out.append(run, ' ');
       } else {
-        int v = c == 'd' ? d.day() : c == 'm' ? d.month() : d.year();
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(run), v);
-        std::string s(buf);
-        out += s.substr(s.size() - run);
+        // The last `run` digits of the part, zero-padded: "d" shows 5 of the 15th, "yyy" 016.
+        int v = c == 'd' ? day : c == 'm' ? month : year;
+        std::size_t at = out.size();
+        out.append(run, '0');
+        for (std::size_t k = run; k > 0 && v > 0; --k, v /= 10) out[at + k - 1] = static_cast<char>('0' + v % 10);
       }
       i += run;
     } else {

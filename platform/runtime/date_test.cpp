@@ -92,6 +92,26 @@ TEST(DateText, WritesInTheCurrentFormat) {
   EXPECT_EQ(dateToText(d, "yyyy-mm-dd"), "2016-11-30");
 }
 
+TEST(DateText, EachPartShowsAsManyOfItsLastDigitsAsItsLetters) {
+  struct Case {
+    Date date;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {Date::fromYmd(2016, 3, 5), "d/m/y", "5/3/6"},
+      {Date::fromYmd(2016, 11, 30), "d/m/y", "0/1/6"},
+      {Date::fromYmd(2016, 3, 5), "ddd-mmm-yyy", "005-003-016"},
+      {Date::fromYmd(2016, 3, 5), "yyyyyy", "002016"},
+      {Date::fromYmd(2016, 3, 5), "DD/MM/YYYY", "05/03/2016"},
+      {Date::fromYmd(2016, 3, 5), "dd.mm.yy x", "05.03.16 x"},
+      {Date::fromYmd(7, 1, 31), "yyyy/mm/dd", "0007/01/31"},
+      {Date::fromYmd(2000, 1, 1), "yy", "00"},
+      {Date(), "d/m/yyyy", " / /    "},
+      {Date::fromYmd(2016, 3, 5), "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dateToText(c.date, c.format), c.text) << c.format;
+}
+
 TEST(DateText, ReadsTwoDigitYearsThroughTheEpoch) {
   ScopedSetting epoch(SetId::Epoch, 1940);
   struct Case {
