@@ -405,6 +405,9 @@ rt::Result<std::unique_ptr<Index>> Index::build(std::unique_ptr<StoreFile> file,
   header.freePage = 0;
   const std::size_t ks = header.keySize;
   std::vector<char> out(kPageSize, '\0');
+  // Every page but the last of a level is full: twice the leaf count holds the whole tree, so
+  // the image never moves while it grows.
+  out.reserve((order.size() / std::max<std::size_t>(1, header.maxItems) + 2) * 2 * kPageSize);
   auto emit = [&](const std::vector<std::uint32_t>& items, std::size_t from, std::size_t count,
                   const std::vector<std::uint32_t>* children, std::size_t childFrom) {
     Page p;
