@@ -190,7 +190,6 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   if (sql) return changeOnSqlServer(table, plan.structure, driver);
 
   // 11-13.
-  const long long previousSize = listedFileSize(where.tableFile);
   OpenOptions exclusive;
   exclusive.mode = kOpenExclusive;
   exclusive.alias = kSourceAlias;
@@ -232,6 +231,10 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   });
   screen.restoreRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol(), bottomRow);
 
+  // What the rebuilt table must occupy with every record: its header and `total` records.
+  const std::uint64_t requiredSize =
+      target->headerLength() + total * static_cast<std::uint64_t>(target->recordLength());
+
   // 16. The rebuilt table reaches the disk before anything points at it.
   target->commit();
   source->commit();
@@ -241,7 +244,11 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
 
   // 17.
   const std::string newFile = os::fullPath(newName + ".DBF");
-  if (listedFileSize(newFile) < previousSize || copied < total) {
+  // The check is against the size the new structure needs, not the old table's size: a change of
+  // decimals can make records shorter (N(10,2) to N(8,3)), and such a table is smaller than the
+  // old one without anything missing, while a copy short of records can still outgrow the old
+  // table when a field widens.
+  if (listedFileSize(newFile) < static_cast<long long>(requiredSize) || copied < total) {
     log("Tamanho incompativel " + newName + " x " + fullName);
     return false;
   }

@@ -234,6 +234,21 @@ TEST_F(StructureChange, AddedFieldsTakeTheirFillValues) {
   EXPECT_EQ(logLines()[4], "Criando novo(s) campo(s) em (CINCO, N, 30, 5, ZERO, N, 300, MEIO, N, 4, 1, 0,5, NOTA, C, 50)");
 }
 
+// A number whose decimals change needs its value converted, record by record: the values, the
+// other fields, the deleted marks and the memos all arrive. The records get shorter, and the
+// copy check still passes: it compares with what the new structure needs.
+TEST_F(StructureChange, DecimalsChangeConvertsEachValue) {
+  makeItemTable(tableFile());
+  std::vector<Row> expected = readRows(tableFile());
+  for (Row& r : expected) r[4] += "0";  // VALOR: one decimal more, same value
+  rt::Value request = rt::list("VALOR", "N", 8, 3);
+  StructureChangeOptions options;
+  options.allowWiden = true;
+  ASSERT_TRUE(changeStructure("RIITEM", request, options));
+  EXPECT_EQ(structureOf(tableFile())[3], (ts::FieldSpec{"VALOR", 'N', 8, 3}));
+  expectSameRows(expected, readRows(tableFile()));
+}
+
 TEST_F(StructureChange, CallersOpenAreaIsReopenedWithItsPosition) {
   makeItemTable(tableFile());
   ts::OpenRequest open;

@@ -87,6 +87,9 @@ class WorkArea {
   // ---- structure and fields (positions are 1-based) ----
   const TableStructure& structure() const;
   int fieldCount() const;
+  // The bytes before the first record, and the bytes of one record (deletion flag included).
+  std::uint16_t headerLength() const;
+  std::uint16_t recordLength() const;
   int fieldPos(std::string_view name) const;  // case-insensitive; 0 when not a field
   // C: text of the field's width; N: rt::Number with the field's decimals (and width);
   // D: rt::Date (empty for blanks); L: bool; M: memo text read from the DBT.

@@ -335,6 +335,8 @@ std::uint64_t WorkArea::generation() const { return impl_->generation; }
 
 const TableStructure& WorkArea::structure() const { return impl_->structure; }
 int WorkArea::fieldCount() const { return static_cast<int>(impl_->structure.size()); }
+std::uint16_t WorkArea::headerLength() const { return impl_->header.headerLength; }
+std::uint16_t WorkArea::recordLength() const { return impl_->header.recordLength; }
 
 int WorkArea::fieldPos(std::string_view name) const {
   std::string n = rt::upper(rt::alltrim(name));
