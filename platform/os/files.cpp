@@ -146,15 +146,6 @@ rt::Status File::sync() {
   return rt::Status::ok();
 }
 
-void File::startWriteBack(std::uint64_t offset, std::uint64_t size) {
-#ifdef __linux__
-  ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)offset;
-  (void)size;
-#endif
-}
-
 namespace {
 rt::Status ofdLock(int fd, int cmd, short type, std::uint64_t offset, std::uint64_t length,
                    const std::string& path) {

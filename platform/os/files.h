@@ -47,9 +47,6 @@ class File {
   rt::Result<std::uint64_t> size() const;
   rt::Status truncate(std::uint64_t size);
   rt::Status sync();
-  // Asks the system to start writing a range to disk now, without waiting for it, so that a
-  // later sync() has little left to do. Only a hint: it reports nothing.
-  void startWriteBack(std::uint64_t offset, std::uint64_t size);
   void close();
 
   // Byte-range lock without waiting; a lock held by someone else gives a LockViolation (OS 33).

@@ -99,7 +99,6 @@ rt::Status copyMemoFile(WorkArea::Impl& source, WorkArea::Impl& target) {
   auto size = source.dbt->size();
   if (!size) return size.status();
   if (auto s = target.dbt->copyFrom(*source.dbt, size.value()); !s) return s;
-  target.dbt->startWriteBack(0, size.value());
   target.memoCache = dbt::MemoCache{};
   if (size.value() < dbt::kBlockSize) return target.dbt->writeAt(0, dbt::newHeader().data(), dbt::kBlockSize);
   return rt::Status::ok();
@@ -170,8 +169,6 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
       if (t.raise(rt::ErrorCode::Write, subcode::kWrite, write, "APPEND")) continue;
       break;
     }
-    // The new table is synced before anything points at it: its blocks start for the disk now.
-    t.dbf->startWriteBack(t.recordOffset(first), static_cast<std::size_t>(n) * outLength);
     appended += n;
     t.header.count = appended;
     t.headerDirty = true;

@@ -47,7 +47,6 @@ class DiskFile final : public StoreFile {
   rt::Result<std::uint64_t> size() override { return file_.size(); }
   rt::Status truncate(std::uint64_t n) override { return file_.truncate(n); }
   rt::Status sync() override { return file_.sync(); }
-  void startWriteBack(std::uint64_t o, std::uint64_t n) override { file_.startWriteBack(o, n); }
   rt::Status copyFrom(StoreFile& source, std::uint64_t n) override {
     if (auto* disk = dynamic_cast<DiskFile*>(&source)) return file_.copyFrom(disk->file_, n);
     return StoreFile::copyFrom(source, n);

@@ -24,8 +24,6 @@ class StoreFile {
   virtual rt::Status sync() = 0;
   // Copies the first `size` bytes of `source` to the start of this file.
   virtual rt::Status copyFrom(StoreFile& source, std::uint64_t size);
-  // A hint to start writing a range to disk now (a later sync() then waits less).
-  virtual void startWriteBack(std::uint64_t /*offset*/, std::uint64_t /*size*/) {}
   virtual rt::Status tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual rt::Status lockWait(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual rt::Status unlock(std::uint64_t offset, std::uint64_t length) = 0;
