@@ -33,6 +33,7 @@ class WaitingScreen {
     auto input = [this](std::string&, int timeoutMs) {
       waits.push_back(timeoutMs);
       screens.push_back(scr::screen().screenText());
+      if (waits.size() == 1 && onFirstWait) onFirstWait();
       if (timeoutMs < 0) return scr::ReadOutcome::EndOfInput;
       std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
       return scr::ReadOutcome::TimedOut;
@@ -52,6 +53,9 @@ class WaitingScreen {
   }
   std::vector<int> waits;
   std::vector<std::string> screens;
+  // Runs when the program first waits (a second process can let go of a table there, so the
+  // test does not depend on how fast this machine is).
+  std::function<void()> onFirstWait;
 };
 
 // Records every error record and answers "default".

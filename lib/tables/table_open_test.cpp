@@ -116,15 +116,14 @@ TEST_F(TableOpen, MissingTableFailsThroughTheHandler) {
   EXPECT_EQ(openingText(), "");
 }
 
-// Another process holds the table exclusively for 1.5 s: ABREARQ shows its box, waits in
-// 3-second polls, and opens once the other process has let go.
+// Another process holds the table exclusively and lets go during the first wait: ABREARQ shows
+// its box, waits in 3-second polls, and opens once the other process has let go.
 TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); }, 1500);
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); });
   ASSERT_TRUE(other.held());
-  const auto start = std::chrono::steady_clock::now();
+  screen.onFirstWait = [&] { other.release(); };
   const int area = openTable("RIITEM");
-  EXPECT_GE(secondsSince(start), 1.0);
   ASSERT_NE(area, 0);
   EXPECT_EQ(ts::store().alias(area), "RIITEM");
   ASSERT_FALSE(screen.waits.empty());
@@ -177,8 +176,9 @@ TEST_F(TableOpen, InUseByTheNetworkCommand) {
 
 TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); }, 1200);
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
   ASSERT_TRUE(other.held());
+  screen.onFirstWait = [&] { other.release(); };
   EXPECT_FALSE(tableInUse("RIITEM", true, true));
   ASSERT_GE(screen.waits.size(), 11u);  // one full count-down, a second each
   EXPECT_EQ(screen.waits[0], 1000);
@@ -206,23 +206,21 @@ TEST_F(TableOpen, AppendGivesUpAfterItsAttempts) {
   EXPECT_TRUE(handler.records.empty());
 }
 
-// BLOQREG while another process holds the record for 1.2 s: the box, then the lock.
+// BLOQREG while another process holds the record until the first wait: the box, then the lock.
 TEST_F(TableOpen, RecordLockWaitsForTheOtherProcess) {
   WaitingScreen screen;
   rt::variables().set("DBGLOCK", rt::Value(true));
-  Holder other(
-      [] {
-        return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockRecord(2);
-      },
-      1200);
+  Holder other([] {
+    return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockRecord(2);
+  });
   ASSERT_TRUE(other.held());
+  screen.onFirstWait = [&] { other.release(); };
   OpenOptions o;
   o.indexes = {"RIITEM"};
   openTable("RIITEM", o);
   ts::store().area()->goTo(2);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(lockRecordWaiting());
-  EXPECT_GE(secondsSince(start), 1.0);
+  EXPECT_FALSE(screen.waits.empty());
   EXPECT_EQ(ts::store().area()->lockedRecords(), std::vector<std::uint32_t>{2});
   EXPECT_TRUE(screen.anyScreenContains("Registro 'TRAVADO'. Aguarde Liber"));
   EXPECT_NE(testsupport::readFile(dir / "LOCK.LOG").find("RIITEM B"), std::string::npos);

@@ -3,24 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
-Holder::Holder(const std::function<bool()>& hold, int holdMs) {
+Holder::Holder(const std::function<bool()>& hold) {
   if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
   pid_ = ::fork();
   if (pid_ == 0) {
     char ok = hold() ? 'Y' : 'N';
     (void)!::write(up_[1], &ok, 1);
-    if (holdMs >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    } else {
-      char c;
-      (void)!::read(down_[0], &c, 1);
-    }
+    char c;
+    (void)!::read(down_[0], &c, 1);
     ::_exit(0);  // no destructors: the parent's areas were copied into this process
   }
   char c = 'N';

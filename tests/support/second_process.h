@@ -7,11 +7,11 @@
 namespace testsupport {
 
 // Runs `hold` in a second process (true when it got what it wanted: a lock, an open), reports
-// back, then keeps what it holds for `holdMs` milliseconds, or until release() when holdMs is
-// negative. The constructor returns once the second process has reported.
+// back, then keeps what it holds until release(). The constructor returns once the second
+// process has reported.
 class Holder {
  public:
-  explicit Holder(const std::function<bool()>& hold, int holdMs = -1);
+  explicit Holder(const std::function<bool()>& hold);
   ~Holder();
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
