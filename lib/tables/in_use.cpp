@@ -39,17 +39,10 @@ bool probeHeld(std::string_view table, const std::string& driver) {
   request.mode = ts::OpenMode::Exclusive;
   request.newArea = true;
   request.driver = driver;
-  bool opened;
-  bool held;
-  {
-    HeldByOthersIsSoft soft;
-    store.setNetErr(false);
-    opened = store.open(request);
-    held = !opened && soft.sawHeld();
-  }
-  if (opened) store.close(store.areaOf(kProbeAlias));
+  const OpenAttempt attempt = tryOpen(request);
+  if (attempt.opened) store.close(store.areaOf(kProbeAlias));
   store.select(previous);
-  return held;
+  return attempt.heldByOthers;
 }
 
 void centred(int row, const std::string& text, const std::string& colour) {

@@ -1,5 +1,7 @@
 #include "lib/tables/soft_failures.h"
 
+#include "platform/tablestore/table_store.h"
+
 namespace tables {
 
 bool HeldByOthersIsSoft::isHeldByOthers(const rt::ErrorRecord& r) {
@@ -25,5 +27,14 @@ HeldByOthersIsSoft::HeldByOthersIsSoft() : sawHeld_(std::make_shared<bool>(false
 }
 
 HeldByOthersIsSoft::~HeldByOthersIsSoft() { rt::installErrorHandler(previous_); }
+
+OpenAttempt tryOpen(const ts::OpenRequest& request) {
+  HeldByOthersIsSoft soft;
+  ts::store().setNetErr(false);
+  OpenAttempt attempt;
+  attempt.opened = ts::store().open(request);
+  attempt.heldByOthers = !attempt.opened && soft.sawHeld();
+  return attempt;
+}
 
 }  // namespace tables

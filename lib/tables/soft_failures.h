@@ -8,6 +8,10 @@
 
 #include "platform/runtime/error.h"
 
+namespace ts {
+struct OpenRequest;
+}
+
 namespace tables {
 
 class HeldByOthersIsSoft {
@@ -28,5 +32,13 @@ class HeldByOthersIsSoft {
   rt::ErrorHandler previous_;
   std::shared_ptr<bool> sawHeld_;
 };
+
+// One open of a table in which "another process holds it" is the answer, not an error: the
+// network-error flag is cleared first, other failures go to the installed handler.
+struct OpenAttempt {
+  bool opened = false;
+  bool heldByOthers = false;  // refused because another process holds the file
+};
+OpenAttempt tryOpen(const ts::OpenRequest& request);
 
 }  // namespace tables

@@ -182,16 +182,9 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   request.driver = driver;
 
   for (;;) {
-    bool opened;
-    bool held;
-    {
-      HeldByOthersIsSoft soft;
-      store.setNetErr(false);
-      opened = store.open(request);
-      held = !opened && soft.sawHeld();
-    }
-    if (opened) break;
-    if (!held) {
+    const OpenAttempt attempt = tryOpen(request);
+    if (attempt.opened) break;
+    if (!attempt.heldByOthers) {
       // Any other failure went to the error handler, which let the open fail softly.
       setOpeningText("");
       return 0;
