@@ -164,11 +164,14 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
       for (const Span& span : recipe->spans) std::memcpy(to + span.to, from + span.from, span.length);
       if (perRecord) perRecord(appended + r + 1);
     }
-    rt::Status write = t.dbf->writeAt(t.recordOffset(first), out.data(), static_cast<std::size_t>(n) * outLength);
-    if (!write) {
-      if (t.raise(rt::ErrorCode::Write, subcode::kWrite, write, "APPEND")) continue;
-      break;
+    // A retried write repeats only the write: the records were counted once already.
+    bool written = false;
+    for (;;) {
+      rt::Status write = t.dbf->writeAt(t.recordOffset(first), out.data(), static_cast<std::size_t>(n) * outLength);
+      if ((written = write.isOk())) break;
+      if (!t.raise(rt::ErrorCode::Write, subcode::kWrite, write, "APPEND")) break;
     }
+    if (!written) break;
     appended += n;
     t.header.count = appended;
     t.headerDirty = true;
