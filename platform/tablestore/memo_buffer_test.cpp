@@ -166,6 +166,38 @@ TEST_P(MemoBufferTest, ZapDropsTheHeldBackMemos) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Records reach the file before the table is flushed (a full window of appends, a move away
+// from a changed record); the memos they point at must be there by then, so that a program
+// stopped before its flush leaves no record pointing past the memo file's end.
+TEST_P(MemoBufferTest, RecordsOnDiskNeverPointPastTheMemoFile) {
+  WorkArea& w = openNew("ITEM", {{"TEXTO", 'C', 2000, 0}, {"OBS", 'M', 10, 0}});
+  for (int i = 0; i < 1500; ++i) {
+    ASSERT_TRUE(w.appendBlank());
+    ASSERT_TRUE(w.fieldPut("OBS", rt::Value::memo("memo " + std::to_string(i))));
+  }
+  ASSERT_TRUE(w.goTo(3));  // a rewritten old record, written when the area moves far away
+  ASSERT_TRUE(w.fieldPut("OBS", rt::Value::memo(std::string(3000, 'x'))));
+  ASSERT_TRUE(w.goTo(1400));
+
+  auto dbf = openStoreFile(table("ITEM") + ".DBF", false);
+  auto dbt = openStoreFile(table("ITEM") + ".DBT", false);
+  ASSERT_TRUE(dbf && dbt);
+  const std::uint64_t memoEnd = dbt.value()->size().value();
+  const std::uint64_t tableSize = dbf.value()->size().value();
+  const std::size_t recordLength = 1 + 2000 + 10;
+  const std::uint64_t headerLength = 32 + 2 * 32 + 1;
+  int seen = 0;
+  for (std::uint64_t at = headerLength; at + recordLength <= tableSize; at += recordLength) {
+    char pointer[10];
+    ASSERT_TRUE(dbf.value()->readExact(at + 1 + 2000, pointer, 10));
+    const std::uint32_t block = dbf::decodeMemoBlock(std::string_view(pointer, 10));
+    if (block == 0) continue;
+    ++seen;
+    EXPECT_LT(std::uint64_t{block} * dbt::kBlockSize, memoEnd) << "record at " << at;
+  }
+  EXPECT_GT(seen, 1000) << "the appended window reached the file";
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, MemoBufferTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Disk"; });
 

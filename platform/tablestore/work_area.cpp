@@ -99,6 +99,10 @@ rt::Status WorkArea::Impl::loadRecord(std::uint32_t n) {
 
 rt::Status WorkArea::Impl::flushWindow() {
   if (!winDirty) return rt::Status::ok();
+  // The memos held back go first: a record on disk never points at a memo that is not, even
+  // if the program stops before the next flush.
+  if (dbt)
+    if (auto s = dbt::flushMemo(*dbt, memoCache); !s) return s;
   if (auto s = dbf->writeAt(recordOffset(winFirst), win.data(), static_cast<std::size_t>(winCount) * header.recordLength); !s)
     return s;
   winDirty = false;
@@ -148,6 +152,8 @@ rt::Status WorkArea::Impl::writeRecord() {
     std::memcpy(win.data() + static_cast<std::size_t>(recNo - winFirst) * rl, record.data(), rl);
     winDirty = true;
   } else {
+    if (dbt)  // held-back memos first, as for the window
+      if (auto s = dbt::flushMemo(*dbt, memoCache); !s) return s;
     if (auto s = dbf->writeAt(recordOffset(recNo), record.data(), rl); !s) return s;
   }
   headerDirty = true;
