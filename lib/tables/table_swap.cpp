@@ -6,6 +6,7 @@
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/rename.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/date.h"
@@ -52,6 +53,18 @@ std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, con
                      "Renomeando " + f.newName + ".DBT para " + f.memoName, "Erro ao renomear " + f.newName + ".DBT",
                      "Renomeado de " + f.newName + ".DBT para " + f.memoName});
   return steps;
+}
+
+// A rename is on disk once the folders on both sides are: each is synced before the journal
+// records the step, so a crash can never leave a journal that is ahead of the files.
+std::string folderOf(const std::string& path) {
+  const std::size_t start = os::fileNameStart(path);
+  return start == 0 ? "." : path.substr(0, start);
+}
+
+void syncFoldersOf(const Step& s) {
+  os::syncFolder(folderOf(s.from));
+  if (folderOf(s.to) != folderOf(s.from)) os::syncFolder(folderOf(s.to));
 }
 
 // ---- the journal ----
@@ -121,13 +134,13 @@ bool saveJournal(const Journal& j) {
   if (!file->writeAt(0, text.data(), text.size()) || !file->sync()) return false;
   file->close();
   if (!os::rename(kJournalNew, kSwapJournal)) return false;
-  if (auto folder = os::File::open(".", os::Access::Read)) folder->sync();
+  os::syncFolder(".");
   return true;
 }
 
 void dropJournal() {
   os::remove(kSwapJournal);
-  if (auto folder = os::File::open(".", os::Access::Read)) folder->sync();
+  os::syncFolder(".");
 }
 
 std::optional<Journal> loadJournal() {
@@ -153,6 +166,7 @@ bool runStep(const Step& s) {
     log(s.failed);
     return false;
   }
+  syncFoldersOf(s);
   log(s.done);
   return true;
 }
@@ -165,6 +179,7 @@ bool undoStep(const Step& s) {
     log("Erro ao renomear " + s.to + " para " + s.from);
     return false;
   }
+  syncFoldersOf(s);
   log("Renomeado de " + s.to + " para " + s.from);
   return true;
 }

@@ -211,6 +211,15 @@ rt::Status createFolder(std::string_view path) {
   return rt::Status::ok();
 }
 
+rt::Status syncFolder(std::string_view folder) {
+  std::string f = folder.empty() ? std::string(".") : std::string(folder);
+  int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return openFailure(errno, f);
+  rt::Status result = ::fsync(fd) == 0 ? rt::Status::ok() : statusFromErrno(errno, f);
+  ::close(fd);
+  return result;
+}
+
 rt::Result<std::vector<DirEntry>> listFolder(std::string_view folder, bool includeHidden) {
   std::string f = folder.empty() ? std::string(".") : std::string(folder);
   DIR* dir = ::opendir(f.c_str());

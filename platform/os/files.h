@@ -75,6 +75,8 @@ rt::Result<std::uint64_t> fileSize(std::string_view path);
 rt::Status rename(std::string_view from, std::string_view to);
 rt::Status remove(std::string_view path);
 rt::Status createFolder(std::string_view path);  // one level
+// Makes a folder's entries (names created, renamed, removed in it) reach the disk.
+rt::Status syncFolder(std::string_view folder);
 // The entries of a folder (without "." and ".."); hidden ones only when asked for.
 rt::Result<std::vector<DirEntry>> listFolder(std::string_view folder, bool includeHidden = false);
 // The absolute, normalised form of a path (the file need not exist).

@@ -63,6 +63,12 @@ TEST(Files, CopyFromTakesEveryByteAndReportsAShortSource) {
   EXPECT_FALSE(to->copyFrom(*from, bytes.size() + 1));
 }
 
+TEST(Files, SyncFolderTakesAFolderAndReportsAMissingOne) {
+  testsupport::TempDir dir;
+  EXPECT_TRUE(syncFolder(dir.str()));
+  EXPECT_EQ(syncFolder((dir.path() / "none").string()).osCode(), 2);
+}
+
 TEST(Files, LocksBelongToEachOpenNotToTheProcess) {
   testsupport::TempDir dir;
   std::string p = (dir.path() / "l.bin").string();
