@@ -78,7 +78,8 @@ class ScreenStateGuard {
 };
 
 // The lines of the wait box: the table, the read-only note, who is running.
-std::string heldMessage(const std::string& name, const std::string& driver) {
+// A list, so that the box shows each on a row of its own.
+rt::Value heldMessage(const std::string& name, const std::string& driver) {
   std::vector<std::string> lines;
   lines.push_back("Arquivo (" + rt::alltrim(rt::upper(name)) + ") Sendo Usado. Aguarde Liberacao !!!");
   if (containsNoCase(driver, "DBF") && os::isReadOnly(os::findCase(name + ".dbf")))
@@ -88,9 +89,9 @@ std::string heldMessage(const std::string& name, const std::string& driver) {
   los::activeRuns(&mine, &others);
   lines.insert(lines.end(), mine.begin(), mine.end());
   lines.insert(lines.end(), others.begin(), others.end());
-  std::string message;
-  for (const std::string& l : lines) message += (message.empty() ? "" : ";") + l;
-  return message;
+  rt::Array message;
+  for (const std::string& l : lines) message.emplace_back(l);
+  return rt::Value::array(std::move(message));
 }
 
 void showHeldAndWait(const std::string& name, const std::string& driver) {
@@ -99,7 +100,7 @@ void showHeldAndWait(const std::string& name, const std::string& driver) {
   ui::MessageBoxRequest box;
   box.colour = std::string(kWaitColours);
   box.top = static_cast<int>(std::floor(0.7 * scr::screen().maxRow()));
-  ui::BoxToken token = ui::openMessageBox(rt::Value(heldMessage(name, driver)), box);
+  ui::BoxToken token = ui::openMessageBox(heldMessage(name, driver), box);
   scr::screen().inkey(kPollSeconds, scr::mask::kKeyboard);  // hot keys run during the wait
   ui::closeMessageBox(token);
 }

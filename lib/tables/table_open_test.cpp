@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/tables/files_test_support.h"
+#include "platform/os/file_facts.h"
 #include "lib/tables/in_use.h"
 #include "lib/tables/record_wait.h"
 #include "platform/runtime/registry.h"
@@ -133,6 +134,48 @@ TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
   EXPECT_TRUE(handler.records.empty()) << "the sharing violation is waited on, not reported";
   // The box is gone afterwards.
   EXPECT_EQ(scr::screen().screenText().find("Sendo Usado"), std::string::npos);
+}
+
+// A table whose file has the read-only attribute says so in the wait box.
+TEST_F(TableOpen, WaitBoxNotesAReadOnlyTable) {
+  ASSERT_TRUE(os::setReadOnly((dir.path() / "RIITEM.DBF").string(), true));
+  WaitingScreen screen;
+  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); });
+  ASSERT_TRUE(other.held());
+  screen.onFirstWait = [&] { other.release(); };
+  OpenOptions readOnly;
+  readOnly.mode = kOpenReadOnly;
+  EXPECT_NE(openTable("RIITEM", readOnly), 0);
+  // Each line of the box on a row of its own (the first, the widest, ends at the frame).
+  EXPECT_TRUE(screen.anyScreenContains("Arquivo (RIITEM) Sendo Usado. Aguarde Liberacao !!!\xB3"));
+  EXPECT_TRUE(screen.anyScreenContains(" Atributo Somente Leitura "));
+  EXPECT_FALSE(screen.anyScreenContains(";"));
+  os::setReadOnly((dir.path() / "RIITEM.DBF").string(), false);
+}
+
+// With a password, an encrypted table is decrypted as it opens; a wrong one goes to the error
+// handler and leaves the table as it was.
+TEST_F(TableOpen, PasswordDecryptsAnEncryptedTable) {
+  ASSERT_NE(openTable("RIITEM"), 0);
+  const std::string firstCode = ts::store().area()->fieldGet("CODIGO").text();
+  ts::store().close();
+  OpenOptions exclusive;
+  exclusive.mode = kOpenExclusive;
+  ASSERT_NE(openTable("RIITEM", exclusive), 0);
+  closeTable("segredo");  // FECHATABELA with a password encrypts
+
+  OpenOptions wrong = exclusive;
+  wrong.password = "errada";
+  ASSERT_NE(openTable("RIITEM", wrong), 0);
+  EXPECT_TRUE(ts::store().area()->encrypted());
+  EXPECT_FALSE(handler.records.empty()) << "a wrong password is reported";
+  ts::store().close();
+
+  OpenOptions right = exclusive;
+  right.password = "segredo";
+  ASSERT_NE(openTable("RIITEM", right), 0);
+  EXPECT_FALSE(ts::store().area()->encrypted());
+  EXPECT_EQ(ts::store().area()->fieldGet("CODIGO").text(), firstCode);
 }
 
 TEST_F(TableOpen, InUseByAnotherProcess) {
