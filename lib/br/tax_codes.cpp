@@ -18,7 +18,7 @@ namespace br {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+using rt::kCrLf;
 constexpr std::string_view kItemAlias = "RIITEM";
 constexpr std::string_view kAdditionAlias = "RIADIC";
 // Routines that generate additions write their rates without audit.

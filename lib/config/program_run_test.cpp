@@ -2,8 +2,6 @@
 // every way out; and two runs at once in one folder.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace cfg {
@@ -196,25 +195,16 @@ TEST(CloseRefusal, TextOfTheAlert) {
             "Atenção!;Favor fechar o sistema pela opção \"Fim\" do memu.;;(PC01/ana-02/01/26-10:11:12"_cp850.str());
 }
 
-// Two runs at once in the same folder: each holds its own presence file; a run killed without
+// Two runs at once in the same folder: each holds its own presence file; a run that ends without
 // its shutdown leaves its file behind, and that file is seen as stale.
 TEST_F(ProgramRunTest, TwoRunsAtOnceAndAKilledRun) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
+  // A second run, in a process of its own; it ends without its shutdown.
+  testsupport::Holder other([] {
     scr::screen().reset(std::make_unique<scr::MemoryBackend>());
     startUp();
-    char ok = 'k';
-    (void)!::write(ready[1], &ok, 1);
-    for (;;) ::pause();  // killed by the parent, without its shutdown
-  }
-  ::close(ready[1]);
-  char got = 0;
-  ASSERT_EQ(::read(ready[0], &got, 1), 1);
-  ::close(ready[0]);
+    return true;
+  });
+  ASSERT_TRUE(other.held());
 
   std::vector<std::string> during;
   int held = 0;
@@ -230,9 +220,7 @@ TEST_F(ProgramRunTest, TwoRunsAtOnceAndAKilledRun) {
     EXPECT_EQ(active, 2);
   }
 
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  other.release();
   std::vector<std::string> left = presenceFiles(dir_.path());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_FALSE(os::heldElsewhere((dir_ / left[0]).string())) << "a dead run's file is stale";

@@ -19,7 +19,7 @@ namespace cfg {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+using rt::kCrLf;
 constexpr std::string_view kErrorLog = "ERRO.LOG";
 // Files of the sibling program whose writes are checked by size after writing.
 constexpr std::string_view kVerifiedPathMarker = "DUXO";

@@ -10,7 +10,7 @@ namespace cfg {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+using rt::kCrLf;
 constexpr std::string_view kEofMark = "\x1A";
 // PUTMEMO rewraps the old text at this width before rewriting it.
 constexpr int kRewrapWidth = 254;
@@ -50,7 +50,7 @@ std::optional<std::string> findSetting(std::string_view text, const SettingKey& 
   bool inside = !withSection;
   std::size_t pos = 0;
   // Only lines ended by CR LF are seen; a bare LF stays inside its line.
-  for (std::size_t end; (end = text.find(kCrLf, pos)) != std::string_view::npos; pos = end + kCrLf.size()) {
+  for (std::size_t end; (end = text.find(kCrLf, pos)) != std::string_view::npos; pos = end + std::string_view(kCrLf).size()) {
     std::string_view line = text.substr(pos, end - pos);
     if (withSection) {
       if (line.size() >= header.size() && rt::upper(line.substr(0, header.size())) == header)

@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char* kLogModule = "DUZAZERO";
 constexpr const char* kScreenModule = "HBERROR";
-constexpr const char* kCrLf = "\r\n";
+using rt::kCrLf;
 // Work areas the open-tables section looks at.
 constexpr int kLoggedAreas = 150;
 

@@ -15,13 +15,11 @@
 
 namespace err::testing {
 
-// The key that copies the screen while a dialog waits (put it before the answer).
-inline constexpr char kLook = static_cast<char>(ui::testing::kSnapshotKey);
+using ui::testing::kLook;
 
-class HandlerFixture {
+class HandlerFixture : public ui::testing::DialogFolderFixture {
  public:
-  explicit HandlerFixture(std::string keys = "") : chdir_(dir_.path()), screen_(std::move(keys)) {
-    screen_.snapshotOnKey();
+  explicit HandlerFixture(std::string keys = "") : DialogFolderFixture(std::move(keys)) {
     installErrorSystem();
     ts::store().closeAll();
     ts::store().setNetErr(false);
@@ -32,15 +30,12 @@ class HandlerFixture {
     rt::installErrorHandler({});
   }
 
-  const testsupport::TempDir& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  ui::testing::ScreenFixture& screen() { return screen_; }
 
   // The texts inside the dialog frame seen at the last look, one per row, trimmed; the
   // button row is the last one.
   std::vector<std::string> dialogRows() const {
     std::vector<std::string> rows;
-    const std::string text = screen_.snapshotText();
+    const std::string text = screen().snapshotText();
     for (std::size_t start = 0; start < text.size();) {
       std::size_t end = text.find("\r\n", start);
       if (end == std::string::npos) end = text.size();
@@ -63,11 +58,6 @@ class HandlerFixture {
     std::vector<std::string> rows = dialogRows();
     return rows.empty() ? "" : rows.back();
   }
-
- private:
-  testsupport::TempDir dir_;
-  testsupport::ScopedChdir chdir_;
-  ui::testing::ScreenFixture screen_;
 };
 
 // "Ok   Repetir" as the alert lays the buttons out: each in its own blanks, three between.

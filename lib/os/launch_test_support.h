@@ -17,25 +17,20 @@
 
 namespace los::testing {
 
-inline constexpr char kLook = static_cast<char>(ui::testing::kSnapshotKey);
+using ui::testing::kLook;
 
-class LaunchFixture {
+class LaunchFixture : public ui::testing::DialogFolderFixture {
  public:
-  explicit LaunchFixture(std::string keys = "") : chdir_(dir_.path()), screen_(std::move(keys)) {
-    screen_.snapshotOnKey();
+  explicit LaunchFixture(std::string keys = "") : DialogFolderFixture(std::move(keys)) {
     os::setDesktopTools({tool("opener", 0), tool("printer", 0)});
   }
   ~LaunchFixture() { os::setDesktopTools({}); }
 
-  const testsupport::TempDir& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  ui::testing::ScreenFixture& screen() { return screen_; }
-
   // A script <name> that writes its arguments, one per line, to <name>.args and ends with
   // `exitCode`. Returns its full path.
   std::string tool(const std::string& name, int exitCode) {
-    const auto p = dir_ / name;
-    const std::string out = (dir_ / (name + ".args")).string();
+    const auto p = dir() / name;
+    const std::string out = (dir() / (name + ".args")).string();
     testsupport::writeFile(p, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + ".tmp'\nmv '" +
                                   out + ".tmp' '" + out + "'\nexit " + std::to_string(exitCode) + "\n");
     ::chmod(p.c_str(), 0755);
@@ -43,17 +38,12 @@ class LaunchFixture {
   }
   // What the tool received (waiting for a program that was not waited for).
   std::string argsOf(const std::string& name) const {
-    const auto p = dir_ / (name + ".args");
+    const auto p = dir() / (name + ".args");
     for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(p) ? testsupport::readFile(p) : "<not run>";
   }
-  bool ran(const std::string& name) const { return std::filesystem::exists(dir_ / (name + ".args")); }
-
- private:
-  testsupport::TempDir dir_;
-  testsupport::ScopedChdir chdir_;
-  ui::testing::ScreenFixture screen_;
+  bool ran(const std::string& name) const { return std::filesystem::exists(dir() / (name + ".args")); }
 };
 
 }  // namespace los::testing

@@ -34,7 +34,7 @@
 namespace tables {
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+using rt::kCrLf;
 constexpr std::string_view kLineBreakMark = "#;#";
 
 // Serialises the writers of one log between processes (see the top of the file). Re-entrant in

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace ui::testing {
 
@@ -58,6 +59,27 @@ class ScreenFixture {
   scr::MemoryBackend* backend_;
   std::string snapshot_;
   std::string snapshotText_;
+};
+
+// The key that copies the screen while a dialog waits (put it before the answer), as a char.
+inline constexpr char kLook = static_cast<char>(kSnapshotKey);
+
+// A temporary working folder for the test's life and a screen fixture that copies itself at
+// kLook: the base of the dialog tests of other folders.
+class DialogFolderFixture {
+ public:
+  explicit DialogFolderFixture(std::string keys = "") : chdir_(dir_.path()), screen_(std::move(keys)) {
+    screen_.snapshotOnKey();
+  }
+  const testsupport::TempDir& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  ScreenFixture& screen() { return screen_; }
+  const ScreenFixture& screen() const { return screen_; }
+
+ private:
+  testsupport::TempDir dir_;
+  testsupport::ScopedChdir chdir_;
+  ScreenFixture screen_;
 };
 
 }  // namespace ui::testing

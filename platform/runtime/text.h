@@ -8,6 +8,9 @@
 
 namespace rt {
 
+// The line break of every text file and log the system writes.
+inline constexpr char kCrLf[] = "\r\n";
+
 // Upper/lower case of one code page 850 byte: ASCII letters and the accented Latin letters
 // that have a case pair in code page 850 (ç -> Ç, ã -> Ã, é -> É...).
 char upperChar(char c);

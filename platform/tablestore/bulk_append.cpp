@@ -128,7 +128,6 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
   t.winFirst = 0;
   t.winCount = 0;
   t.win.clear();
-  t.loadPhantom();
 
   if (recipe->copiesMemos) {
     for (;;) {
