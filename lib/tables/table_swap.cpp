@@ -55,13 +55,13 @@ std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, con
   return steps;
 }
 
-// A rename is on disk once the folders on both sides are: each is synced before the journal
-// records the step, so a crash can never leave a journal that is ahead of the files.
 std::string folderOf(const std::string& path) {
   const std::size_t start = os::fileNameStart(path);
   return start == 0 ? "." : path.substr(0, start);
 }
 
+// A rename is on disk once the folders on both sides are: each is synced before the journal
+// records the step, so a crash can never leave a journal that is ahead of the files.
 void syncFoldersOf(const Step& s) {
   os::syncFolder(folderOf(s.from));
   if (folderOf(s.to) != folderOf(s.from)) os::syncFolder(folderOf(s.to));
