@@ -8,7 +8,9 @@
 #include <string>
 
 #include "tests/support/ampliar_run.h"
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -18,17 +20,23 @@ using testsupport::readFile;
 using testsupport::RunResult;
 using testsupport::runAmpliar;
 
-TEST(ErrorPath, DamagedTableEndsTheRunThroughTheQuitPath) {
-  testsupport::TempDir root;
+// A data folder whose RIITEM.DBF is not a table: a header that claims records and fields the
+// file does not hold.
+fs::path damagedFolder(const testsupport::TempDir& root) {
   fs::path data = root / "dados";
   fs::create_directories(data);
-  // Not a table: a header that claims records and fields the file does not hold.
   std::string damaged(40, '\0');
   damaged[0] = 0x03;
   damaged[4] = 0x10;                     // 16 records
   damaged[8] = static_cast<char>(0x61);  // header length 97: two field descriptors, cut off
   damaged[10] = 0x15;                    // record length 21
   testsupport::writeFile(data / "RIITEM.DBF", damaged);
+  return data;
+}
+
+TEST(ErrorPath, DamagedTableEndsTheRunThroughTheQuitPath) {
+  testsupport::TempDir root;
+  fs::path data = damagedFolder(root);
 
   // "S", "S": both questions; "O" chooses "Ok" (or "Q" "Quit" when that is the dialog's), then
   // any key after "Pressione qualquer tecla...".
@@ -47,6 +55,39 @@ TEST(ErrorPath, DamagedTableEndsTheRunThroughTheQuitPath) {
   EXPECT_NE(log.find("------Rotinas-------\r\n"), std::string::npos) << log;
   ASSERT_TRUE(fs::exists(data / "ERRO.SCR"));
   EXPECT_NE(readFile(data / "ERRO.SCR").find("HBERROR->SALVATELA("), std::string::npos);
+}
+
+// The same in a terminal, as the user sees it: the report stays on the terminal after the
+// program has ended and the terminal is restored (while the screen was shown it would be wiped).
+TEST(ErrorPath, TheQuitReportStaysOnTheTerminalAfterTheRun) {
+  if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir root;
+  fs::path data = damagedFolder(root);
+  testsupport::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start("cd " + testsupport::shellQuote(data.string()) + " && LANG=C.UTF-8 " +
+                         testsupport::shellQuote(testsupport::buildDir() + "/ampliar") +
+                         " 20; echo \"FIM=$?\"; sleep 60"));
+  ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RIITEM ?")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("S"));
+  ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RINFES ?")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("S"));
+  // The error dialog: "Ok" or "Quit", whichever it offers; then the report is on the screen
+  // while the run waits for its last key.
+  ASSERT_TRUE(tmux.waitFor(" Ok ") || tmux.waitFor(" Quit ")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("O") && tmux.send("Q"));
+  ASSERT_TRUE(tmux.waitFor("Pressione qualquer tecla...")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("x"));
+  ASSERT_TRUE(tmux.waitFor("FIM=")) << tmux.capture();
+  const std::string pane = tmux.capture();
+  EXPECT_NE(pane.find("FIM=1"), std::string::npos) << pane;
+  // The summary, then one "Called from" line per routine, outermost last.
+  const std::size_t summary = pane.find("Error DBFNTX/");
+  ASSERT_NE(summary, std::string::npos) << pane;
+  EXPECT_NE(pane.find("RIITEM.DBF", summary), std::string::npos) << pane;
+  const std::size_t calledFrom = pane.find("\nCalled from ", summary);
+  ASSERT_NE(calledFrom, std::string::npos) << pane;
+  EXPECT_LT(calledFrom, pane.find("FIM=1")) << pane;
+  EXPECT_NE(pane.find("Called from AMPLIAR->MAIN("), std::string::npos) << pane;
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ bool PresenceFile::create(std::string_view application, std::string_view content
   // open, turned into the shared open that is kept once the content is written.
   auto claim = [&](const std::string& name) -> bool {
     rt::Result<os::File> f = os::File::createNew(name);
+    bool madeHere = false;
     if (f) {
+      madeHere = true;
       if (!f->tryLock(os::kShareLockOffset, 1, true)) return false;
     } else if (f.status().kind() == rt::Status::Kind::Exists) {
       f = os::openExclusive(name, os::Access::ReadWrite);
@@ -49,8 +51,14 @@ bool PresenceFile::create(std::string_view application, std::string_view content
       return false;
     }
     os::File file = std::move(*f);
-    if (!file.truncate(0) || !file.writeAt(0, content.data(), content.size())) return false;
-    if (!file.tryLock(os::kShareLockOffset, 1, false)) return false;
+    // A file made here that cannot take its content (a full disk) is removed again, so a run
+    // that cannot write its presence file leaves nothing behind.
+    auto giveUp = [&] {
+      if (madeHere) (void)os::remove(name);
+      return false;
+    };
+    if (!file.truncate(0) || !file.writeAt(0, content.data(), content.size())) return giveUp();
+    if (!file.tryLock(os::kShareLockOffset, 1, false)) return giveUp();
     file_ = std::move(file);
     name_ = name;
     return true;

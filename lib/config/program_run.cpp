@@ -48,14 +48,22 @@ bool contains(std::string_view text, std::string_view part) {
   return rt::upper(text).find(part) != std::string::npos;
 }
 
+// A key is bound only to a routine this program links, so that a key press never ends the run
+// with "Função indefinida"; the look-up is made when binding, so a routine linked into another
+// program of the system gets its key there.
+void bindIfLinked(int key, const char* routine, std::function<std::vector<rt::Value>()> args) {
+  if (!rt::registry().has(routine)) return;
+  scr::screen().bindKey(key, [routine, args = std::move(args)](int) { rt::registry().call(routine, args()); });
+}
+
 void bindHotKeys() {
-  scr::Screen& screen = scr::screen();
-  screen.bindKey(kRemoteSupportKey, [](int) { rt::registry().call("PERMITIRACESSO"); });
-  screen.bindKey(kConsoleCloseKey, [](int) { rt::registry().call("FECHAX"); });
-  if (rt::registry().has("CRIAATALHO") && screen.getKey(kShortcutKey).isNil()) {
-    screen.bindKey(kShortcutKey,
-                   [](int) { rt::registry().call("SHORTCUT", {rt::Value(os::fullPath(executablePath()))}); });
-  }
+  auto none = [] { return std::vector<rt::Value>{}; };
+  bindIfLinked(kRemoteSupportKey, "PERMITIRACESSO", none);
+  bindIfLinked(kConsoleCloseKey, "FECHAX", none);
+  // Alt+F1 only when the desktop-shortcut facility is linked and the host program has not
+  // bound the key itself.
+  if (rt::registry().has("CRIAATALHO") && scr::screen().getKey(kShortcutKey).isNil())
+    bindIfLinked(kShortcutKey, "SHORTCUT", [] { return std::vector<rt::Value>{rt::Value(os::fullPath(executablePath()))}; });
 }
 
 // SQL layer compatibility: the database branch of the start-up. No connection exists in this
@@ -143,7 +151,9 @@ void startUp() {
   const std::string settingsFile = settingsFileName();
   std::string driver = readMemo("RDD", false, rt::Value(kDefaultDriver), settingsFile).textOr(std::string(kDefaultDriver));
   vars.set("CRDDDEFAULT", rt::Value(driver));
-  ts::store().setDefaultDriver(driver);  // an unknown driver raises an argument error
+  // An unknown driver raises an argument error whose dialog offers only "Quit"; a handler that
+  // lets it pass all the same does not get the run going on another driver.
+  if (!ts::store().setDefaultDriver(driver)) rt::quit(1);
 
   const bool sql = contains(ts::store().defaultDriver(), "SQL");
   std::string xbaseDefault = sql ? std::string(kDefaultDriver) : driver;

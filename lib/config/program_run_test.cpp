@@ -158,20 +158,44 @@ TEST_F(ProgramRunTest, AnUnknownDriverEndsTheRunThroughTheErrorPath) {
   EXPECT_TRUE(presenceFiles(dir_.path()).empty());
 }
 
-TEST_F(ProgramRunTest, HotKeysAreBoundAndAltF1IsNotRebound) {
+// The keys of the start-up, as this program links its routines: each is bound exactly when its
+// routine is linked (a key bound to a missing routine ends the run with "Função indefinida").
+TEST_F(ProgramRunTest, AHotKeyIsBoundExactlyWhenItsRoutineIsLinked) {
+  struct Case {
+    int key;
+    const char* routine;
+  } cases[] = {{scr::key::kAltS, "PERMITIRACESSO"}, {scr::key::kConsoleClose, "FECHAX"}};
+  auto check = [&](const char* when) {
+    run([&](const std::vector<std::string>&) {
+      for (const Case& c : cases)
+        EXPECT_EQ(scr::screen().getKey(c.key).isNil(), !rt::registry().has(c.routine)) << c.routine << ", " << when;
+    });
+  };
+  check("as linked");
+  ASSERT_TRUE(rt::registry().has("FECHAX")) << "the console-close refusal is part of the library";
+  // A routine that another module links is bound by the next start-up.
+  const bool remoteSupportLinked = rt::registry().has("PERMITIRACESSO");
+  if (!remoteSupportLinked) rt::registry().add("PERMITIRACESSO", [](std::span<rt::Value>) { return rt::Value(); });
+  check("once linked");
+  if (!remoteSupportLinked) rt::registry().remove("PERMITIRACESSO");
+}
+
+TEST_F(ProgramRunTest, AltF1IsBoundOnlyWithTheShortcutFacilityAndNeverRebound) {
   bool ownShortcut = false;
   scr::screen().bindKey(scr::key::kAltF1, [&](int) { ownShortcut = true; });
-  bool criaAtalhoLinked = rt::registry().has("CRIAATALHO");
-  if (!criaAtalhoLinked) rt::registry().add("CRIAATALHO", [](std::span<rt::Value>) { return rt::Value(); });
+  std::vector<std::string> added;
+  for (const char* routine : {"CRIAATALHO", "SHORTCUT"}) {
+    if (rt::registry().has(routine)) continue;
+    rt::registry().add(routine, [](std::span<rt::Value>) { return rt::Value(); });
+    added.emplace_back(routine);
+  }
   run([&](const std::vector<std::string>&) {
-    EXPECT_FALSE(scr::screen().getKey(287).isNil());
-    EXPECT_FALSE(scr::screen().getKey(256).isNil());
     scr::screen().pushKey(scr::key::kAltF1);
     scr::screen().pushKey('x');
     EXPECT_EQ(scr::screen().inkey(), 'x');
   });
   EXPECT_TRUE(ownShortcut);
-  if (!criaAtalhoLinked) rt::registry().remove("CRIAATALHO");
+  for (const std::string& routine : added) rt::registry().remove(routine);
 }
 
 TEST_F(ProgramRunTest, TheConsoleCloseKeyIsRefusedAndLogged) {

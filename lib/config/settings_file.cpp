@@ -97,37 +97,81 @@ std::string temporaryNameFor(const std::string& target) {
          ".tmp";
 }
 
-// Where the new content goes: a new file beside the target, renamed over it once written,
-// so that a failure or a crash never leaves a truncated settings file. When the folder
-// refuses new files but the existing file may be written, the file is rewritten in place.
-struct WriteTarget {
-  os::File file;
-  std::string tempName;  // "" when writing in place
+// Where the new content goes. A settings file is read by every workstation, so a crash must
+// never leave it cut short: the text goes to a new file beside it, which takes the old file's
+// permissions and owner and is then renamed over it. Where the new file cannot take them (the
+// file belongs to another user and this process may not give files away), or the folder refuses
+// new files, the file is rewritten where it lies instead, under the write lock of its write-lock
+// byte, so that who may write it never changes. The new file never outlives the write: it is
+// removed on every way out that did not rename it (a failure, "Abortar", the input running out
+// at a dialog).
+class WriteTarget {
+ public:
+  WriteTarget() = default;
+  WriteTarget(os::File file, std::string tempName) : file_(std::move(file)), tempName_(std::move(tempName)) {}
+  WriteTarget(WriteTarget&& other) noexcept { *this = std::move(other); }
+  WriteTarget& operator=(WriteTarget&& other) noexcept {
+    if (this != &other) {
+      discard();
+      file_ = std::move(other.file_);
+      tempName_ = std::move(other.tempName_);
+      other.tempName_.clear();
+    }
+    return *this;
+  }
+  ~WriteTarget() { discard(); }
+
+  rt::Status writeAndPlace(const std::string& path, std::string_view text) {
+    if (tempName_.empty()) {
+      // In place: the new text over the old, then the file cut to its length.
+      if (rt::Status s = file_.writeAt(0, text.data(), text.size()); !s) return s;
+      return file_.truncate(text.size());
+    }
+    if (rt::Status s = file_.truncate(0); !s) return s;
+    if (rt::Status s = file_.writeAt(0, text.data(), text.size()); !s) return s;
+    if (rt::Status s = file_.sync(); !s) return s;
+    if (rt::Status s = os::rename(tempName_, path); !s) return s;
+    tempName_.clear();
+    return rt::Status::ok();
+  }
+  void close() { file_.close(); }
+  void discard() {
+    file_.close();
+    if (!tempName_.empty()) (void)os::remove(tempName_);
+    tempName_.clear();
+  }
+
+ private:
+  os::File file_;
+  std::string tempName_;  // "" when writing in place (or once renamed)
 };
 
+rt::Result<WriteTarget> inPlaceTarget(const std::string& path) {
+  rt::Result<os::File> f = os::File::open(path, os::Access::ReadWrite);
+  if (!f) return f.status();
+  if (rt::Status s = f->lockWait(os::kWriteLockOffset, 1, true); !s) return s;
+  return WriteTarget{std::move(*f), ""};
+}
+
 rt::Result<WriteTarget> createTarget(const std::string& path, bool targetWritable) {
+  std::optional<os::Ownership> keep;
+  if (targetWritable) {
+    rt::Result<os::File> old = os::File::open(path, os::Access::Read);
+    if (old)
+      if (rt::Result<os::Ownership> o = old->ownership()) keep = *o;
+  }
   std::string temp = temporaryNameFor(path);
   rt::Result<os::File> created = os::File::createNew(temp);
-  if (created) return WriteTarget{std::move(*created), temp};
-  if (targetWritable && created.status().osCode() == rt::oscode::kAccessDenied) {
-    rt::Result<os::File> inPlace = os::File::create(path, true);
-    if (inPlace) return WriteTarget{std::move(*inPlace), ""};
+  if (created) {
+    const bool owned = !keep || created->setOwnership(*keep);
+    WriteTarget target{std::move(*created), temp};
+    if (owned) return target;
+    // The new file cannot be the old one's: the old one is written where it lies.
+    target.discard();
+    return inPlaceTarget(path);
   }
+  if (targetWritable && created.status().osCode() == rt::oscode::kAccessDenied) return inPlaceTarget(path);
   return created.status();
-}
-
-rt::Status writeAndPlace(WriteTarget& target, const std::string& path, std::string_view text) {
-  if (rt::Status s = target.file.truncate(0); !s) return s;
-  if (rt::Status s = target.file.writeAt(0, text.data(), text.size()); !s) return s;
-  if (target.tempName.empty()) return rt::Status::ok();
-  if (rt::Status s = target.file.sync(); !s) return s;
-  return os::rename(target.tempName, path);
-}
-
-void discard(WriteTarget& target) {
-  target.file.close();
-  if (!target.tempName.empty()) (void)os::remove(target.tempName);
-  target.tempName.clear();
 }
 
 // A user's "Abortar" in a file dialog ends the program through the shutdown, exit code 0.
@@ -210,12 +254,25 @@ bool fmemoRead(std::string_view file, std::string& text) {
   }
 }
 
+bool retryAfterFailure(WriteStep step, std::string_view file, const rt::Status& failure) {
+  if (g_failureLogDepth > 0) return false;
+  const std::string path = resolveName(file);
+  const char* what = step == WriteStep::Open ? " ao abrir o arquivo;" : step == WriteStep::Create ? " ao criar o arquivo;"
+                                                                                                  : " ao gravar o arquivo;";
+  std::string message = "Erro " + code(failure) + what + os::fullPath(path);
+  if (step != WriteStep::Open) logFailure(path, message);
+  int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
+  if (choice == 2) return false;
+  if (choice == 3) abortProgram();
+  if (step == WriteStep::Open) logFailure(path, message);
+  return true;
+}
+
 bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) {
   RT_FRAME("HBCFGCRV", "MEMOWRITE");
   std::string text(textIn);
   if (addLineEnd && !text.empty() && !endsWithCrLf(text)) text += kCrLf;
   const std::string path = resolveName(file);
-  const bool quiet = g_failureLogDepth > 0;
 
   // May the existing file be written? (Another program may hold it exclusively.)
   bool targetWritable = false;
@@ -226,12 +283,7 @@ bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) 
       break;
     }
     if (probe.status().osCode() == rt::oscode::kFileNotFound) break;
-    if (quiet) return false;
-    std::string message = "Erro " + code(probe.status()) + " ao abrir o arquivo;" + os::fullPath(path);
-    int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
-    if (choice == 2) return false;
-    if (choice == 3) abortProgram();
-    logFailure(path, message);
+    if (!retryAfterFailure(WriteStep::Open, path, probe.status())) return false;
   }
 
   // Create the new file; access denied is retried after a second, three times.
@@ -247,40 +299,21 @@ bool memoWrite(std::string_view file, std::string_view textIn, bool addLineEnd) 
       target = std::move(*created);
       break;
     }
-    if (quiet) return false;
-    std::string message = "Erro " + code(created.status()) + " ao criar o arquivo;" + os::fullPath(path);
-    logFailure(path, message);
-    int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
-    if (choice == 2) return false;
-    if (choice == 3) abortProgram();
+    if (!retryAfterFailure(WriteStep::Create, path, created.status())) return false;
   }
 
   // Write the whole text; every new attempt starts again from the beginning of the file.
   for (;;) {
-    rt::Status written = writeAndPlace(target, path, text);
+    rt::Status written = target.writeAndPlace(path, text);
     for (int retry = 0; !written && written.osCode() == rt::oscode::kAccessDenied && retry < kDeniedRetries;
          ++retry) {
       pause(kDeniedRetrySeconds);
-      written = writeAndPlace(target, path, text);
+      written = target.writeAndPlace(path, text);
     }
     if (written) break;
-    if (quiet) {
-      discard(target);
-      return false;
-    }
-    std::string message = "Erro " + code(written) + " ao gravar o arquivo;" + os::fullPath(path);
-    logFailure(path, message);
-    int choice = ask(message, {"Repetir", "Ignorar", "Abortar"});
-    if (choice == 2) {
-      discard(target);
-      return false;
-    }
-    if (choice == 3) {
-      discard(target);
-      abortProgram();
-    }
+    if (!retryAfterFailure(WriteStep::Write, path, written)) return false;
   }
-  target.file.close();
+  target.close();
   return true;
 }
 
@@ -332,6 +365,11 @@ std::string computerName() { return rt::alltrim(os::hostName()); }
 
 std::string accountName() { return rt::alltrim(os::loginName()); }
 
+std::string userName() {
+  std::string user = rt::alltrim(varAmbiente("USERNAME"));
+  return user.empty() ? accountName() : user;
+}
+
 std::string varAmbiente(std::string_view name) { return os::environment(name).value_or(""); }
 
 std::string usrName() {
@@ -357,7 +395,7 @@ std::string nomeRede(std::string_view deviceIn) {
 
 std::string usuario(int form) {
   std::string out = computerName();
-  std::string user = rt::alltrim(varAmbiente("USERNAME"));
+  std::string user = userName();
   if (form == 2) {
     if (std::optional<rt::Value> log = rt::variables().getIf("CUSERLOG", 'C')) {
       std::string l = rt::alltrim(log->text());

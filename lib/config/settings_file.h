@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/status.h"
 #include "platform/runtime/value.h"
 
 namespace cfg {
@@ -80,6 +81,15 @@ bool fmemoRead(std::string_view file, std::string& text);
 // program through the shutdown with exit code 0 (rt::QuitRequest).
 bool memoWrite(std::string_view file, std::string_view text, bool addLineEnd = false);
 
+// How MEMOWRITE answers a failure to open, create or write `file`, for writers that change a
+// file where it lies (the log writer's append): a create or write failure is added to ERRO.LOG
+// at once, an open failure when the user retries; then the alert "Erro <n> ao <step> o
+// arquivo;<full path>" with "Repetir", "Ignorar", "Abortar" (5 seconds; no answer is "Repetir").
+// True: try again. False: give up ("Ignorar"; or a failure met while another failure is being
+// logged, which asks nothing). "Abortar" ends the program (rt::QuitRequest, exit code 0).
+enum class WriteStep { Open, Create, Write };
+bool retryAfterFailure(WriteStep step, std::string_view file, const rt::Status& failure);
+
 // --- Names of this station and user --------------------------------------------------------
 
 std::string usrName();                            // USR_NAME: per-user key prefix
@@ -90,6 +100,9 @@ std::string usuario(int form = 1);                // USUARIO: station [/ user]
 std::string dirWindows(bool perUserCopy = false); // DIRWINDOWS
 std::string computerName();                       // the station's network name, trimmed
 std::string accountName();                        // the logged-on account name, trimmed
+// The user the logs and USUARIO name: the environment's USERNAME (what Windows sets), else the
+// account name (Linux sets no USERNAME).
+std::string userName();
 
 // --- Remembered input (GETMEMO / PUTMEMO without a key) ------------------------------------
 

@@ -232,8 +232,10 @@ TEST_F(SettingsFileTest, UserAndStationNames) {
   rt::variables().set("USERNAMEACCOUNT", rt::Value(true));
   EXPECT_EQ(usrName(), accountName());
 
+  // Without USERNAME (Linux) the user is the account.
   EXPECT_EQ(usuario(1), station);
-  EXPECT_EQ(usuario(2), station);
+  EXPECT_EQ(usuario(2), station + "/" + os::loginName());
+  EXPECT_EQ(usuario(3), station + "/" + os::loginName());
   ::setenv("USERNAME", " jose ", 1);
   rt::variables().set("CUSERLOG", rt::Value(" op1 "));
   EXPECT_EQ(usuario(2), station + "/op1/jose");

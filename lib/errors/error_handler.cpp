@@ -182,15 +182,20 @@ int alertError(std::string_view message, const std::vector<std::string>& buttons
   screen.setPos(screen.maxRow() + 1, 0);
   screen.setColour("W+/N");
 
-  std::string report = "\r\n" + errorMessage(e);
-  if (e.osCode != 0) report += "( DOS ERROR " + num(e.osCode) + ")";
+  // In a terminal the report is kept until the terminal is restored (it would be wiped with the
+  // screen) and shown on the screen meanwhile; headless it goes to standard error at once.
+  auto report = [&screen](const std::string& text) {
+    if (!screen.keepErrorReport(text)) std::cerr << rt::cp850ToUtf8(text) << std::flush;
+  };
+  std::string summary = "\r\n" + errorMessage(e);
+  if (e.osCode != 0) summary += "( DOS ERROR " + num(e.osCode) + ")";
   std::vector<rt::FrameInfo> frames = rt::callStack();
-  for (std::size_t i = skip; i < frames.size(); ++i) report += "\r\nCalled from " + frameText(frames[i]);
-  std::cerr << rt::cp850ToUtf8(report) << std::flush;
+  for (std::size_t i = skip; i < frames.size(); ++i) summary += "\r\nCalled from " + frameText(frames[i]);
+  report(summary);
 
   ts::store().closeAll();
 
-  std::cerr << "\r\nPressione qualquer tecla...\r\n" << std::flush;
+  report("\r\nPressione qualquer tecla...\r\n");
   rt::setExitCode(1);
   try {
     screen.clearKeys();

@@ -1,18 +1,24 @@
 // GRAVALOG, _GRAVALOG, TEMPOEST and TEMPOEXTENSO.
 //
-// Several runs on several workstations append to the same MANUT.LOG and ERRO.LOG. GRAVALOG
-// reads the whole log and writes it back (MEMOWRITE writes a new file and renames it over the
-// old one), so two runs doing that at the same moment would each drop the other's entry. Writers
-// are therefore serialised by an exclusive byte-range lock, held from before the read until after
-// the rewrite, on a sibling lock file: ".<LOG NAME>.lck" in the log's folder (hidden from folder
-// listings). The lock cannot sit on the log file itself: the rename gives the log a new inode,
-// and a writer waiting on the old one would then lock a file nobody uses any more. The lock file
-// is never deleted (deleting it would let a late writer lock an unlinked copy). When the lock
-// file cannot be made (a read-only folder) the log is written without it, as before.
+// Several runs on several workstations append to the same MANUT.LOG and ERRO.LOG, in a data
+// folder the installation's users share. A log is therefore changed where it lies, never
+// replaced: it keeps its permissions and owner (a group-writable log stays writable by the
+// group), and no file but the log itself is ever made. Writers are serialised by a write lock on
+// the log's own write-lock byte (share_mode.h), held from before the size is read until the
+// entry is in.
+//
+// What a process that dies mid-write leaves (nothing already in the log is ever lost):
+//   - an entry that fits under the size limit is appended at the end: at worst the entry is cut;
+//     a write that fails is taken back (the file cut to its old size);
+//   - an entry that passes the limit is appended first, then the text to keep (old tail, new
+//     entry) is copied forward to the start of the file in chunks, in file order, then the file is
+//     cut to that length. At every moment each byte of the text to keep is at its new place
+//     or still at its old one, so a death mid-way leaves the whole text, with part of it twice.
 #include "lib/tables/maintenance_log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "lib/config/program_run.h"
@@ -23,9 +29,11 @@
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/share_mode.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/date.h"
+#include "platform/runtime/error.h"
 #include "platform/runtime/number.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -37,38 +45,25 @@ namespace {
 using rt::kCrLf;
 constexpr std::string_view kLineBreakMark = "#;#";
 
-// Serialises the writers of one log between processes (see the top of the file). Re-entrant in
-// one process: a log written while the same log is being written (an error raised inside the
-// write that is itself logged) must not wait for itself.
+// Serialises the writers of one log between processes (see the top of the file): the write lock
+// on the log's own write-lock byte. Re-entrant in one process: a log written while the same log
+// is being written (an error raised inside the write that is itself logged) must not wait for
+// itself; each attempt reads the size anew, so the inner entry is kept.
 class LogWriteLock {
  public:
-  explicit LogWriteLock(std::string_view logFile) {
-    // One lock per log whatever the case of its name: the folder as the file system holds it,
-    // the name upper-cased.
-    std::string host = os::hostPath(logFile);
-    std::size_t nameAt = os::fileNameStart(host);
-    std::string folder = host.substr(0, nameAt);
-    if (folder.size() > 1) folder = os::findCase(folder.substr(0, folder.size() - 1)) + os::kSeparator;
-    path_ = folder + "." + rt::upper(host.substr(nameAt)) + ".lck";
+  LogWriteLock(os::File& log, const std::string& path) : path_(os::fullPath(path)) {
     if (held().count(path_)) return;  // this process already holds it further up
-    auto file = os::File::create(path_, /*truncate=*/false);
-    if (!file) return;
-    file_ = std::move(file.value());
-    if (!file_.lockWait(0, 1, /*exclusive=*/true)) {
-      file_.close();
-      return;
-    }
+    status_ = log.lockWait(os::kWriteLockOffset, 1, /*exclusive=*/true);
+    if (!status_) return;
     held().insert(path_);
     owner_ = true;
   }
   ~LogWriteLock() {
-    if (!owner_) return;
-    (void)file_.unlock(0, 1);
-    file_.close();
-    held().erase(path_);
+    if (owner_) held().erase(path_);  // the lock itself goes with the log's descriptor
   }
   LogWriteLock(const LogWriteLock&) = delete;
   LogWriteLock& operator=(const LogWriteLock&) = delete;
+  const rt::Status& status() const { return status_; }
 
  private:
   static std::set<std::string>& held() {
@@ -76,32 +71,86 @@ class LogWriteLock {
     return paths;
   }
   std::string path_;
-  os::File file_;
+  rt::Status status_ = rt::Status::ok();
   bool owner_ = false;
 };
 
-// The whole content of an existing file; nothing when it does not exist or cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path) {
-  auto file = os::File::open(path, os::Access::Read);
-  if (!file) return std::nullopt;
-  auto size = file->size();
-  if (!size) return std::nullopt;
-  std::string content(static_cast<std::size_t>(size.value()), '\0');
-  auto read = file->readAt(0, content.data(), content.size());
-  if (!read) return std::nullopt;
-  content.resize(read.value());
-  return content;
+// Copies [from, end) of the log to its start, in file order, then cuts the log to that length.
+rt::Status moveTailToFront(os::File& log, std::uint64_t from, std::uint64_t end) {
+  constexpr std::size_t kChunk = 16384;
+  std::string chunk;
+  for (std::uint64_t done = 0; from + done < end;) {
+    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - from - done)));
+    auto got = log.readAt(from + done, chunk.data(), chunk.size());
+    if (!got) return got.status();
+    if (*got != chunk.size()) return rt::Status::error(rt::Status::Kind::IoError, 30, log.path() + ": shorter than read");
+    if (rt::Status s = log.writeAt(done, chunk.data(), chunk.size()); !s) return s;
+    done += chunk.size();
+  }
+  if (rt::Status s = log.sync(); !s) return s;
+  return log.truncate(end - from);
+}
+
+struct LogFailure {
+  cfg::WriteStep step;
+  rt::Status status;
+};
+
+// The log, opened for writing and locked: created when missing (`created` tells), opened again
+// when it was removed or replaced while this writer waited for the lock.
+struct OpenLog {
+  os::File file;
+  bool created = false;
+};
+
+std::optional<LogFailure> openLocked(const std::string& path, OpenLog& log, std::optional<LogWriteLock>& lock) {
+  for (;;) {
+    rt::Result<os::File> f = os::File::open(path, os::Access::ReadWrite);
+    log.created = false;
+    if (!f && f.status().osCode() == rt::oscode::kFileNotFound) {
+      f = os::File::createNew(path);
+      log.created = true;
+      if (!f && f.status().osCode() == rt::oscode::kFileExists) continue;  // made meanwhile
+    }
+    if (!f) return LogFailure{log.created ? cfg::WriteStep::Create : cfg::WriteStep::Open, f.status()};
+    log.file = std::move(*f);
+    lock.reset();
+    lock.emplace(log.file, path);
+    if (!lock->status()) return LogFailure{cfg::WriteStep::Write, lock->status()};
+    if (log.file.isAt(path)) return std::nullopt;
+    lock.reset();
+  }
+}
+
+// Adds one entry (header made now, when asked for) to the log at `path`.
+std::optional<LogFailure> appendEntry(const std::string& path, bool withHeader, std::string_view entry) {
+  OpenLog log;
+  std::optional<LogWriteLock> lock;
+  if (auto failure = openLocked(path, log, lock)) return failure;
+  auto size = log.file.size();
+  if (!size) return LogFailure{cfg::WriteStep::Write, size.status()};
+  const std::string added = (withHeader ? logHeader() : std::string()) + std::string(entry);
+  if (rt::Status s = log.file.writeAt(*size, added.data(), added.size()); !s) {
+    // Taken back whole: the log is as it was (a log made just now is removed again, while it
+    // is still held, so that a failed write leaves no empty log behind).
+    (void)log.file.truncate(*size);
+    if (log.created && *size == 0) (void)os::remove(path);
+    return LogFailure{cfg::WriteStep::Write, s};
+  }
+  if (*size + entry.size() >= kLogLimit) {
+    // The same cut as composeLog: only the last kLogLimit - entry characters of the old text stay.
+    std::uint64_t keep = entry.size() >= kLogLimit ? 0 : kLogLimit - entry.size();
+    std::uint64_t from = *size - std::min<std::uint64_t>(keep, *size);
+    if (rt::Status s = log.file.sync(); !s) return LogFailure{cfg::WriteStep::Write, s};
+    if (rt::Status s = moveTailToFront(log.file, from, *size + added.size()); !s)
+      return LogFailure{cfg::WriteStep::Write, s};
+  }
+  return std::nullopt;
 }
 
 std::string versionPrefix() {
   if (auto version = rt::variables().getIf("c_Versao", 'C')) return version->text() + "  ";
   return "";
-}
-
-// The last OS code a write of `path` meets now (the code MEMOWRITE gave up on).
-int writeFailureCode(const std::string& path) {
-  auto probe = os::File::create(os::findCase(path), /*truncate=*/false);
-  return probe ? 0 : probe.status().osCode();
 }
 
 }  // namespace
@@ -115,8 +164,7 @@ std::string logEntryText(const rt::Value& value, bool withLineBreak) {
 }
 
 std::string logHeader() {
-  std::string station = "Terminal/Usuário: "_cp850.str() + rt::alltrim(cfg::computerName()) + "/" +
-                        cfg::varAmbiente("USERNAME");
+  std::string station = "Terminal/Usuário: "_cp850.str() + rt::alltrim(cfg::computerName()) + "/" + cfg::userName();
   if (auto user = rt::variables().getIf("CUSERLOG", 'C'); user && !user->text().empty()) {
     station += "/" + user->text();
   }
@@ -139,16 +187,19 @@ std::string composeLog(std::string_view existing, std::string_view header, std::
 
 void writeLog(const std::string& file, const rt::Value& value, bool withHeader, bool withLineBreak) {
   RT_FRAME("LIBTAB", "GRAVALOG");
-  std::string entry = logEntryText(value, withLineBreak);
-  bool written;
-  {
-    LogWriteLock lock(file);
-    std::string existing = readWholeFile(os::findCase(file)).value_or("");
-    std::string header = withHeader ? logHeader() : "";
-    written = cfg::memoWrite(file, composeLog(existing, header, entry));
-  }
-  if (!written) {
-    ui::alertBox("Erro " + std::to_string(writeFailureCode(file)) + " ao gravar o arquivo " + file);
+  const std::string entry = logEntryText(value, withLineBreak);
+  const std::string path = os::findCase(file);
+  for (;;) {
+    std::optional<LogFailure> failure = appendEntry(path, withHeader, entry);
+    if (!failure) return;
+    // MEMOWRITE's dialogs: retry, or give up and say so with the OS error and its text.
+    if (cfg::retryAfterFailure(failure->step, file, failure->status)) continue;
+    const int code = failure->status.osCode();
+    std::string message = "Erro " + std::to_string(code) + " ao gravar o arquivo " + file;
+    if (auto text = rt::registry().callIfRegistered("_DOSMSG", {rt::Value(code)}); text && !text->textOr("").empty())
+      message += ";" + text->text();
+    ui::alertBox(message);
+    return;
   }
 }
 
@@ -179,37 +230,32 @@ std::string quoted(std::string_view value) { return "\"" + rt::replaceAll(value,
 void writeOperationsLog(const std::string& identifier, const std::string& text, bool newRecord) {
   RT_FRAME("LIBTAB", "_GRAVALOG");
   const std::string logName = operationsLogName();
-  LogWriteLock lock(logName);
   std::string path = os::findCase(logName);
-  bool isNew = !os::exists(path);
-  if (!isNew) {
-    auto size = os::fileSize(path);
-    if (size && static_cast<long long>(size.value()) > kOperationsLogRotation &&
-        renameFile(path, tempName("LOG") + ".LOG", /*ask=*/false)) {
-      isNew = true;
-    }
-  }
+  if (auto size = os::fileSize(path); size && static_cast<long long>(size.value()) > kOperationsLogRotation)
+    renameFile(path, tempName("LOG") + ".LOG", /*ask=*/false);
   std::string id = rt::replaceAll(rt::upper(rt::alltrim(identifier)), ".LOG", "");
   if (!id.empty() && rt::upper(logName).find(rt::upper(rt::alltrim(identifier))) != std::string::npos) return;
+
+  OpenLog log;
+  std::optional<LogWriteLock> lock;
+  if (openLocked(path, log, lock)) return;
+  auto size = log.file.size();
+  if (!size) return;
+  const bool isNew = *size == 0;  // made now, or left empty (rotated away meanwhile)
 
   std::string out;
   if (isNew) out += R"("ID";"Terminal";"Usuario";"Versao";"Data";"Hora";"Ocorrencia)";
   std::string occurrence = rt::replaceAll(text, "\r", "");
   if (newRecord) {
     out += "\";" + std::string(kCrLf);
-    out += quoted(id) + ";" + quoted(rt::alltrim(cfg::computerName())) + ";" + quoted(cfg::accountName()) + ";" +
+    out += quoted(id) + ";" + quoted(rt::alltrim(cfg::computerName())) + ";" + quoted(cfg::userName()) + ";" +
            quoted(versionPrefix()) + ";" + quoted(rt::dateToText(rt::Date::today())) + ";" +
            quoted(rt::timeText()) + ";\"";
   } else {
     out += "\n";
   }
   out += rt::replaceAll(occurrence, "\"", "\"\"");
-
-  auto file = isNew ? os::File::create(logName, /*truncate=*/true) : os::File::open(path, os::Access::ReadWrite);
-  if (!file) return;
-  auto size = file->size();
-  if (!size) return;
-  (void)file->writeAt(size.value(), out.data(), out.size());
+  if (!log.file.writeAt(*size, out.data(), out.size())) (void)log.file.truncate(*size);
 }
 
 // ---- TEMPOEST and TEMPOEXTENSO -------------------------------------------------------------

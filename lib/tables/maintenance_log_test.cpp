@@ -13,7 +13,9 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/os/system_info.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace tables {
@@ -107,12 +109,14 @@ class LogFileTest : public ::testing::Test {
 };
 
 TEST_F(LogFileTest, FirstEntryWithHeaderThenTextOnly) {
+  testsupport::ScopedEnv username("USERNAME");
+  username.set(nullptr);
   writeLog("MANUT.LOG", "Inicio da alteracao");
   rt::registry().call("GRAVALOG", {rt::Value("MANUT.LOG"), rt::Value("Passo 1#;#Passo 2"), rt::Value(false)});
   auto lines = linesOf(testsupport::readFile(dir_ / "MANUT.LOG"));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], std::string(80, '_'));
-  EXPECT_EQ(lines[1].rfind("Terminal/Usuário: "_cp850.str(), 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1], "Terminal/Usuário: "_cp850.str() + os::hostName() + "/" + os::loginName());
   EXPECT_EQ(lines[2].substr(0, 16), "Data: " + rt::dateToText(rt::Date::today()));
   EXPECT_EQ(lines[2].size(), std::string("Data: dd/mm/yyyy as hh:mm").size()) << lines[2];
   EXPECT_EQ(lines[2].substr(16, 4), " as ");
@@ -120,6 +124,33 @@ TEST_F(LogFileTest, FirstEntryWithHeaderThenTextOnly) {
   EXPECT_EQ(lines[4], "Passo 1");
   EXPECT_EQ(lines[5], "Passo 2");
   EXPECT_EQ(testsupport::readFile(dir_ / "MANUT.LOG").substr(testsupport::readFile(dir_ / "MANUT.LOG").size() - 2), "\r\n");
+}
+
+// The station line names the user: USERNAME where it is set (Windows), else the account, which
+// Linux gives in USER or LOGNAME, else the password database.
+TEST_F(LogFileTest, HeaderNamesTheUserWithoutUsername) {
+  struct Case {
+    const char* username;
+    const char* user;
+    const char* logname;
+    std::string expected;
+  } cases[] = {
+      {"jose", "maria", nullptr, "jose"},
+      {nullptr, "maria", "pedro", "maria"},
+      {nullptr, nullptr, "pedro", "pedro"},
+      {nullptr, nullptr, nullptr, os::loginName()},  // the password database's name
+  };
+  testsupport::ScopedEnv username("USERNAME"), user("USER"), logname("LOGNAME");
+  for (const Case& c : cases) {
+    username.set(c.username), user.set(c.user), logname.set(c.logname);
+    std::filesystem::remove(dir_ / "MANUT.LOG");
+    writeLog("MANUT.LOG", "x");
+    auto lines = linesOf(testsupport::readFile(dir_ / "MANUT.LOG"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Terminal/Usuário: "_cp850.str() + os::hostName() + "/" + c.expected)
+        << (c.username ? c.username : "-") << " " << (c.user ? c.user : "-") << " " << (c.logname ? c.logname : "-");
+    EXPECT_FALSE(c.expected.empty());
+  }
 }
 
 TEST_F(LogFileTest, HeaderCarriesUserOfTheLogAndVersion) {

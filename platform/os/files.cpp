@@ -136,6 +136,31 @@ rt::Result<std::uint64_t> File::size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool File::isAt(std::string_view path) const {
+  struct stat mine, named;
+  if (::fstat(fd_, &mine) != 0 || ::stat(std::string(path).c_str(), &named) != 0) return false;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+rt::Result<Ownership> File::ownership() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return statusFromErrno(errno, path_);
+  return Ownership{static_cast<unsigned>(st.st_mode & 07777), static_cast<long>(st.st_uid),
+                   static_cast<long>(st.st_gid)};
+}
+
+rt::Status File::setOwnership(const Ownership& wanted) {
+  auto now = ownership();
+  if (!now) return now.status();
+  if (now->owner != wanted.owner || now->group != wanted.group) {
+    if (::fchown(fd_, static_cast<uid_t>(wanted.owner), static_cast<gid_t>(wanted.group)) != 0)
+      return statusFromErrno(errno, path_);
+  }
+  // chown clears the set-id bits, so the mode is given afterwards.
+  if (::fchmod(fd_, static_cast<mode_t>(wanted.mode)) != 0) return statusFromErrno(errno, path_);
+  return rt::Status::ok();
+}
+
 rt::Status File::truncate(std::uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return statusFromErrno(errno, path_);
   return rt::Status::ok();

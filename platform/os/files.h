@@ -17,6 +17,14 @@ namespace os {
 
 enum class Access { Read, ReadWrite };
 
+// Who may read and write a file: its permission bits and its owner and group.
+struct Ownership {
+  unsigned mode = 0;  // permission bits (07777)
+  long owner = -1;
+  long group = -1;
+  bool operator==(const Ownership&) const = default;
+};
+
 class File {
  public:
   File() = default;
@@ -48,6 +56,14 @@ class File {
   rt::Status truncate(std::uint64_t size);
   rt::Status sync();
   void close();
+  // True while this open file is still the one `path` names (not removed, nor replaced by a
+  // rename): a writer that waited for a lock checks it before writing.
+  bool isAt(std::string_view path) const;
+  // The open file's permissions and owner.
+  rt::Result<Ownership> ownership() const;
+  // Gives the open file those permissions and that owner (the owner only where it differs, as
+  // only a privileged process may give a file away); a refusal is an access-denied status.
+  rt::Status setOwnership(const Ownership& wanted);
 
   // Byte-range lock without waiting; a lock held by someone else gives a LockViolation (OS 33).
   rt::Status tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);

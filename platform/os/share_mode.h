@@ -17,6 +17,11 @@
 namespace os {
 
 inline constexpr std::uint64_t kShareLockOffset = 0x7FFFFFFF;
+// Writers that change a shared text file where it lies (a log's append, a settings file
+// rewritten in place) hold a write lock on this byte of the file itself while they read and
+// write it, so two of them never interleave. It lies past any text file's data, so on Windows
+// the lock never stands in a reader's way.
+inline constexpr std::uint64_t kWriteLockOffset = 0x7FFFFFFE;
 
 // Opens an existing file and takes the shared-open lock.
 rt::Result<File> openShared(std::string_view path, Access access);

@@ -18,15 +18,15 @@ std::string hostName() {
 }
 
 std::string loginName() {
-  // getlogin() needs a controlling terminal; without one the effective user's entry serves.
-  char buf[LOGIN_NAME_MAX + 1] = {};
-  if (::getlogin_r(buf, sizeof buf - 1) == 0 && buf[0] != '\0') return std::string(buf);
+  // What the login set for this session, then the effective user's entry of the password
+  // database (a service or a cron job may have neither variable).
+  for (const char* variable : {"USER", "LOGNAME"})
+    if (auto user = environment(variable); user && !user->empty()) return *user;
   struct passwd pw;
   struct passwd* found = nullptr;
   char scratch[4096];
   if (::getpwuid_r(::geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found != nullptr)
     return std::string(found->pw_name);
-  if (auto user = environment("USER")) return *user;
   return {};
 }
 

@@ -12,7 +12,8 @@ namespace os {
 
 // The computer's network name ("" when the system does not say).
 std::string hostName();
-// The logged-on account's name: the login name, else the name of the effective user.
+// The logged-on account's name: USER, else LOGNAME, else the effective user's name in the
+// password database; "" when none says.
 std::string loginName();
 // An environment variable; nothing when unset.
 std::optional<std::string> environment(std::string_view name);

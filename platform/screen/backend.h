@@ -76,6 +76,11 @@ class Backend {
   // A short note for the user outside the grid (the terminal is smaller than the screen...):
   // code page 850 text; the terminal backend shows it on its last line, headless on stderr.
   virtual void notice(std::string_view text) { (void)text; }
+  // The error handler's quit report for standard error (code page 850, CR LF lines). A backend
+  // that shows the screen on the terminal keeps it and writes it to standard error once the
+  // terminal is restored (close), since whatever reaches the terminal while the screen is shown
+  // is wiped when it is restored; it then returns true. False: the caller writes it now.
+  virtual bool keepErrorReport(std::string_view text) { return (void)text, false; }
   // The size of the device the grid is shown on (the terminal's); 0 when there is none.
   virtual int deviceRows() const { return 0; }
   virtual int deviceCols() const { return 0; }

@@ -61,6 +61,9 @@ void Screen::clearKeys() {
 
 KeyAction Screen::setKey(int key, KeyAction action) {
   KeyAction previous = getKey(key);
+  // A routine named by text is bound only when it is linked: pressing the key must never end
+  // the run with an undefined routine. The key keeps what it had.
+  if (action.isText() && !rt::registry().has(action.text())) return previous;
   if (action.isNil()) impl_->hotKeys.erase(key);
   else impl_->hotKeys[key] = std::move(action);
   return previous;

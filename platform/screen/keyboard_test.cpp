@@ -88,12 +88,28 @@ TEST_F(KeyboardTest, BindingsAreReadReplacedAndRemoved) {
   screen->bindKey(key::kAltF1, [](int) {});
   KeyAction first = screen->getKey(key::kAltF1);
   EXPECT_TRUE(first.isBlock());
+  rt::registry().add("OUTRA", [](std::span<rt::Value>) { return rt::Value(); });
   KeyAction previous = screen->setKey(key::kAltF1, rt::Value("OUTRA"));
   EXPECT_TRUE(previous.sameAs(first));
   EXPECT_EQ(screen->setKey(key::kAltF1, rt::Value()).text(), "OUTRA");
   EXPECT_TRUE(screen->getKey(key::kAltF1).isNil());
   screen->pushKey(key::kAltF1);
   EXPECT_EQ(screen->inkey(), key::kAltF1);  // unbound: an ordinary key again
+  rt::registry().remove("OUTRA");
+}
+
+// A routine that is not linked is never bound: the key press must not end the run with
+// "Função indefinida". The key keeps what it had, and stays an ordinary key when it had nothing.
+TEST_F(KeyboardTest, ARoutineThatIsNotLinkedIsNotBound) {
+  ASSERT_FALSE(rt::registry().has("NAO_LIGADA"));
+  EXPECT_TRUE(screen->setKey(key::kAltS, rt::Value("NAO_LIGADA")).isNil());
+  EXPECT_TRUE(screen->getKey(key::kAltS).isNil());
+  screen->pushKey(key::kAltS);
+  EXPECT_EQ(screen->inkey(), key::kAltS);
+  screen->bindKey(key::kAltS, [](int) {});
+  KeyAction block = screen->getKey(key::kAltS);
+  EXPECT_TRUE(screen->setKey(key::kAltS, rt::Value("NAO_LIGADA")).sameAs(block));
+  EXPECT_TRUE(screen->getKey(key::kAltS).sameAs(block));
 }
 
 TEST_F(KeyboardTest, AHotKeyActionThatWaitsGetsItsOwnKeyAsAnOrdinaryKey) {

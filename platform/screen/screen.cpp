@@ -446,6 +446,12 @@ void Screen::consoleOut(std::string_view text, bool newLine) {
   }
 }
 
+bool Screen::keepErrorReport(std::string_view text) {
+  if (!backend_ || impl_->closed || !backend_->keepErrorReport(text)) return false;
+  consoleToScreen(text, false);
+  return true;
+}
+
 void Screen::qout(std::string_view text) { consoleOut(text, true); }
 void Screen::qqout(std::string_view text) { consoleOut(text, false); }
 

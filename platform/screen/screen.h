@@ -187,7 +187,8 @@ class Screen {
 
   // ---- Hot keys (SetKey) ----------------------------------------------------------------
   // Binds `key` to an action (a block value, a routine name text, or nil to unbind); returns
-  // the previous binding (nil when none). While a key's action runs, that key is taken as an
+  // the previous binding (nil when none). A text naming a routine that is not linked binds
+  // nothing (the key keeps its binding). While a key's action runs, that key is taken as an
   // ordinary key, so an action never calls itself.
   KeyAction setKey(int key, KeyAction action);
   KeyAction getKey(int key) const;
@@ -214,6 +215,13 @@ class Screen {
   // written over it or resized the window). Nested pairs count.
   void suspend();
   void resume();
+
+  // ---- The quit report ------------------------------------------------------------------
+  // Hands the error handler's report (code page 850, CR LF lines) to a backend that writes it
+  // to standard error once the terminal is restored; the report is then also shown on the
+  // grid as console lines, for the user to read while the run waits for its last key. False
+  // when the backend does not keep it (headless): the caller writes it to standard error now.
+  bool keepErrorReport(std::string_view text);
 
   // ---- Shutdown -------------------------------------------------------------------------
   // Shows the last changes, closes the printer target and extra file and releases the

@@ -40,9 +40,22 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 bool cursesActive = false;
+// The quit report kept until the terminal is restored (UTF-8).
+std::string& keptReport() {
+  static std::string report;
+  return report;
+}
+void writeKeptReport() {
+  std::string& report = keptReport();
+  if (report.empty()) return;
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+  report.clear();
+}
 void endCursesAtExit() {
   if (cursesActive) endwin();
   cursesActive = false;
+  writeKeptReport();
 }
 
 class TerminalBackend : public Backend {
@@ -152,6 +165,11 @@ class TerminalBackend : public Backend {
     clearok(curscr, TRUE);
     doupdate();
   }
+  bool keepErrorReport(std::string_view text) override {
+    if (!cursesActive) return false;
+    keptReport() += rt::cp850ToUtf8(text);
+    return true;
+  }
   int deviceRows() const override { return LINES; }
   int deviceCols() const override { return COLS; }
   void close() override {
@@ -161,6 +179,7 @@ class TerminalBackend : public Backend {
     cursesActive = false;
     if (screen_) delscreen(screen_);
     screen_ = nullptr;
+    writeKeptReport();  // on the restored terminal, where it stays
   }
   ~TerminalBackend() override { close(); }
 

@@ -10,6 +10,7 @@
 #include "platform/runtime/cp850_literal.h"
 #include "platform/screen/screen.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace scr {
 namespace {
@@ -33,26 +34,7 @@ TEST(TerminalDemo, DISABLED_ShowAlert) {
   testsupport::writeFile(result, std::to_string(choice));
 }
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Tmux {
-  std::string socket = "ampliar-screen-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                       "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::string prefix() const { return "tmux -f /dev/null -L " + quote(socket) + " "; }
-  int run(const std::string& args) const { return std::system((prefix() + args + " >/dev/null 2>&1").c_str()); }
-  std::string capture(const testsupport::TempDir& dir, bool withColours) const {
-    auto file = dir / "pane.txt";
-    std::system((prefix() + "capture-pane -p " + (withColours ? "-e " : "") + "-t check > " + quote(file.string()) +
-                 " 2>/dev/null")
-                    .c_str());
-    return std::filesystem::exists(file) ? testsupport::readFile(file) : std::string();
-  }
-  ~Tmux() { run("kill-server"); }
-};
+using testsupport::shellQuote;
 
 // Waits until `ready` holds, at most about ten seconds.
 template <typename F>
@@ -65,18 +47,18 @@ bool waitFor(F ready) {
 }
 
 TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
   auto result = dir / "choice.txt";
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string program = "env " + std::string(kResultVariable) + "=" + quote(result.string()) + " LANG=C.UTF-8 " +
-                        quote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowAlert --gtest_also_run_disabled_tests";
-  Tmux tmux;
-  ASSERT_EQ(tmux.run("new-session -d -s check -x 90 -y 30 " + quote(program + "; sleep 30")), 0);
+  std::string program = "env " + std::string(kResultVariable) + "=" + shellQuote(result.string()) + " LANG=C.UTF-8 " +
+                        shellQuote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowAlert --gtest_also_run_disabled_tests";
+  testsupport::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(program + "; sleep 30"));
 
   std::string pane;
   ASSERT_TRUE(waitFor([&] {
-    pane = tmux.capture(dir, false);
+    pane = tmux.capture();
     return pane.find("Confirma a ampliação ?") != std::string::npos && pane.find(" Não ") != std::string::npos;
   })) << pane;
   // As the user sees it: Unicode frame, accented text, both buttons on one row below the text.
@@ -88,21 +70,21 @@ TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
   EXPECT_EQ(lineOf(" Sim "), lineOf(" Não "));
   EXPECT_EQ(lineOf(" Sim "), lineOf("Confirma") + 2);
 
-  ASSERT_EQ(tmux.run("send-keys -t check Right"), 0);
+  ASSERT_TRUE(tmux.send("Right"));
   // The second button becomes the current one: drawn on blue (SGR background 44).
   std::string coloured;
   EXPECT_TRUE(waitFor([&] {
-    coloured = tmux.capture(dir, true);
+    coloured = tmux.capture(true);
     auto at = coloured.find(" Não ");
     if (at == std::string::npos) return false;
     auto sgr = coloured.rfind("\x1b[", at);
     std::string before = coloured.substr(sgr == std::string::npos ? 0 : sgr, at - (sgr == std::string::npos ? 0 : sgr));
     return before.find("44") != std::string::npos;
   })) << coloured;
-  ASSERT_EQ(tmux.run("send-keys -t check Enter"), 0);
+  ASSERT_TRUE(tmux.send("Enter"));
 
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
-      << tmux.capture(dir, false);
+      << tmux.capture();
   EXPECT_EQ(testsupport::readFile(result), "2");
 }
 

@@ -82,10 +82,12 @@ rt::ErrorRecord storeError(rt::ErrorCode code, int subCode, const rt::Status& s,
   return e;
 }
 
-void raiseDriver(std::string_view name) {
+// `canDefault`: whether the operation may go on failing softly (an open or a create does; the
+// choice of the default driver does not: the run would go on with a driver nobody asked for).
+void raiseDriver(std::string_view name, bool canDefault = true) {
   rt::ErrorRecord e = rt::ErrorRecord::make(rt::ErrorCode::Argument, kSubsystem, subcode::kArgument,
                                             "driver " + std::string(name));
-  e.canDefault = true;
+  e.canDefault = canDefault;
   rt::raiseError(e);
 }
 
@@ -114,7 +116,7 @@ bool TableStore::providesDriver(std::string_view name) { return rt::upper(rt::al
 
 bool TableStore::setDefaultDriver(std::string_view name) {
   if (!providesDriver(name)) {
-    raiseDriver(name);
+    raiseDriver(name, /*canDefault=*/false);
     return false;
   }
   state_->defaultDriver = std::string(kDriverName);

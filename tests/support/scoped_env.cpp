@@ -1,0 +1,20 @@
+#include "tests/support/scoped_env.h"
+
+#include <cstdlib>
+
+namespace testsupport {
+
+ScopedEnv::ScopedEnv(std::string name) : name_(std::move(name)) {
+  if (const char* v = std::getenv(name_.c_str())) saved_ = v;
+}
+
+ScopedEnv::~ScopedEnv() { set(saved_ ? saved_->c_str() : nullptr); }
+
+void ScopedEnv::set(const char* value) {
+  if (value != nullptr)
+    ::setenv(name_.c_str(), value, 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
+}  // namespace testsupport
