@@ -2,17 +2,22 @@
 // by Debian's python3-dbf and read back by python3-dbfread (tests/tools/dbf_tool.py), so what
 // we check is what independent programs see in the files.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/paths.h"
 #include "tests/support/ampliar_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -165,6 +170,95 @@ TEST_F(Ampliar, SecondRunFindsNothingToDo) {
   RunResult r = runAmpliar(data_, "20", "SS");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshotBytes(data_), files) << "no table rebuilt, nothing logged";
+}
+
+// The user MANUT.LOG's header names: USERNAME where it is set, else the account.
+std::string logUser() {
+  for (const char* name : {"USERNAME", "USER", "LOGNAME"})
+    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return v;
+  const struct passwd* account = ::getpwuid(::geteuid());
+  return account != nullptr ? account->pw_name : "";
+}
+
+std::string hostName() {
+  char buf[256] = {};
+  ::gethostname(buf, sizeof buf - 1);
+  return buf;
+}
+
+// One conversion, every line it leaves on the console and in MANUT.LOG checked against the
+// system's wording, byte for byte (MANUT.LOG in code page 850).
+TEST_F(Ampliar, OneConversionWritesTheSystemsWordsOnTheConsoleAndInTheLog) {
+  for (const char* other : {"RINFES.DBF", "RINFES.DBT", "CEITEM.DBF", "CEITEM.DBT", "RIPROD.DBF"})
+    fs::remove(data_ / other);
+  for (const char* folder : {"LOJA1", "LOJA2", ".oculta"}) fs::remove_all(data_ / folder);
+  const std::string root = fs::canonical(data_).string();
+  const std::string table = root + "/RIITEM.DBF", memo = root + "/RIITEM.DBT";
+  const std::string tableSize = std::to_string(fs::file_size(table)), memoSize = std::to_string(fs::file_size(memo));
+
+  RunResult r = runAmpliar(data_, "20", "SN");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(lines(r.out), std::vector<std::string>{"Lendo sub-pastas de produtos... "}) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  const std::string log = readFile(data_ / "MANUT.LOG");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  std::vector<std::string> got = lines(log, "\r\n");
+  ASSERT_EQ(got.size(), 15u) << log;
+  // The new table's temporary name, as the rename lines give it.
+  std::smatch tm;
+  ASSERT_TRUE(std::regex_match(got[10], tm, std::regex("Renomeando (TM[0-9]{1,5}).DBF para .*"))) << got[10];
+  const std::string temp = tm[1].str();
+  const std::vector<std::string> expected{
+      std::string(80, '_'),
+      "Terminal/Usu\xA0rio: " + hostName() + "/" + logUser(),
+      "",  // the date line, checked below
+      "Altera\x87\xC6o de estrutura do " + table + " de " + tableSize + " kbe " + memo + " de " + memoSize,
+      "Criando novo(s) campo(s) em ()",
+      "Lendo dados de " + table,
+      "Renomeando " + table + " para TMP.DBF",
+      "Renomeado de " + table + " para TMP.DBF",
+      "Renomeando " + memo + " para TMP.DBT",
+      "Renomeado " + memo + " para TMP.DBT",
+      "Renomeando " + temp + ".DBF para " + table,
+      "Renomeado " + temp + ".DBF para " + table,
+      "Renomeando " + temp + ".DBT para " + memo,
+      "Renomeado de " + temp + ".DBT para " + memo,
+      "",  // the time line, checked below
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (!expected[i].empty()) EXPECT_EQ(got[i], expected[i]) << "line " << i;
+  EXPECT_TRUE(std::regex_match(got[2], std::regex("Data: [0-3][0-9]/[01][0-9]/[0-9]{2} as [0-2][0-9]:[0-5][0-9]")))
+      << got[2];
+  EXPECT_TRUE(std::regex_match(got[14], std::regex("Concluido as [0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << got[14];
+}
+
+// In a real terminal: the two questions as the user reads them, and the hot keys of the start-up
+// pressed at them. A key bound to a routine the program does not link would stop the run with
+// "Função indefinida"; the run must go on and end normally.
+TEST_F(Ampliar, InATerminalTheQuestionsTakeTheirAnswersWhateverHotKeyIsPressed) {
+  if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start("cd " + testsupport::shellQuote(data_.string()) + " && LANG=C.UTF-8 " +
+                         testsupport::shellQuote(program()) + " 20; echo \"FIM=$?\"; sleep 60"));
+  ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RIITEM ?")) << tmux.capture();
+  std::string pane = tmux.capture();
+  auto lineWith = [&](const std::string& text) {
+    std::size_t at = pane.find(text);
+    return at == std::string::npos ? -1L : static_cast<long>(std::count(pane.begin(), pane.begin() + at, '\n'));
+  };
+  EXPECT_NE(lineWith(" Sim "), -1L) << pane;
+  EXPECT_EQ(lineWith(" Sim "), lineWith(" Não ")) << pane;
+  ASSERT_TRUE(tmux.send("M-s") && tmux.send("M-F1"));  // Alt+S, Alt+F1
+  ASSERT_TRUE(tmux.send("S"));
+  ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RINFES ?")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("M-s"));
+  ASSERT_TRUE(tmux.send("N"));
+  ASSERT_TRUE(tmux.waitFor("FIM=")) << tmux.capture();
+  pane = tmux.capture();
+  EXPECT_NE(pane.find("FIM=0"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("indefinida"), std::string::npos) << pane;
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/ampliar_run.h"
 #include "tests/support/paths.h"
@@ -66,7 +70,8 @@ TEST(ErrorPath, TheQuitReportStaysOnTheTerminalAfterTheRun) {
   testsupport::TmuxSession tmux;
   ASSERT_TRUE(tmux.start("cd " + testsupport::shellQuote(data.string()) + " && LANG=C.UTF-8 " +
                          testsupport::shellQuote(testsupport::buildDir() + "/ampliar") +
-                         " 20; echo \"FIM=$?\"; sleep 60"));
+                         " 20; echo \"FIM=$?\"; sleep 60",
+                         /*cols=*/200));
   ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RIITEM ?")) << tmux.capture();
   ASSERT_TRUE(tmux.send("S"));
   ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RINFES ?")) << tmux.capture();
@@ -88,6 +93,57 @@ TEST(ErrorPath, TheQuitReportStaysOnTheTerminalAfterTheRun) {
   ASSERT_NE(calledFrom, std::string::npos) << pane;
   EXPECT_LT(calledFrom, pane.find("FIM=1")) << pane;
   EXPECT_NE(pane.find("Called from AMPLIAR->MAIN("), std::string::npos) << pane;
+}
+
+// A small file system of its own, mounted for one test (root only; skipped where mounting is
+// not permitted).
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& at) : at_(at) {
+    fs::create_directories(at_);
+    mounted_ = ::geteuid() == 0 &&
+               std::system(("mount -t tmpfs -o size=64k tmpfs " + testsupport::shellQuote(at_.string()) + " 2>/dev/null")
+                               .c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) std::system(("umount " + testsupport::shellQuote(at_.string())).c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // Takes every free block: a file of zeros written until the disk is full.
+  void fill() const {
+    std::system(("dd if=/dev/zero of=" + testsupport::shellQuote((at_ / "ocupa").string()) +
+                 " bs=1024 count=1024 >/dev/null 2>&1")
+                    .c_str());
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A full disk without a terminal: the error log cannot take the record. Standard error says so
+// with the OS error and its text, the log keeps what it had, and no partial file is left.
+TEST(ErrorPath, AFullDiskLeavesTheLogsWholeAndSaysWhy) {
+  testsupport::TempDir root;
+  SmallFileSystem disk(root / "dados");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system is not permitted here";
+  fs::path data = damagedFolder(root);
+  // The log fills its blocks exactly, so that any new text needs a block the disk has not.
+  std::string old;
+  while (old.size() < 4096) old += "registro antigo\r\n";
+  old.resize(4096);
+  testsupport::writeFile(data / "ERRO.LOG", old);
+  disk.fill();
+
+  RunResult r = runAmpliar(data, "20", "SSO");  // both questions, "Ok"; then the input ends
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("Erro 112 ao gravar o arquivo ERRO.LOG"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Espaço insuficiente no disco"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::readFile(data / "ERRO.LOG"), old);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ERRO.LOG", "RIITEM.DBF", "ocupa"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ampliar_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -162,6 +163,19 @@ TEST(StartupShutdown, TwoRunsAtOnceAndAKilledRun) {
   std::vector<fs::path> left = presenceFiles(dir.path());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], firstFile);
+}
+
+// A settings file naming a driver the program lacks ends the run: the dialog offers only "Quit",
+// so "D" (what would choose "Default") does nothing and the run never reaches the command.
+TEST(StartupShutdown, AnUnknownDriverOffersOnlyQuit) {
+  testsupport::TempDir dir;
+  writeFile(dir / "AMPLIAR.CFG", "RDD=XYZ\r\n");
+  testsupport::RunResult r = testsupport::runAmpliar(dir.path(), "", "DQx");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Ampliar versao"), std::string::npos) << "the command ran: " << r.out;
+  EXPECT_NE(r.err.find("\r\nError DBFNTX/"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("XYZ"), std::string::npos) << r.err;
+  EXPECT_TRUE(presenceFiles(dir.path()).empty());
 }
 
 }  // namespace

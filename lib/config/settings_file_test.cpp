@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +138,58 @@ TEST_F(SettingsFileTest, MemoWriteAddsTheLineEndOnlyWhenAsked) {
     ASSERT_TRUE(memoWrite("M.TXT", c.text, c.lineEnd)) << c.text;
     EXPECT_EQ(readFile(dir_ / "M.TXT"), c.written) << c.text << " " << c.lineEnd;
   }
+}
+
+// A settings file in a shared data folder keeps who may write it: a new file written beside it
+// takes its permissions and owner before it replaces it; a process that may not give the new
+// file to the old one's owner rewrites the old file where it lies instead. No other file is left.
+TEST_F(SettingsFileTest, MemoWriteKeepsTheFilesOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  const auto path = dir_ / "S.CFG";
+  auto facts = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st;
+  };
+  auto onlyTheFile = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    return names == std::vector<std::string>{"S.CFG"};
+  };
+
+  // Written by a process that may set the owner: another user's group-writable file.
+  writeFile(path, "A=1\r\n");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  ASSERT_TRUE(memoWrite("S.CFG", "A=2\r\n"));
+  struct stat st = facts();
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(readFile(path), "A=2\r\n");
+  EXPECT_TRUE(onlyTheFile());
+
+  // Written by a user who may write the file but not give files away: in place.
+  ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  const ino_t inode = facts().st_ino;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    _exit(memoWrite("S.CFG", "A=3 escrito por outro\r\n") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  st = facts();
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(readFile(path), "A=3 escrito por outro\r\n");
+  EXPECT_TRUE(onlyTheFile());
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsLeftWholeAndTheUserDecides) {

@@ -1,6 +1,7 @@
 #include "lib/tables/maintenance_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +205,78 @@ TEST_F(LogFileTest, TwoProcessesAppendingLoseNoEntry) {
     std::vector<std::string> expected;
     for (int i = 0; i < kEntries; ++i) expected.push_back(std::to_string(i));
     EXPECT_TRUE(seen[p] == expected) << "run " << p << " left " << seen[p].size() << " entries";
+  }
+}
+
+// The same while every entry cuts the log from the front: the newest text of both runs stays,
+// each run's entries in order, every line whole.
+TEST_F(LogFileTest, TwoProcessesCuttingTheLogKeepTheirNewestEntries) {
+  constexpr int kEntries = 300;
+  std::string filler;
+  for (int i = 0; filler.size() < kLogLimit - 10; ++i) filler += "antiga " + std::to_string(i) + "\r\n";
+  testsupport::writeFile(dir_ / "MANUT.LOG", filler);
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kEntries; ++i) writeLog("MANUT.LOG", "P" + std::to_string(p) + " " + std::to_string(i), false);
+      _exit(0);
+    }
+    children[p] = pid;
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string text = testsupport::readFile(dir_ / "MANUT.LOG");
+  EXPECT_LE(text.size(), kLogLimit + 10);
+  auto lines = linesOf(text.substr(text.find("\r\n") + 2));  // the first line may be cut
+  int last[2] = {-1, -1};
+  for (const std::string& line : lines) {
+    if (line.rfind("antiga ", 0) == 0) {
+      EXPECT_EQ(last[0] + last[1], -2) << "old text after new entries: " << line;
+      continue;
+    }
+    ASSERT_TRUE(line.size() > 3 && line[0] == 'P' && (line[1] == '0' || line[1] == '1')) << line;
+    int run = line[1] - '0', n = std::stoi(line.substr(3));
+    if (last[run] >= 0) EXPECT_EQ(n, last[run] + 1) << "run " << run;
+    last[run] = n;
+  }
+  EXPECT_EQ(last[0], kEntries - 1);
+  EXPECT_EQ(last[1], kEntries - 1);
+}
+
+// A log in a data folder that the installation's users share: it stays the same file, with its
+// owner and permissions (a group-writable log stays writable by the group), whether the entry
+// is appended or the log is cut from the front; and nothing but the log is left in the folder.
+TEST_F(LogFileTest, TheLogStaysTheSameFileWithItsOwnerAndPermissions) {
+  struct Case {
+    const char* what;
+    std::size_t existing;
+  } cases[] = {{"appended", 100}, {"cut from the front", kLogLimit - 5}};
+  const bool mayGiveAway = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    const auto log = dir_ / "MANUT.LOG";
+    testsupport::writeFile(log, std::string(c.existing, 'a'));
+    ASSERT_EQ(::chmod(log.c_str(), 0664), 0);
+    if (mayGiveAway) ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    writeLog("MANUT.LOG", "Concluido");
+    struct stat after {};
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(after.st_mode & 07777, 0664u) << c.what;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+    const std::string text = testsupport::readFile(log);
+    EXPECT_EQ(text.substr(text.size() - 11), "Concluido\r\n") << c.what;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"MANUT.LOG"}) << c.what;
+    std::filesystem::remove(log);
   }
 }
 
