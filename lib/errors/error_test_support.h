@@ -33,20 +33,7 @@ class HandlerFixture : public ui::testing::DialogFolderFixture {
 
   // The texts inside the dialog frame seen at the last look, one per row, trimmed; the
   // button row is the last one.
-  std::vector<std::string> dialogRows() const {
-    std::vector<std::string> rows;
-    const std::string text = screen().snapshotText();
-    for (std::size_t start = 0; start < text.size();) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      std::string row = text.substr(start, end - start);
-      std::size_t first = row.find('\xB3'), last = row.rfind('\xB3');
-      if (first != std::string::npos && last > first)
-        rows.push_back(rt::alltrim(row.substr(first + 1, last - first - 1)));
-      start = end + 2;
-    }
-    return rows;
-  }
+  std::vector<std::string> dialogRows() const { return screen().dialogRows(); }
   // The message rows (without the button row), and the button row.
   std::vector<std::string> messageRows() const {
     std::vector<std::string> rows = dialogRows();

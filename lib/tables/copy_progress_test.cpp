@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/date.h"
+#include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
 
 namespace tables {
@@ -27,6 +28,27 @@ TEST(BottomRowProgress, EveryRecordShowsItsPercentage) {
     }
   }
   EXPECT_EQ(scr::screen().rowText(scr::screen().maxRow()).substr(0, 30), "Lendo dados de RIITEM... (100%");
+}
+
+// The whole bottom row: the percentage right-aligned in three, then the time left padded or cut
+// to exactly 15 characters.
+TEST(BottomRowProgress, TheWholeRowWithItsTimeLeft) {
+  struct Case {
+    std::uint64_t done, total;
+    std::string timeLeft, row;
+  } cases[] = {
+      {1, 100, "16 Minutos", "Lendo dados de RIITEM... (  1%) tempo restante: 16 Minutos     "},
+      {50, 100, "1 Minuto e 39 Segundos", "Lendo dados de RIITEM... ( 50%) tempo restante: 1 Minuto e 39 S"},
+      {7, 7, "", "Lendo dados de RIITEM... (100%) tempo restante:                "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(progressText("RIITEM", c.done, c.total, c.timeLeft), c.row) << c.timeLeft;
+
+  // On the screen, the bottom row from column 0, the rest of the row blank.
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+  BottomRowProgress progress("RIITEM", rt::secondsSinceMidnight());
+  progress.show(7, 7);
+  EXPECT_EQ(scr::screen().rowText(scr::screen().maxRow()),
+            rt::padRight("Lendo dados de RIITEM... (100%) tempo restante: " + std::string(15, ' '), 80));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/os/file_facts.h"
 #include "lib/tables/in_use.h"
 #include "lib/tables/record_wait.h"
+#include "lib/ui/screen_fixture_for_tests.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
@@ -200,9 +201,14 @@ TEST_F(TableOpen, InUseByAnotherProcess) {
 TEST_F(TableOpen, InUseAlertOffersRetryAndCancel) {
   Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
   ASSERT_TRUE(other.held());
-  scr::screen().reset(std::make_unique<scr::MemoryBackend>("TC"));  // Tentar novamente, then Cancelar
+  const std::string look(1, ui::testing::kLook);
+  ui::testing::ScreenFixture screen("T" + look + "C");  // Tentar novamente; the alert again, then Cancelar
+  screen.snapshotOnKey();
   EXPECT_TRUE(tableInUse("RIITEM", true, false));
-  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+  EXPECT_EQ(screen.dialogRows(),
+            (std::vector<std::string>{"Aten\x87\xC6o !", "O Arquivo (RIITEM) est\xA0 em uso !",
+                                      "\x90 necess\xA0rio fechar os aplicativos que", "possam estar utilizando-o.", "",
+                                      "Tentar novamente     Cancelar"}));
 }
 
 TEST_F(TableOpen, InUseByTheNetworkCommand) {
@@ -265,7 +271,7 @@ TEST_F(TableOpen, RecordLockWaitsForTheOtherProcess) {
   EXPECT_TRUE(lockRecordWaiting());
   EXPECT_FALSE(screen.waits.empty());
   EXPECT_EQ(ts::store().area()->lockedRecords(), std::vector<std::uint32_t>{2});
-  EXPECT_TRUE(screen.anyScreenContains("Registro 'TRAVADO'. Aguarde Liber"));
+  EXPECT_TRUE(screen.anyScreenContains("Registro 'TRAVADO'. Aguarde Libera\x87\x83o !!! (RIITEM)"));
   EXPECT_NE(testsupport::readFile(dir / "LOCK.LOG").find("RIITEM B"), std::string::npos);
   EXPECT_TRUE(refreshRecord());
 }

@@ -9,6 +9,7 @@
 #include "lib/tables/files_test_support.h"
 #include "lib/tables/rename.h"
 #include "lib/tables/table_open.h"
+#include "lib/ui/screen_fixture_for_tests.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/variables.h"
 
@@ -77,9 +78,13 @@ TEST_F(TempNames, RenameReplacesTheTargetAndGivesUpSilently) {
 }
 
 TEST_F(TempNames, RenameAskCancelledAtTheDialog) {
-  scr::screen().reset(std::make_unique<scr::MemoryBackend>("C"));  // "Cancelar" by its letter
+  ui::testing::ScreenFixture screen(std::string(1, ui::testing::kLook) + "C");  // look, then "Cancelar"
+  screen.snapshotOnKey();
   EXPECT_FALSE(renameFile("FALTA.TXT", "D.TXT", true));
-  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+  EXPECT_EQ(screen.dialogRows(),
+            (std::vector<std::string>{"DOS Erro 2 !", "", "N\xC6o foi poss\xA1vel renomear o arquivo",
+                                      "FALTA.TXT para D.TXT,", "o(s) arquivo(s) podem estar em uso.", "",
+                                      "Tentar novamente     Cancelar"}));
 }
 
 TEST_F(TempNames, DeleteTableWithItsIndexes) {

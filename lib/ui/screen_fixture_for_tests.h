@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
 #include "tests/support/temp_dir.h"
@@ -48,6 +50,20 @@ class ScreenFixture {
     scr::screen().bindKey(kSnapshotKey, [this](int) { snapshot_ = scr::screen().saveAll(); snapshotText_ = scr::screen().screenText(); });
   }
   const std::string& snapshotText() const { return snapshotText_; }
+  // The texts inside the dialog frame of the snapshot, one per row, trimmed; the button row is
+  // the last one.
+  std::vector<std::string> dialogRows() const {
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < snapshotText_.size();) {
+      std::size_t end = snapshotText_.find("\r\n", start);
+      if (end == std::string::npos) end = snapshotText_.size();
+      std::string row = snapshotText_.substr(start, end - start);
+      std::size_t first = row.find('\xB3'), last = row.rfind('\xB3');
+      if (first != std::string::npos && last > first) rows.push_back(rt::alltrim(row.substr(first + 1, last - first - 1)));
+      start = end + 2;
+    }
+    return rows;
+  }
   // The cell (row, col) of the snapshot.
   scr::Cell snapshotCell(int row, int col) const {
     std::size_t at = static_cast<std::size_t>(row * scr::kCols + col) * 2;
