@@ -1,5 +1,7 @@
 #include "app/ampliar_command.h"
 
+#include <source_location>
+
 #include "lib/config/program_run.h"
 #include "lib/tables/structure_change.h"
 #include "lib/tables/table_exists.h"
@@ -38,7 +40,10 @@ rt::Value widenRequest(const char* field, int width) {
   return rt::Value::array({rt::list(field, "C", width, 0)});
 }
 
-void widen(const std::string& table, const char* field, int width) {
+// `at`: the line of MAIN that asks for this table, the line a failure inside it is reported at.
+void widen(const std::string& table, const char* field, int width,
+           std::source_location at = std::source_location::current()) {
+  rt::noteLine(static_cast<int>(at.line()));
   rt::Value request = widenRequest(field, width);
   tables::StructureChangeOptions options;
   options.allowWiden = true;

@@ -341,5 +341,21 @@ TEST(QuitPath, ReportOnStandardError) {
   rt::setExitCode(0);
 }
 
+// A routine that noted the line it reached (RT_LINE) is reported at that line, where the
+// failure happened, not at its first line.
+TEST(QuitPath, CalledFromGivesTheLineTheRoutineReached) {
+  HandlerFixture f;
+  rt::CallFrame entry("AMPLIAR.PRG", "MAIN", 30);
+  rt::noteLine(92);
+  rt::CallFrame caller("LIBTAB.PRG", "CRIACAMPO", 120);
+  rt::noteLine(197);
+  rt::setExitCode(0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(quitWithReport(record(21, 2, "DBFNTX", 1001)), rt::QuitRequest);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("\r\nCalled from LIBTAB->CRIACAMPO(197)\r\nCalled from AMPLIAR->MAIN(92)\r\n")) << err;
+  rt::setExitCode(0);
+}
+
 }  // namespace
 }  // namespace err

@@ -127,6 +127,7 @@ Located locate(std::string_view table, CallerState& caller) {
   }
   if (tableExists(std::string(table) + ".DBF", true)) {
     OpenOptions shared;
+    RT_LINE();
     int area = openTable(table, shared);
     int own = store.areaOf(fileNamePart(table, false));
     if (own == 0) own = area;
@@ -194,11 +195,13 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   exclusive.mode = kOpenExclusive;
   exclusive.alias = kSourceAlias;
   exclusive.driver = driver;
+  RT_LINE();
   openTable(where.tableFile, exclusive);
   source = store.area(store.areaOf(kSourceAlias));
   if (!source) return false;
   log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
   const std::string newName = tempName("TM");
+  RT_LINE();
   if (!store.create(newName, plan.structure)) {
     store.close(store.areaOf(kSourceAlias));
     return false;
@@ -207,6 +210,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // instead of taking the append lock and re-reading the header for every record.
   OpenOptions privateTable;
   privateTable.mode = kOpenExclusive;
+  RT_LINE();
   int targetArea = openTable(newName, privateTable);
   ts::WorkArea* target = store.area(targetArea);
   if (!target) {
@@ -222,6 +226,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   CopyPlan copyPlan{plan.fills};
   // The counter is updated in place for every record: no name look-up per record.
   rt::Value* copiedCounter = rt::variables().find(kCopiedCounter);
+  RT_LINE();
   std::uint64_t copied = copyRecords(*source, *target, copyPlan, total, [&](std::uint64_t done, std::uint64_t all) {
     *copiedCounter = rt::Value(static_cast<long long>(done));
     if (options.progress)

@@ -183,6 +183,7 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   request.driver = driver;
 
   for (;;) {
+    RT_LINE();
     const OpenAttempt attempt = tryOpen(request);
     if (attempt.opened) break;
     if (!attempt.heldByOthers) {

@@ -47,4 +47,8 @@ std::string procModule(int level) {
 
 std::size_t callDepth() { return frames().size(); }
 
+void noteLine(int line) {
+  if (!frames().empty()) frames().back().line = line;
+}
+
 }  // namespace rt

@@ -35,8 +35,13 @@ int procLine(int level = 0);
 std::string procModule(int level = 0);
 // Drops frames above `depth` (used when the quit path unwinds past them).
 std::size_t callDepth();
+// Notes `line` as the place the innermost routine has reached (RT_LINE), so that a failure
+// raised in what it calls next is reported at that line rather than at the routine's start.
+void noteLine(int line);
 
 }  // namespace rt
 
 // Pushes the frame of the enclosing routine: RT_FRAME("LIBTAB", "CRIACAMPO");
 #define RT_FRAME(module, routine) ::rt::CallFrame rt_frame_(module, routine, __LINE__)
+// Before a call that may fail, in a routine or in one of its helpers: RT_LINE();
+#define RT_LINE() ::rt::noteLine(__LINE__)
