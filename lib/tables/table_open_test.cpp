@@ -233,7 +233,10 @@ TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
   EXPECT_EQ(screen.waits[0], 1000);
   EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 10 segundos"));
   EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 0 segundos"));
-  EXPECT_TRUE(screen.anyScreenContains("possam estar utilizando-o."));
+  // Every line of the window whole, the accented ones included.
+  for (const char* line : {"Aten\x87\xC6o", "O Arquivo (RIITEM) est\xA0 em uso !",
+                           "\x90 necess\xA0rio fechar os aplicativos que", "possam estar utilizando-o."})
+    EXPECT_TRUE(screen.anyScreenContains(line)) << line;
 }
 
 // ABREREG(2) while another process holds the file lock (which covers the append lock): three
