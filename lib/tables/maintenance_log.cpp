@@ -75,22 +75,6 @@ class LogWriteLock {
   bool owner_ = false;
 };
 
-// Copies [from, end) of the log to its start, in file order, then cuts the log to that length.
-rt::Status moveTailToFront(os::File& log, std::uint64_t from, std::uint64_t end) {
-  constexpr std::size_t kChunk = 16384;
-  std::string chunk;
-  for (std::uint64_t done = 0; from + done < end;) {
-    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - from - done)));
-    auto got = log.readAt(from + done, chunk.data(), chunk.size());
-    if (!got) return got.status();
-    if (*got != chunk.size()) return rt::Status::error(rt::Status::Kind::IoError, 30, log.path() + ": shorter than read");
-    if (rt::Status s = log.writeAt(done, chunk.data(), chunk.size()); !s) return s;
-    done += chunk.size();
-  }
-  if (rt::Status s = log.sync(); !s) return s;
-  return log.truncate(end - from);
-}
-
 struct LogFailure {
   cfg::WriteStep step;
   rt::Status status;
@@ -154,6 +138,24 @@ std::string versionPrefix() {
 }
 
 }  // namespace
+
+rt::Status moveTailToFront(os::File& log, std::uint64_t from, std::uint64_t end, std::size_t stopAfterChunks) {
+  constexpr std::size_t kChunk = 16384;
+  std::string chunk;
+  std::size_t chunks = 0;
+  for (std::uint64_t done = 0; from + done < end; ++chunks) {
+    if (chunks == stopAfterChunks) return rt::Status::ok();
+    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - from - done)));
+    auto got = log.readAt(from + done, chunk.data(), chunk.size());
+    if (!got) return got.status();
+    if (*got != chunk.size()) return rt::Status::error(rt::Status::Kind::IoError, 30, log.path() + ": shorter than read");
+    if (rt::Status s = log.writeAt(done, chunk.data(), chunk.size()); !s) return s;
+    done += chunk.size();
+  }
+  if (chunks == stopAfterChunks) return rt::Status::ok();
+  if (rt::Status s = log.sync(); !s) return s;
+  return log.truncate(end - from);
+}
 
 std::string logEntryText(const rt::Value& value, bool withLineBreak) {
   ::tables::ValueTextOptions options;

@@ -17,9 +17,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/os/files.h"
+#include "platform/runtime/status.h"
 #include "platform/runtime/value.h"
 
 namespace tables {
@@ -42,6 +45,14 @@ std::string logEntryText(const rt::Value& value, bool withLineBreak);
 // The three header lines as GRAVALOG writes them now: the underscores, the station line and
 // the date line, each ended by CR LF (the entry text follows directly).
 std::string logHeader();
+
+// How GRAVALOG cuts a log from the front, in place: copies bytes [from, end) of the log to its
+// start, chunk by chunk in file order, then cuts the log to end - from. At every moment each
+// byte of that text is at its new place or still at its old one, in order, so a death midway
+// loses nothing (part of the text is then there twice). `stopAfterChunks` stops after that many
+// chunks, as such a death would (tests).
+rt::Status moveTailToFront(os::File& log, std::uint64_t from, std::uint64_t end,
+                           std::size_t stopAfterChunks = static_cast<std::size_t>(-1));
 
 // _GRAVALOG(identifier, text, newRecord). Nothing is written when the upper-cased identifier
 // occurs in the upper-cased log file name.

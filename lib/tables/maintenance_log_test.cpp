@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -246,6 +247,39 @@ TEST_F(LogFileTest, TwoProcessesCuttingTheLogKeepTheirNewestEntries) {
   }
   EXPECT_EQ(last[0], kEntries - 1);
   EXPECT_EQ(last[1], kEntries - 1);
+}
+
+// A writer that dies while it cuts the log, after any number of its chunks: the text it was
+// keeping is all still there, in order (part of it possibly twice); once done, exactly it.
+TEST_F(LogFileTest, ACutStoppedAtAnyPointLosesNothing) {
+  std::string old;
+  for (int i = 0; old.size() < 70000; ++i) old += "linha " + std::to_string(i) + "\r\n";
+  struct Case {
+    std::uint64_t from;
+  } cases[] = {{10}, {5000}, {20000}, {40000}};
+  // The kept text occurs in the file in order, with other bytes allowed between its bytes.
+  auto inOrderWithin = [](const std::string& kept, const std::string& file) {
+    std::size_t at = 0;
+    for (char c : kept) {
+      at = file.find(c, at);
+      if (at == std::string::npos) return false;
+      ++at;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    const std::string kept = old.substr(c.from);
+    for (std::size_t stop = 0; stop <= 6; ++stop) {
+      testsupport::writeFile(dir_ / "MANUT.LOG", old);
+      auto log = os::File::open((dir_ / "MANUT.LOG").string(), os::Access::ReadWrite);
+      ASSERT_TRUE(log);
+      ASSERT_TRUE(moveTailToFront(*log, c.from, old.size(), stop));
+      log->close();
+      const std::string now = testsupport::readFile(dir_ / "MANUT.LOG");
+      EXPECT_TRUE(inOrderWithin(kept, now)) << "cut " << c.from << " stopped after " << stop << " chunks";
+      if (stop == 6) EXPECT_EQ(now, kept) << "cut " << c.from;
+    }
+  }
 }
 
 // A log in a data folder that the installation's users share: it stays the same file, with its
