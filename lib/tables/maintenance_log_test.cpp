@@ -1,6 +1,7 @@
 #include "lib/tables/maintenance_log.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +141,7 @@ TEST_F(LogFileTest, HeaderNamesTheUserWithoutUsername) {
       {"jose", "maria", nullptr, "jose"},
       {nullptr, "maria", "pedro", "maria"},
       {nullptr, nullptr, "pedro", "pedro"},
-      {nullptr, nullptr, nullptr, os::loginName()},  // the password database's name
+      {nullptr, nullptr, nullptr, ::getpwuid(::geteuid())->pw_name},  // the password database's name
   };
   testsupport::ScopedEnv username("USERNAME"), user("USER"), logname("LOGNAME");
   for (const Case& c : cases) {
