@@ -174,8 +174,15 @@ TEST_F(Ampliar, UnreadableSwapJournalStopsTheRunWithExitCodeOne) {
   const std::pair<const char*, std::string> journals[] = {{"empty", ""}, {"garbage", std::string("\x01\xfflixo\r\n", 8)}};
   for (const auto& [what, text] : journals) {
     { std::ofstream(data_ / "TMP.SWP", std::ios::binary | std::ios::trunc) << text; }
+    // Every file but the log (and the log's own lock file) stays byte for byte.
+    auto tables = [&] {
+      auto files = snapshotBytes(data_);
+      for (auto it = files.begin(); it != files.end();)
+        it = it->first.find("MANUT.LOG") != std::string::npos ? files.erase(it) : std::next(it);
+      return files;
+    };
     fs::remove(data_ / "MANUT.LOG");
-    auto files = snapshotBytes(data_);
+    const auto files = tables();
     RunResult r = runAmpliar(data_, "20", "SS");
     EXPECT_EQ(r.exitCode, 1) << what << ": " << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{
@@ -185,8 +192,7 @@ TEST_F(Ampliar, UnreadableSwapJournalStopsTheRunWithExitCodeOne) {
     std::vector<std::string> log = lines(readFile(data_ / "MANUT.LOG"), "\r\n");
     ASSERT_FALSE(log.empty()) << what;
     EXPECT_EQ(log.back(), "Arquivo TMP.SWP ileg\xA1vel: troca interrompida n\xC6o pode ser retomada") << what;
-    fs::remove(data_ / "MANUT.LOG");
-    EXPECT_EQ(snapshotBytes(data_), files) << what;
+    EXPECT_TRUE(tables() == files) << what;
   }
 }
 
