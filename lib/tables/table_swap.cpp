@@ -1,6 +1,8 @@
 #include "lib/tables/table_swap.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -16,7 +18,6 @@
 #include "platform/runtime/date.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/text.h"
-#include "platform/screen/keys.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/dbf_format.h"
 
@@ -33,7 +34,7 @@ constexpr const char* kJournalMagic = "AMPLIAR TROCA 2";
 // outside the region of record and file locks.
 constexpr std::uint64_t kClaimOffset = os::kShareLockOffset - 1;
 constexpr int kFreshNameAttempts = 100;
-constexpr double kLiveSwapPollSeconds = 1;
+constexpr auto kLiveSwapPoll = std::chrono::milliseconds(250);
 
 void log(const std::string& line) { writeLog(kLog, rt::Value(line), false); }
 
@@ -347,7 +348,10 @@ class LiveSwapWait {
       log(text);
       notify('w');
     }
-    screen.inkey(kLiveSwapPollSeconds, scr::mask::kKeyboard);  // hot keys run during the wait
+    // A plain pause, not a keyboard wait: keys typed ahead (the answers to the questions that
+    // follow) stay for what reads them.
+    screen.refresh();
+    std::this_thread::sleep_for(kLiveSwapPoll);
   }
 
  private:
