@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 
+#include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/error.h"
@@ -557,6 +558,55 @@ INSTANTIATE_TEST_SUITE_P(SwapSteps, StructureChangeHeldDuringSwap, ::testing::Va
                            return info.param == '0' ? std::string("BeforeTheRenames")
                                                     : std::string("NewTableWithoutItsMemoYet");
                          });
+
+// Between the first rename and the third the table's name holds no file: a workstation that
+// opens the table then (ABREARQ) waits as for a held table instead of failing on a missing
+// file, and writes into the new table once the swap is done.
+TEST_F(StructureChange, OpenWhileTheNameHoldsNoFileWaitsForTheNewTable) {
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+  Signal paused, resume, station;
+  pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    observeSwap([&](char step) {
+      if (step != 'a') return;
+      paused.send('p');
+      resume.receive();
+    });
+    _exit(widen("RIITEM", 20) ? 0 : 1);
+  }
+  ASSERT_EQ(paused.receive(), 'p');
+  ASSERT_FALSE(fs::exists(tableFile()));
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+    ts::TableStore& store = ts::store();
+    OpenOptions shared;
+    shared.alias = "OUTRO";
+    const int area = openTable("RIITEM", shared);
+    ts::WorkArea* w = area ? store.area(area) : nullptr;
+    if (!w || !w->appendBlank()) {
+      station.send('x');
+      _exit(1);
+    }
+    w->fieldPut("REGISTRO", rt::Value("OUTRO"));
+    w->commit();
+    store.close(area);
+    station.send('o');
+    _exit(0);
+  }
+  EXPECT_EQ(station.receive(1), 0) << "the open did not wait for the swap";
+  resume.send('r');
+  EXPECT_EQ(waitFor(swapper), 0);
+  EXPECT_EQ(station.receive(), 'o');
+  EXPECT_EQ(waitFor(other), 0);
+  const std::vector<Row> after = readRows(tableFile());
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back()[1], "OUTRO");
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+}
 
 // Two runs in one folder: the second finds the first one's journal while the first is still
 // swapping. It waits, and takes nothing over; both end with the table whole.

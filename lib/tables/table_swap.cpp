@@ -525,6 +525,8 @@ void observeSwap(SwapObserver o) { observer() = std::move(o); }
 
 bool interruptedSwapPending() { return os::exists(kSwapJournal); }
 
+bool swapUnderWay() { return !heldJournal() && os::heldElsewhere(kSwapJournal); }
+
 bool recoverInterruptedSwap(std::string* problem) {
   RT_FRAME("TABSWAP", "RECOVERINTERRUPTEDSWAP");
   LiveSwapWait wait;

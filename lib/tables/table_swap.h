@@ -95,6 +95,10 @@ void removeAbandonedRebuildFiles();
 // Whether a journal of an interrupted swap exists in the working folder.
 bool interruptedSwapPending();
 
+// Whether another run is swapping a table's files in the working folder now (its journal is
+// held): a table missing under its name may be between its renames.
+bool swapUnderWay();
+
 // Watches the swap from inside: called with '0' once the journal is first written, and with a
 // step letter ('a'..'d') right after that rename, before the journal records it. The tests use
 // it to stop the process at exact points; nothing else installs one.
