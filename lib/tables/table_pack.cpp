@@ -1,0 +1,88 @@
+#include "lib/tables/table_pack.h"
+
+#include <string>
+
+#include "lib/tables/in_use.h"
+#include "lib/tables/maintenance_log.h"
+#include "lib/tables/table_open.h"
+#include "lib/tables/table_swap.h"
+#include "lib/tables/temp_names.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/date.h"
+#include "platform/tablestore/pack_copy.h"
+#include "platform/tablestore/storage.h"
+#include "platform/tablestore/table_store.h"
+
+namespace tables {
+
+namespace {
+
+constexpr const char* kLog = "MANUT.LOG";
+
+void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
+
+std::string withoutExtension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot != std::string::npos && dot > os::fileNameStart(path) ? path.substr(0, dot) : path;
+}
+
+void removeCopy(const std::string& name) {
+  os::remove(name + ".DBF");
+  os::remove(name + ".DBT");
+}
+
+}  // namespace
+
+int packTableBeside(int area) {
+  RT_FRAME("PACKTABLE", "PACKTABLEBESIDE");
+  ts::TableStore& store = ts::store();
+  ts::WorkArea* w = store.area(area);
+  if (!w) return 0;
+  if (ts::isMemPath(w->fullPath())) return w->pack() ? area : 0;
+  const std::string tableFile = w->fullPath();
+  const std::string alias = w->alias();
+  const std::uint64_t total = w->recCount();
+
+  std::optional<std::uint64_t> deleted = ts::countDeleted(*w);
+  if (!deleted) return area;
+  if (*deleted == 0) return area;
+
+  log("Compactação do "_cp850.str() + tableFile + ": " + std::to_string(*deleted) + " de " + std::to_string(total) +
+          " registro(s) excluído(s)"_cp850.str(),
+      true);
+  const std::string newName = tempName("TM");
+  std::optional<ts::PackCopyResult> copy = ts::writePackedCopy(*w, newName);
+  if (!copy || copy->kept + copy->removed != total) {
+    log("Tamanho incompativel " + newName + " x " + tableFile);
+    removeCopy(newName);
+    return area;
+  }
+  store.close(area);
+
+  // Nobody may come between the close and the renames (as far as a probe can tell).
+  tableInUse(tableFile, true, true);
+  SwapFiles files;
+  files.tableFile = tableFile;
+  files.fullName = tableFile;  // the packed table keeps the name exactly as it was
+  files.memoFile = os::findIgnoringCase(withoutExtension(tableFile) + ".DBT");
+  files.memoName = files.memoFile.empty() ? withoutExtension(tableFile) + ".DBT" : files.memoFile;
+  files.newName = newName;
+  files.newHasMemo = copy->wroteMemo;
+  const bool swapped = swapTableFiles(files);
+  if (swapped) {
+    log("Concluido as " + rt::timeText());
+  } else if (!interruptedSwapPending()) {
+    removeCopy(newName);  // the swap was undone: the table is as before, the copy is not needed
+  }
+
+  OpenOptions reopen;
+  reopen.mode = kOpenExclusive;
+  reopen.alias = alias;
+  const int now = openTable(tableFile, reopen);
+  return now;
+}
+
+}  // namespace tables
