@@ -38,9 +38,9 @@ long peakKb() {
 }
 
 std::string dtos(int i) {
-  char b[9];
+  char b[16];
   std::snprintf(b, sizeof b, "%04d%02d%02d", 2016 + i % 9, 1 + i % 12, 1 + i % 28);
-  return b;
+  return std::string(b, 8);
 }
 std::string produto(long i) { return "PRD" + std::to_string((i * 7919) % 1000003); }
 

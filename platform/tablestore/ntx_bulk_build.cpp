@@ -25,8 +25,9 @@ class RunCursor {
  public:
   RunCursor(StoreFile* file, std::uint64_t offset, std::uint64_t items, std::size_t itemSize)
       : file_(file), offset_(offset), left_(items), itemSize_(itemSize) {}
-  RunCursor(const char* data, std::uint64_t items, std::size_t itemSize)
-      : data_(data), left_(items), itemSize_(itemSize) {}
+  // The items of `data` in the order of `order` (the run still in memory).
+  RunCursor(const char* data, const std::uint32_t* order, std::uint64_t items, std::size_t itemSize)
+      : data_(data), order_(order), left_(items), itemSize_(itemSize) {}
   const char* item() const { return at_; }
   // Moves to the next item; false at the end (or on a read failure, kept in status()).
   bool next() {
@@ -36,8 +37,7 @@ class RunCursor {
     }
     --left_;
     if (data_) {
-      at_ = data_;
-      data_ += itemSize_;
+      at_ = data_ + static_cast<std::size_t>(*order_++) * itemSize_;
       return true;
     }
     if (pos_ == filled_) {
@@ -62,6 +62,7 @@ class RunCursor {
  private:
   StoreFile* file_ = nullptr;
   const char* data_ = nullptr;
+  const std::uint32_t* order_ = nullptr;
   std::uint64_t offset_ = 0;
   std::uint64_t left_ = 0;
   std::size_t itemSize_;
@@ -220,8 +221,7 @@ std::uint32_t recNoOf(const char* item, std::size_t keySize) {
 
 }  // namespace
 
-void sortItems(char* items, std::size_t count, std::size_t itemSize) {
-  if (count < 2) return;
+std::vector<std::uint32_t> sortedOrder(const char* items, std::size_t count, std::size_t itemSize) {
   struct Ref {
     std::uint64_t prefix;
     std::uint32_t index;
@@ -233,10 +233,9 @@ void sortItems(char* items, std::size_t count, std::size_t itemSize) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return rest > 0 && std::memcmp(items + a.index * itemSize + 8, items + b.index * itemSize + 8, rest) < 0;
   });
-  std::vector<char> sorted(count * itemSize);
-  for (std::size_t i = 0; i < count; ++i)
-    std::memcpy(sorted.data() + i * itemSize, items + static_cast<std::size_t>(refs[i].index) * itemSize, itemSize);
-  std::memcpy(items, sorted.data(), sorted.size());
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = refs[i].index;
+  return order;
 }
 
 BulkBuilder::BulkBuilder(Header header, std::string runFile, std::size_t memoryBytes)
@@ -256,7 +255,9 @@ BulkBuilder::~BulkBuilder() {
 
 rt::Status BulkBuilder::add(const char* key, std::uint32_t recNo) {
   const std::size_t at = buffer_.size();
-  if (at == 0) buffer_.reserve(std::min<std::size_t>(maxItems_, 1u << 16) * itemSize_);
+  // Grown by doubling, but never past the bound (a vector's own growth could double it).
+  if (at + itemSize_ > buffer_.capacity())
+    buffer_.reserve(std::min(std::max<std::size_t>(buffer_.capacity() * 2, 4096 * itemSize_), maxItems_ * itemSize_));
   buffer_.resize(at + itemSize_);
   char* p = buffer_.data() + at;
   std::memcpy(p, key, header_.keySize);
@@ -272,30 +273,43 @@ rt::Status BulkBuilder::add(const char* key, std::uint32_t recNo) {
 
 rt::Status BulkBuilder::spill() {
   const std::size_t count = buffer_.size() / itemSize_;
-  sortItems(buffer_.data(), count, itemSize_);
+  const std::vector<std::uint32_t> order = sortedOrder(buffer_.data(), count, itemSize_);
   if (!runFile_) {
     auto f = createStoreFile(runPath_);
     if (!f) return f.status();
     runFile_ = std::move(f.value());
   }
-  if (auto s = runFile_->writeAt(runEnd_, buffer_.data(), buffer_.size()); !s) return s;
+  // Written in order through a small staging buffer: the run never exists twice in memory.
+  std::vector<char> staging;
+  staging.reserve(kWriteBytes);
+  std::uint64_t at = runEnd_;
+  for (std::size_t i = 0; i <= count; ++i) {
+    if (i == count || staging.size() + itemSize_ > kWriteBytes) {
+      if (auto s = runFile_->writeAt(at, staging.data(), staging.size()); !s) return s;
+      at += staging.size();
+      staging.clear();
+      if (i == count) break;
+    }
+    const char* item = buffer_.data() + static_cast<std::size_t>(order[i]) * itemSize_;
+    staging.insert(staging.end(), item, item + itemSize_);
+  }
   runs_.push_back({runEnd_, count});
-  runEnd_ += buffer_.size();
+  runEnd_ = at;
   buffer_.clear();
-  buffer_.shrink_to_fit();
   return rt::Status::ok();
 }
 
 rt::Status BulkBuilder::finish(StoreFile& out) {
   const std::size_t inMemory = buffer_.size() / itemSize_;
+  std::vector<std::uint32_t> order;
   if (!runs_.empty() && inMemory > 0) {
     if (auto s = spill(); !s) return s;
   } else {
-    sortItems(buffer_.data(), inMemory, itemSize_);
+    order = sortedOrder(buffer_.data(), inMemory, itemSize_);
   }
   auto merged = [&] {
     std::vector<RunCursor> cursors;
-    if (runs_.empty()) cursors.emplace_back(buffer_.data(), inMemory, itemSize_);
+    if (runs_.empty()) cursors.emplace_back(buffer_.data(), order.data(), inMemory, itemSize_);
     for (const Run& r : runs_) cursors.emplace_back(runFile_.get(), r.offset, r.items, itemSize_);
     return Merge(std::move(cursors), itemSize_);
   };

@@ -40,7 +40,9 @@ class BulkBuilder {
   // record of each key.
   rt::Status finish(StoreFile& out);
 
-  static constexpr std::size_t kDefaultMemory = 16u << 20;
+  // Four megabytes of items (about 150 000 keys of 20 bytes) per run: enough that the merge of
+  // a million-record table reads a handful of runs, small enough that memory stays flat.
+  static constexpr std::size_t kDefaultMemory = 4u << 20;
 
  private:
   rt::Status spill();
@@ -59,7 +61,7 @@ class BulkBuilder {
   std::uint64_t added_ = 0;
 };
 
-// Sorts `count` items of `itemSize` bytes in place as plain bytes (the run sort).
-void sortItems(char* items, std::size_t count, std::size_t itemSize);
+// The order in which `count` items of `itemSize` bytes sort as plain bytes (the run sort).
+std::vector<std::uint32_t> sortedOrder(const char* items, std::size_t count, std::size_t itemSize);
 
 }  // namespace ts::ntx
