@@ -29,6 +29,14 @@ std::string withoutExtension(const std::string& path) {
   return dot != std::string::npos && dot > os::fileNameStart(path) ? path.substr(0, dot) : path;
 }
 
+std::function<void(char)>& observer() {
+  static std::function<void(char)> o;
+  return o;
+}
+void notify(char point) {
+  if (observer()) observer()(point);
+}
+
 void removeCopy(const std::string& name) {
   os::remove(name + ".DBF");
   os::remove(name + ".DBT");
@@ -54,12 +62,14 @@ int packTableBeside(int area) {
           " registro(s) excluído(s)"_cp850.str(),
       true);
   const std::string newName = tempName("TM");
-  std::optional<ts::PackCopyResult> copy = ts::writePackedCopy(*w, newName);
+  std::optional<ts::PackCopyResult> copy =
+      ts::writePackedCopy(*w, newName, [](std::uint64_t, std::uint64_t) { notify('p'); });
   if (!copy || copy->kept + copy->removed != total) {
     log("Tamanho incompativel " + newName + " x " + tableFile);
     removeCopy(newName);
     return area;
   }
+  notify('w');
   store.close(area);
 
   // Nobody may come between the close and the renames (as far as a probe can tell).
@@ -84,5 +94,7 @@ int packTableBeside(int area) {
   const int now = openTable(tableFile, reopen);
   return now;
 }
+
+void observePack(std::function<void(char)> o) { observer() = std::move(o); }
 
 }  // namespace tables

@@ -7,6 +7,8 @@
 // TMP.DBT, as after a structure change, and every step goes to MANUT.LOG.
 #pragma once
 
+#include <functional>
+
 namespace tables {
 
 // Packs the table open exclusively in work area `area`. The area is closed for the swap and
@@ -15,5 +17,10 @@ namespace tables {
 // was and the reason is in MANUT.LOG or went through the error handler. A table without deleted
 // records is left as it is. Memory tables are packed in place.
 int packTableBeside(int area);
+
+// Watches a pack from inside: called with 'p' after each megabyte of the packed copy is
+// written and with 'w' once the copy is complete and synced, before the swap. The tests use
+// it to stop the process at exact points; nothing else installs one.
+void observePack(std::function<void(char point)> observer);
 
 }  // namespace tables

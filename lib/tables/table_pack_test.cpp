@@ -129,6 +129,21 @@ TEST_P(TablePackKilledInSwap, LeavesTheWholeOldOrTheWholePackedTable) {
   expectWholeTable(before, GetParam().what);
 }
 
+TEST_F(TablePack, KilledWhileCopyingOrBeforeTheSwap) {
+  makeItems(path("riitem.dbf"), 3000);
+  const std::vector<std::string> before = dumpWithDbfread(path("riitem.dbf"));
+  const std::string dbf = readFile(path("riitem.dbf"));
+  for (char point : {'p', 'w'}) {
+    killedRun([point] {
+      observePack([point](char p) {
+        if (p == point) raise(SIGKILL);
+      });
+    });
+    expectWholeTable(before, std::string("killed at ") + point);
+    EXPECT_EQ(readFile(path("riitem.dbf")), dbf) << "the table itself was never written";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStep, TablePackKilledInSwap,
                          ::testing::Values(SwapKill{"journal_written", '0'}, SwapKill{"after_a", 'a'},
                                            SwapKill{"after_b", 'b'}, SwapKill{"after_c", 'c'},
