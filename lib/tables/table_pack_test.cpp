@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
 #include "lib/ui/screen_fixture_for_tests.h"
+#include "platform/runtime/error.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/second_process.h"
 
 namespace tables {
 namespace {
@@ -108,6 +111,34 @@ TEST_F(TablePack, TableWithoutDeletedRecordsIsNotRewritten) {
   generateIndexes("riitem", {{"riitem", "PRODUTO", ""}});
   EXPECT_EQ(readFile(path("riitem.dbf")), oldDbf);
   EXPECT_FALSE(fs::exists(path("TMP.DBF")));
+}
+
+// A disk that fills while the packed copy is written: the error reaches the handler, the table
+// stays exactly as it was and the partial copy is removed.
+TEST_F(TablePack, FullDiskDuringTheCopyLeavesTheTable) {
+  makeItems(path("riitem.dbf"), 3000);
+  const std::string dbf = readFile(path("riitem.dbf")), dbt = readFile(path("riitem.dbt"));
+  ASSERT_GT(dbf.size(), 64u * 1024);
+  const int code = testsupport::inChild([] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int writeErrors = 0;
+    rt::installErrorHandler([&](rt::ErrorRecord& e) {
+      if (e.genCode == static_cast<int>(rt::ErrorCode::Write)) ++writeErrors;
+      return rt::HandlerAnswer::fallBack();
+    });
+    generateIndexes("riitem", {{"riitem", "PRODUTO", ""}});
+    return writeErrors > 0 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "the full disk reached the error handler";
+  EXPECT_EQ(readFile(path("riitem.dbf")), dbf);
+  EXPECT_EQ(readFile(path("riitem.dbt")), dbt);
+  EXPECT_FALSE(fs::exists(path("TMP.SWP")));
+  for (const auto& e : fs::directory_iterator(folder_.dir().path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.rfind("TM", 0) == 0 && name != "TMP.SWP") << "left behind: " << name;
+  }
 }
 
 struct SwapKill {
