@@ -1,14 +1,15 @@
 // Work areas: building, attaching and using NTX orders (seek, scopes, key values).
+// An index is built in one pass over the table (ntx_bulk_build.h) and renamed into place; an
+// index whose key length the table no longer gives is refused when attached.
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
+#include <optional>
 
 #include "platform/os/files.h"
-#include "platform/runtime/text.h"
 #include "platform/runtime/date.h"
+#include "platform/runtime/text.h"
 #include "platform/tablestore/area_impl.h"
 #include "platform/tablestore/ntx_bulk_build.h"
 
