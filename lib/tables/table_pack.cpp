@@ -53,6 +53,11 @@ int packTableBeside(int area) {
   const std::string tableFile = w->fullPath();
   const std::string alias = w->alias();
   const std::uint64_t total = w->recCount();
+  if (w->encrypted()) {
+    // Encrypted records are keyed by their record numbers: moved, they could not be read.
+    log("Compactação do "_cp850.str() + tableFile + " não feita: tabela criptografada"_cp850.str(), true);
+    return area;
+  }
 
   std::optional<std::uint64_t> deleted = ts::countDeleted(*w);
   if (!deleted) return area;

@@ -141,6 +141,24 @@ TEST_F(TablePack, FullDiskDuringTheCopyLeavesTheTable) {
   }
 }
 
+TEST_F(TablePack, EncryptedTableIsNotPacked) {
+  makeItems(path("riitem.dbf"), 40);
+  {
+    OpenOptions o;
+    o.mode = kOpenExclusive;
+    openTable(path("riitem"), o);
+    ASSERT_TRUE(ts::store().currentArea()->encrypt("segredo"));
+    ts::store().closeAll();
+  }
+  const std::string dbf = readFile(path("riitem.dbf"));
+  generateIndexes("riitem", {{"riitem", "PRODUTO", ""}});
+  EXPECT_TRUE(handler_.records.empty());
+  EXPECT_EQ(readFile(path("riitem.dbf")), dbf);
+  EXPECT_NE(readFile(path("MANUT.LOG")).find("Compactação do "_cp850.str() + path("riitem.dbf") +
+                                             " não feita: tabela criptografada"_cp850.str()),
+            std::string::npos);
+}
+
 struct SwapKill {
   const char* what;
   char step;
