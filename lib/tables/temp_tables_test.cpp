@@ -86,6 +86,15 @@ TEST_F(TempTables, StructureFromTheCurrentTableOnDisk) {
   EXPECT_EQ(ts::store().currentArea()->orderCount(), 1);
 }
 
+// A structure the store refuses: the failure is written to ERRO.LOG and raised again.
+TEST_F(TempTables, CreationFailureIsLoggedAndRaised) {
+  rt::Value bad = rt::list(rt::list("NOME", "C", 0, 0));
+  EXPECT_EQ(call("DBCREATETEMP", {bad, rt::Value(), rt::Value(false)}).text(), "");
+  ASSERT_EQ(handler.records.size(), 1u);
+  EXPECT_EQ(handler.records[0].genCode, 20);
+  EXPECT_TRUE(fs::exists("ERRO.LOG"));
+}
+
 TEST_F(TempTables, DuplicatesRecords) {
   openTable("RIITEM");
   ts::WorkArea* a = ts::store().currentArea();
