@@ -20,6 +20,8 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/colour.h"
+#include "tests/support/ampliar_run.h"
+#include "tests/support/paths.h"
 #include "tests/support/second_process.h"
 
 namespace tables {
@@ -221,7 +223,31 @@ TEST_F(IndexGeneration, IndexLeftStaleByAWideningIsReportedAndRebuilt) {
   EXPECT_EQ(walkWithPerl(path("RIITEM.NTX")), sortedKeys(path("RIITEM.DBF"), "PRODUTO"));
 }
 
-// Bad definitions, a read-only folder, a disk that fills: an error through the handler, the
+// The same after the conversion program itself widened PRODUTO ("ampliar 20", both questions
+// answered "Sim").
+TEST_F(IndexGeneration, IndexLeftStaleByAmpliarIsReportedAndRebuilt) {
+  const std::string program = testsupport::buildDir() + "/ampliar";
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is not built";
+  makeItems(path("RIITEM.DBF"), 60, 0);
+  generateIndexes("RIITEM", {{"RIITEM", "PRODUTO", ""}});
+  ASSERT_TRUE(handler_.records.empty());
+  const testsupport::RunResult run = testsupport::runAmpliar(folder_.dir().path(), "20", "SS");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  OpenOptions open;
+  open.indexes = {"RIITEM"};
+  openTable("RIITEM", open);
+  ASSERT_EQ(handler_.records.size(), 1u);
+  EXPECT_EQ(handler_.records[0].genCode, 32);
+  ts::store().closeAll();
+  handler_.records.clear();
+  generateIndexes("RIITEM", {{"RIITEM", "PRODUTO", ""}});
+  openTable("RIITEM", open);
+  EXPECT_TRUE(handler_.records.empty());
+  EXPECT_EQ(ts::store().currentArea()->orderCount(), 1);
+  EXPECT_EQ(walkWithPerl(path("RIITEM.NTX")), sortedKeys(path("RIITEM.DBF"), "PRODUTO"));
+}
+
+// Bad definitions, a disk that fills: an error through the handler, the
 // table and its existing index exactly as they were.
 TEST_F(IndexGeneration, BadInputLeavesTableAndIndexAsTheyWere) {
   makeItems(path("RIITEM.DBF"), 300, 0);
