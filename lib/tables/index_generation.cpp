@@ -164,6 +164,7 @@ void generateIndexes(std::string_view table, const std::vector<IndexDefinition>&
   // A swap that a crash interrupted is put right first; while it cannot be, nothing is packed
   // (its journal must not be replaced).
   const bool mayPack = recoverInterruptedSwap();
+  if (mayPack) removeAbandonedRebuildFiles();
 
   if (!tableExists(table, false, driver)) {
     countOneFile();

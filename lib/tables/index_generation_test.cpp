@@ -80,8 +80,11 @@ TEST_F(IndexGeneration, MissingTableOnlyAdvancesTheOverallBar) {
   // 2 of 4 files: 2 * 100 / 4 / 2 = 25 marks from column 15, in BG/N+.
   EXPECT_EQ(screen().row(15), blanks(15) + std::string(25, '\xDB') + blanks(40));
   EXPECT_EQ(screen().cell(15, 15).attr, scr::colourAttr("BG/N+"));
-  for (int r = 0; r < 25; ++r)
-    if (r != 15) EXPECT_EQ(screen().row(r), blanks(80)) << "row " << r;
+  for (int r = 0; r < 25; ++r) {
+    if (r != 15) {
+      EXPECT_EQ(screen().row(r), blanks(80)) << "row " << r;
+    }
+  }
   EXPECT_FALSE(fs::exists(path("NAOHA.NTX")));
   EXPECT_TRUE(handler_.records.empty());
 }

@@ -6,7 +6,6 @@
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
-#include "lib/tables/temp_names.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -66,7 +65,14 @@ int packTableBeside(int area) {
   log("Compactação do "_cp850.str() + tableFile + ": " + std::to_string(*deleted) + " de " + std::to_string(total) +
           " registro(s) excluído(s)"_cp850.str(),
       true);
-  const std::string newName = tempName("TM");
+  // The copy's name is claimed before its file is written, so that no other run takes it for
+  // what a dead run left behind; the claim lasts until the swap is done.
+  RebuildClaim claim;
+  if (!claim.take()) {
+    log("Erro ao criar a cópia compactada de "_cp850.str() + tableFile);
+    return area;
+  }
+  const std::string newName = claim.name();
   std::optional<ts::PackCopyResult> copy =
       ts::writePackedCopy(*w, newName, [](std::uint64_t, std::uint64_t) { notify('p'); });
   if (!copy || copy->kept + copy->removed != total) {

@@ -47,10 +47,6 @@ bool catchingFailure(F f, std::optional<rt::ErrorRecord>& failure) {
   return ok;
 }
 
-std::string withoutMem(const std::string& name) {
-  return name.rfind(ts::kMemPrefix, 0) == 0 ? name.substr(ts::kMemPrefix.size()) : name;
-}
-
 ts::FieldSpec specOf(ts::WorkArea& a, int pos) { return a.structure()[static_cast<std::size_t>(pos - 1)]; }
 
 rt::Value specValue(const ts::FieldSpec& f) {
