@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "lib/tables/in_use.h"
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
@@ -20,6 +19,14 @@ namespace tables {
 namespace {
 
 constexpr const char* kLog = "MANUT.LOG";
+constexpr const char* kPackedAlias = "_PACKED";
+
+OpenOptions reopenOptions(const std::string& alias) {
+  OpenOptions o;
+  o.mode = kOpenExclusive;
+  o.alias = alias;
+  return o;
+}
 
 void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
 
@@ -81,10 +88,26 @@ int packTableBeside(int area) {
     return area;
   }
   notify('w');
-  store.close(area);
 
-  // Nobody may come between the close and the renames (as far as a probe can tell).
-  tableInUse(tableFile, true, true);
+  // The table stays open exclusively through the swap, and so does the packed copy: a
+  // workstation that opened the table between the copy and the renames would write into the
+  // file about to be set aside, and one that opened the packed table under the name before its
+  // memo file is there would find it incomplete. (The files are renamed while open.)
+  ts::OpenRequest packed;
+  packed.path = newName;
+  packed.alias = kPackedAlias;
+  packed.mode = ts::OpenMode::Exclusive;
+  const bool packedOpen = store.open(packed);
+  auto closeBoth = [&] {
+    if (packedOpen) store.close(store.areaOf(kPackedAlias));
+    store.close(area);
+  };
+  if (!packedOpen) {
+    closeBoth();
+    log("Tamanho incompativel " + newName + " x " + tableFile);
+    removeCopy(newName);
+    return openTable(tableFile, reopenOptions(alias));
+  }
   SwapFiles files;
   files.tableFile = tableFile;
   files.fullName = tableFile;  // the packed table keeps the name exactly as it was
@@ -93,17 +116,14 @@ int packTableBeside(int area) {
   files.newName = newName;
   files.newHasMemo = copy->wroteMemo;
   const bool swapped = swapTableFiles(files);
+  closeBoth();
   if (swapped) {
     log("Concluido as " + rt::timeText());
   } else if (!interruptedSwapPending()) {
     removeCopy(newName);  // the swap was undone: the table is as before, the copy is not needed
   }
 
-  OpenOptions reopen;
-  reopen.mode = kOpenExclusive;
-  reopen.alias = alias;
-  const int now = openTable(tableFile, reopen);
-  return now;
+  return openTable(tableFile, reopenOptions(alias));
 }
 
 void observePack(std::function<void(char)> o) { observer() = std::move(o); }

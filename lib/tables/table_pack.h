@@ -11,8 +11,9 @@
 
 namespace tables {
 
-// Packs the table open exclusively in work area `area`. The area is closed for the swap and
-// the table reopened exclusively under the same alias. The result is the area the table is open
+// Packs the table open exclusively in work area `area`. The table (and the packed copy) stay
+// open exclusively through the swap; then the table is reopened exclusively under the same
+// alias. The result is the area the table is open
 // in afterwards (0 when it is not open). When the pack cannot be done the table stays as it
 // was and the reason is in MANUT.LOG or went through the error handler. A table without deleted
 // records is left as it is. Memory tables are packed in place.
