@@ -137,8 +137,10 @@ bool downloadProgress(long long received) {
 bool download(std::string_view address, std::string& target, bool showFailures) {
   RT_FRAME("HBTAXA", "DOWNLOAD");
   if (target.empty()) {
-    const std::string last = os::http::addressFileName(address);
-    target = isShortFileName(last) ? last : tables::tempName("TM", tempFolderName()) + ".tmp";
+    // The last "/"-separated part of the address as written: for a page with a query
+    // ("consulta.asp?data=05/03/2020") that is no file name, so a temporary name is used.
+    const std::string_view last = address.substr(address.rfind('/') == std::string_view::npos ? 0 : address.rfind('/') + 1);
+    target = isShortFileName(last) ? std::string(last) : tables::tempName("TM", tempFolderName()) + ".tmp";
   }
 
   os::http::Request request = baseRequest(address);
