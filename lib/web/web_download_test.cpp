@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/ui/screen_fixture_for_tests.h"
+#include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
@@ -247,10 +248,17 @@ TEST_F(WebDownloadTest, DownloadFileWritesTheBodyUnderTheAddressesName) {
 TEST_F(WebDownloadTest, PageHtmlComesBackOrTheFailureIsLogged) {
   EXPECT_EQ(pageHtml(url("/files/pagina.htm"), false), kPage);
   EXPECT_EQ(rt::registry().call("IEDOWNLOAD", {rt::Value(url("/files/pagina.htm"))}).text(), kPage);
-  EXPECT_EQ(pageHtml(url("/status/404"), false), "");
+  int line = 0;
+  {
+    RT_FRAME("TESTE.PRG", "CHAMADOR");
+    line = __LINE__ - 1;
+    EXPECT_EQ(pageHtml(url("/status/404"), false), "");
+  }
+  // After the log's own header: the message, then the routines from the caller outwards.
   const std::string log = file("erro.log");
-  EXPECT_NE(log.find("Error ao acessar Internet Explorer;(Not Found 404)"), std::string::npos) << log;
-  EXPECT_NE(log.find("------Rotinas-------\r\n"), std::string::npos) << log;
+  const std::string tail = "Error ao acessar Internet Explorer;(Not Found 404)\r\n------Rotinas-------\r\nTESTE->CHAMADOR(" +
+                           std::to_string(line) + ")\r\n";
+  EXPECT_TRUE(log.ends_with(tail)) << log;
 }
 
 }  // namespace

@@ -161,14 +161,14 @@ std::string addressFileName(std::string_view url) {
 
 std::optional<Proxy> systemProxy(std::string_view url) {
   globalInit();
-  auto target = parse(url);
-  if (!target) return std::nullopt;
-  const bool secure = part(target.get(), CURLUPART_SCHEME) == "https";
+  auto target = url.empty() ? nullptr : parse(url);
+  if (!url.empty() && !target) return std::nullopt;
+  const bool secure = target && part(target.get(), CURLUPART_SCHEME) == "https";
   std::optional<std::string> value =
       secure ? firstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
              : firstSet({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
   if (!value) return std::nullopt;
-  if (bypassed(part(target.get(), CURLUPART_HOST))) return std::nullopt;
+  if (target && bypassed(part(target.get(), CURLUPART_HOST))) return std::nullopt;
   std::string text = *value;
   if (text.find("://") == std::string::npos) text = "http://" + text;
   std::unique_ptr<CURLU, UrlDeleter> u(curl_url());

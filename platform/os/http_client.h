@@ -59,7 +59,8 @@ std::string addressFileName(std::string_view url);
 // The system's proxy for the address: on Linux the standard environment variables
 // (https_proxy / HTTPS_PROXY for https addresses, http_proxy / HTTP_PROXY, then all_proxy /
 // ALL_PROXY), unless no_proxy / NO_PROXY names the host. Nothing when none applies or the
-// value has no host and port. Credentials written in the variable are taken too.
+// value has no host and port. Credentials written in the variable are taken too. An empty
+// address asks whether a proxy is set for http at all.
 std::optional<Proxy> systemProxy(std::string_view url);
 
 }  // namespace os::http
