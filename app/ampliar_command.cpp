@@ -38,10 +38,12 @@ rt::Value widenRequest(const char* field, int width) {
   return rt::Value::array({rt::list(field, "C", width, 0)});
 }
 
-void widen(const std::string& table, const char* field, int width) {
+// `listedFile`: the table's file as the folder search found it, handed on exactly as listed.
+void widen(const std::string& table, const char* field, int width, const std::string& listedFile = {}) {
   rt::Value request = widenRequest(field, width);
   tables::StructureChangeOptions options;
   options.allowWiden = true;
+  options.tableFile = listedFile;
   tables::changeStructure(table, request, options);
 }
 
@@ -98,7 +100,7 @@ void ampliarMain(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < found.size(); ++i) {
     say("Processando... " + std::to_string(i + 1) + " / " + std::to_string(found.size()) + " " + found[i]);
     say("");
-    widen(productTableName(found[i]), "CODIGO", width);
+    widen(productTableName(found[i]), "CODIGO", width, found[i]);
   }
 }
 
