@@ -191,6 +191,7 @@ Located locate(std::string_view table, const StructureChangeOptions& options, Ca
 
 // The file a missing table is created as: the name as the system writes it, in the host's form.
 std::string newTableFile(std::string_view table) {
+  if (rt::upper(rt::alltrim(table).substr(0, 4)) == ts::kMemPrefix) return rt::alltrim(table);  // no folder
   std::string path = os::newFilePath(rt::alltrim(table));
   if (path.find('.', os::fileNameStart(path)) == std::string::npos) path += ".DBF";
   return os::fullPath(path);

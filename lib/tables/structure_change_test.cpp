@@ -115,6 +115,12 @@ std::vector<std::string> logLines() {
   return lines;
 }
 
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
 class StructureChange : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -213,6 +219,11 @@ TEST_F(StructureChange, MissingTableIsCreatedUnlessOnlyExisting) {
   EXPECT_FALSE(fs::exists("LIITEM.DBF"));
   EXPECT_TRUE(widen("LIITEM", 20));
   EXPECT_EQ(structureOf("LIITEM.DBF"), (ts::TableStructure{{"PRODUTO", 'C', 20, 0}}));
+  // A memory table is created in the memory area, never as a file of the folder.
+  EXPECT_TRUE(widen("MEM:LIITEM", 20));
+  EXPECT_TRUE(ts::store().memExists("MEM:LIITEM"));
+  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"LIITEM.DBF"}));
+  ts::store().memErase("MEM:LIITEM");
 }
 
 TEST_F(StructureChange, EmptyTableIsSwapped) {
@@ -452,11 +463,6 @@ void clearFolder(const fs::path& folder) {
   for (const fs::path& e : entries) fs::remove_all(e);
 }
 
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 // The failures that reach the error handler while it lives, each answered "default" (the
 // operation fails softly), as a user choosing to go on would.
