@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/paths.h"
 #include "tests/support/ampliar_run.h"
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -186,9 +186,10 @@ TEST_F(Ampliar, SecondRunFindsNothingToDo) {
 TEST_F(Ampliar, HostileFoldersLoseNothing) {
   const std::string tools = testsupport::sourceDir() + "/tests/tools";
   auto makeProducts = [&](const fs::path& file, int count, const char* prefix) {
-    const std::string cmd = "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import dbf_tool as t; "
-                            "t.make_table(sys.argv[2], t.PRODUCT_FIELDS, t.product_rows(" + std::to_string(count) +
-                            ", '" + prefix + "'))\" '" + tools + "' '" + file.string() + "'";
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import dbf_tool as t; "
+        "t.make_table(sys.argv[2], t.PRODUCT_FIELDS, t.product_rows(" +
+        std::to_string(count) + ", '" + prefix + "'))\" '" + tools + "' '" + file.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   };
   fs::rename(data_ / "LOJA2" / "RIPROD.DBF", data_ / "LOJA2" / "riprod.dbf");
@@ -205,8 +206,9 @@ TEST_F(Ampliar, HostileFoldersLoseNothing) {
     riitem[4] = 57;
     testsupport::writeFile(data_ / "RIITEM.DBF", riitem);
   }
-  const char* products[] = {"LOJA1/ANTIGA/RIPROD.DBF", "LOJA1/RIPROD.DBF", "LOJA2/riprod.dbf", "LOJA5/RIPROD.DBF",
-                            "LOJA5/riprod.dbf",        "LOJA\\3/RIPROD.DBF", "RIPROD.DBF"};
+  const char* products[] = {
+      "LOJA1/ANTIGA/RIPROD.DBF", "LOJA1/RIPROD.DBF",   "LOJA2/riprod.dbf", "LOJA5/RIPROD.DBF",
+      "LOJA5/riprod.dbf",        "LOJA\\3/RIPROD.DBF", "RIPROD.DBF"};
   std::map<std::string, std::vector<std::string>> before;
   for (const char* t : products) before[t] = dump(data_ / t);
   for (const char* t : {"RIITEM.DBF", "RINFES.DBF"}) before[t] = dump(data_ / t);
@@ -226,7 +228,8 @@ TEST_F(Ampliar, HostileFoldersLoseNothing) {
   // The rebuilt tables kept their names: nothing else in their folders.
   for (const char* folder : {"LOJA2", "LOJA5", "LOJA\\3"}) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(data_ / folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(data_ / folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     const std::vector<std::string> expected =
         std::string(folder) == "LOJA2"   ? std::vector<std::string>{"riprod.dbf"}
@@ -247,7 +250,10 @@ TEST_F(Ampliar, HostileFoldersLoseNothing) {
     expected.push_back("");
   }
   EXPECT_EQ(lines(r.out), expected) << r.out;
-  const std::string logged = "Registros al\x82m do total do cabe\x87" "alho deixados de fora: 3 (" + root + "/RIITEM.DBF)\r\n";
+  const std::string logged =
+      "Registros al\x82m do total do cabe\x87"
+      "alho deixados de fora: 3 (" +
+      root + "/RIITEM.DBF)\r\n";
   EXPECT_NE(readFile(data_ / "MANUT.LOG").find(logged), std::string::npos);
 }
 

@@ -74,15 +74,16 @@ TEST(ErrorPath, TablesThatWouldLoseDataAreLeftAsTheyAre) {
   for (const auto& c : cases) {
     testsupport::TempDir root;
     const fs::path data = root / "dados";
-    const std::string make = "/usr/bin/python3 " + testsupport::sourceDir() + "/tests/tools/dbf_tool.py make '" +
-                             data.string() + "'";
+    const std::string make = "/usr/bin/python3 " + testsupport::sourceDir() +
+                             "/tests/tools/dbf_tool.py make '" + data.string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     c.damage(data);
     auto tables = [&] {
       std::map<std::string, std::string> files;
       for (const auto& e : fs::recursive_directory_iterator(data)) {
         const std::string ext = e.path().extension().string();
-        if (e.is_regular_file() && (ext == ".DBF" || ext == ".DBT")) files[fs::relative(e.path(), data).string()] = readFile(e.path());
+        if (e.is_regular_file() && (ext == ".DBF" || ext == ".DBT"))
+          files[fs::relative(e.path(), data).string()] = readFile(e.path());
       }
       return files;
     };

@@ -134,15 +134,18 @@ std::optional<std::string> twinsInTheWay(std::string_view table, const Structure
   const std::string asked = os::upperFileName(fileNamePart(table, true)) + ".DBF";
   const bool exact = !options.tableFile.empty() || fileNamePart(tableFile, true) == asked;
   auto refusal = [&](const std::vector<std::string>& names) {
-    return "Tabela "_cp850.str() + std::string(table) + " não alterada: arquivos cujos nomes diferem só em "
-           "maiúsculas/minúsculas ("_cp850.str() + joined(names) + ")";
+    return "Tabela "_cp850.str() + std::string(table) +
+           " não alterada: arquivos cujos nomes diferem só em "
+           "maiúsculas/minúsculas ("_cp850.str() +
+           joined(names) + ")";
   };
   if (twins.size() > 1 && !exact) return refusal(twins);
   bool memoTwins = false;
   ts::findMemoFile(tableFile, &memoTwins);
   if (memoTwins) {
     std::vector<std::string> memos;
-    const std::string memoGuess = tableFile.substr(0, tableFile.size() >= 4 ? tableFile.size() - 4 : 0) + ".DBT";
+    const std::string memoGuess =
+        tableFile.substr(0, tableFile.size() >= 4 ? tableFile.size() - 4 : 0) + ".DBT";
     for (const std::string& m : os::namesIgnoringCase(memoGuess))
       if (os::isRegularFile(m)) memos.push_back(m);
     return refusal(memos);
@@ -165,12 +168,14 @@ Located locate(std::string_view table, const StructureChangeOptions& options, Ca
     where.exists = os::isRegularFile(options.tableFile);
     where.leaveAlone = !where.exists;
     if (where.exists) where.tableFile = os::fullPath(options.tableFile);
-    if (where.exists && (where.refusal = twinsInTheWay(table, options, where.tableFile))) where.leaveAlone = true;
+    if (where.exists && (where.refusal = twinsInTheWay(table, options, where.tableFile)))
+      where.leaveAlone = true;
     return where;
   }
   if (tableExists(std::string(table) + ".DBF", true)) {
     // The file the open below finds, looked at first for twins it could not tell apart.
-    if ((where.refusal = twinsInTheWay(table, options, os::fullPath(os::findCase(std::string(table) + ".DBF"))))) {
+    if ((where.refusal =
+             twinsInTheWay(table, options, os::fullPath(os::findCase(std::string(table) + ".DBF"))))) {
       where.leaveAlone = true;
       return where;
     }
@@ -204,8 +209,10 @@ std::optional<std::string> creationRefused(std::string_view table, const std::st
   const std::string literal = std::string(rt::alltrim(table)) + ".DBF";
   for (const std::string& path : {file, literal}) {
     if (os::isLink(path))
-      return "Tabela "_cp850.str() + std::string(table) + " não criada: "_cp850.str() + path + " é um link simbólico"_cp850.str();
-    if (os::exists(path)) return "Tabela "_cp850.str() + std::string(table) + " não criada: já existe "_cp850.str() + path;
+      return "Tabela "_cp850.str() + std::string(table) + " não criada: "_cp850.str() + path +
+             " é um link simbólico"_cp850.str();
+    if (os::exists(path))
+      return "Tabela "_cp850.str() + std::string(table) + " não criada: já existe "_cp850.str() + path;
   }
   return std::nullopt;
 }
@@ -290,8 +297,9 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // renamed, so the files stay as they are for a backup's memo file to be put back beside them.
   if (!source->verifyMemoPointers()) {
     store.close(store.areaOf(kSourceAlias));
-    log("Arquivo "_cp850.str() + memoName + " danificado: não guarda os memos apontados pelos registros; "_cp850.str() +
-        fullName + " não foi alterado"_cp850.str());
+    log("Arquivo "_cp850.str() + memoName +
+        " danificado: não guarda os memos apontados pelos registros; "_cp850.str() + fullName +
+        " não foi alterado"_cp850.str());
     return false;
   }
   log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
@@ -319,7 +327,9 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
     const long long size = hostFileSize(where.tableFile);
     const std::uint64_t records = source->recCount();
     const std::uint64_t holds =
-        size > source->headerLength() ? (static_cast<std::uint64_t>(size) - source->headerLength()) / source->recordLength() : 0;
+        size > source->headerLength()
+            ? (static_cast<std::uint64_t>(size) - source->headerLength()) / source->recordLength()
+            : 0;
     if (holds > records) {
       const std::string line = "Registros além do total do cabeçalho deixados de fora: "_cp850.str() +
                                std::to_string(holds - records) + " (" + fullName + ")";

@@ -463,7 +463,6 @@ void clearFolder(const fs::path& folder) {
   for (const fs::path& e : entries) fs::remove_all(e);
 }
 
-
 // The failures that reach the error handler while it lives, each answered "default" (the
 // operation fails softly), as a user choosing to go on would.
 class CollectErrors {
@@ -488,8 +487,8 @@ void patchFile(const fs::path& file, std::size_t offset, const std::string& byte
 
 std::string u16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 std::string u32(std::uint32_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-          static_cast<char>(v >> 24)};
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+          static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
 }
 
 // Readers that decode texts by the code-page mark (header byte 29) must find it unchanged.
@@ -506,7 +505,9 @@ TEST_F(StructureChange, RebuiltFilesKeepTheNamesTheTableHad) {
   const struct {
     const char* table;
     const char* memo;
-  } cases[] = {{"riitem.dbf", "riitem.dbt"}, {"Riitem.Dbf", "Riitem.Dbt"}, {"RIITEM.DBF", "riitem.dbt"},
+  } cases[] = {{"riitem.dbf", "riitem.dbt"},
+               {"Riitem.Dbf", "Riitem.Dbt"},
+               {"RIITEM.DBF", "riitem.dbt"},
                {"riitem.DBF", "RIITEM.dbt"}};
   int n = 0;
   for (const auto& c : cases) {
@@ -560,10 +561,14 @@ TEST_F(StructureChange, CaseTwinsWithoutTheExactNameAreLeftAlone) {
     std::vector<std::pair<std::string, std::string>> renames;  // made from RIITEM.DBF/.DBT
     std::vector<std::string> named;                            // listed in the log line
   } cases[] = {
-      {"twin tables", {{"RIITEM.DBF", "riitem.dbf"}, {"RIITEM.DBT", "riitem.dbt"}, {"SEGUNDA.DBF", "Riitem.dbf"},
-                       {"SEGUNDA.DBT", "Riitem.dbt"}},
+      {"twin tables",
+       {{"RIITEM.DBF", "riitem.dbf"},
+        {"RIITEM.DBT", "riitem.dbt"},
+        {"SEGUNDA.DBF", "Riitem.dbf"},
+        {"SEGUNDA.DBT", "Riitem.dbt"}},
        {d + "Riitem.dbf", d + "riitem.dbf"}},
-      {"twin memo files", {{"RIITEM.DBF", "Riitem.dbf"}, {"RIITEM.DBT", "riitem.dbt"}, {"SEGUNDA.DBT", "RIITEM.DBT"}},
+      {"twin memo files",
+       {{"RIITEM.DBF", "Riitem.dbf"}, {"RIITEM.DBT", "riitem.dbt"}, {"SEGUNDA.DBT", "RIITEM.DBT"}},
        {d + "RIITEM.DBT", d + "riitem.dbt"}},
   };
   for (const auto& c : cases) {
@@ -577,8 +582,9 @@ TEST_F(StructureChange, CaseTwinsWithoutTheExactNameAreLeftAlone) {
     EXPECT_FALSE(widen("RIITEM", 20)) << c.what;
 
     EXPECT_EQ(folderBytes(dir_.path()), files) << c.what;
-    const std::string expected = "Tabela RIITEM não alterada: arquivos cujos nomes diferem só em maiúsculas/minúsculas ("_cp850.str() +
-                                 c.named[0] + ", " + c.named[1] + ")";
+    const std::string expected =
+        "Tabela RIITEM não alterada: arquivos cujos nomes diferem só em maiúsculas/minúsculas ("_cp850.str() +
+        c.named[0] + ", " + c.named[1] + ")";
     EXPECT_EQ(logLines().back(), expected) << c.what;
   }
 }
@@ -618,9 +624,10 @@ TEST_F(StructureChange, MemoFileShorterThanItsPointersIsDamage) {
 
     EXPECT_EQ(folderBytes(dir_.path()), files) << c.what << ": nothing rebuilt, nothing renamed";
     EXPECT_EQ(errors.codes, std::vector<int>{static_cast<int>(rt::ErrorCode::Corruption)}) << c.what;
-    EXPECT_EQ(logLines().back(), "Arquivo "_cp850.str() + memo.string() +
-                                     " danificado: não guarda os memos apontados pelos registros; "_cp850.str() +
-                                     tableFile() + " não foi alterado"_cp850.str())
+    EXPECT_EQ(logLines().back(),
+              "Arquivo "_cp850.str() + memo.string() +
+                  " danificado: não guarda os memos apontados pelos registros; "_cp850.str() + tableFile() +
+                  " não foi alterado"_cp850.str())
         << c.what;
   }
 }
@@ -657,7 +664,8 @@ TEST_F(StructureChange, NoTableIsCreatedThroughALink) {
 
   EXPECT_FALSE(fs::exists(dir_.path() / "longe" / "NOVA.DBF"));
   EXPECT_TRUE(fs::is_symlink(tableFile()));
-  EXPECT_EQ(logLines().back(), "Tabela RIITEM não criada: "_cp850.str() + tableFile() + " é um link simbólico"_cp850.str());
+  EXPECT_EQ(logLines().back(),
+            "Tabela RIITEM não criada: "_cp850.str() + tableFile() + " é um link simbólico"_cp850.str());
 }
 
 // A file a folder listing found is used exactly as listed: a backslash in a folder's name is

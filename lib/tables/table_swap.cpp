@@ -42,8 +42,8 @@ std::string memoTarget(const SwapFiles& f) {
   if (!f.memoFile.empty()) return f.memoFile;
   const std::size_t dot = f.tableFile.rfind('.');
   const std::string base = dot == std::string::npos ? f.tableFile : f.tableFile.substr(0, dot);
-  const bool lower = dot != std::string::npos && dot + 1 < f.tableFile.size() && f.tableFile[dot + 1] >= 'a' &&
-                     f.tableFile[dot + 1] <= 'z';
+  const bool lower = dot != std::string::npos && dot + 1 < f.tableFile.size() &&
+                     f.tableFile[dot + 1] >= 'a' && f.tableFile[dot + 1] <= 'z';
   return base + (lower ? ".dbt" : ".DBT");
 }
 
@@ -60,11 +60,13 @@ std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, con
                      "Erro ao renomear " + f.memoName + " para " + kAsideMemo,
                      "Renomeado " + f.memoName + " para " + kAsideMemo});
   steps.push_back({'c', os::fullPath(f.newName + ".DBF"), f.tableFile,
-                   "Renomeando " + f.newName + ".DBF para " + f.fullName, "Erro ao renomear " + f.newName + ".DBF",
+                   "Renomeando " + f.newName + ".DBF para " + f.fullName,
+                   "Erro ao renomear " + f.newName + ".DBF",
                    "Renomeado " + f.newName + ".DBF para " + f.fullName});
   if (f.newHasMemo)
     steps.push_back({'d', os::fullPath(f.newName + ".DBT"), memoTarget(f),
-                     "Renomeando " + f.newName + ".DBT para " + f.memoName, "Erro ao renomear " + f.newName + ".DBT",
+                     "Renomeando " + f.newName + ".DBT para " + f.memoName,
+                     "Erro ao renomear " + f.newName + ".DBT",
                      "Renomeado de " + f.newName + ".DBT para " + f.memoName});
   return steps;
 }

@@ -1,14 +1,15 @@
 // The file layer: errno mapping, reads and writes at offsets, open-file-description locks,
 // folder listings and the case-insensitive look-up.
+#include "platform/os/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/os/files.h"
 #include "platform/os/folder_walk.h"
-#include "platform/os/paths.h"
 #include "platform/os/os_error.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/error.h"
 #include "tests/support/temp_dir.h"
 
@@ -135,8 +136,9 @@ TEST(Folders, SearchListsOnlyFilesThatCanHoldATable) {
   std::filesystem::create_symlink(d / "longe" / "RIPROD.DBF", d / "solto" / "RIPROD.DBF");
   std::filesystem::create_directories(d / "pasta" / "RIPROD.DBF");
 
-  const std::vector<std::string> expected{(d / "a\\b" / "RIPROD.DBF").string(), (d / "c" / "RIPROD.DBF").string(),
-                                          (d / "c" / "riprod.dbf").string(), (d / "ligado" / "RIPROD.DBF").string()};
+  const std::vector<std::string> expected{
+      (d / "a\\b" / "RIPROD.DBF").string(), (d / "c" / "RIPROD.DBF").string(),
+      (d / "c" / "riprod.dbf").string(), (d / "ligado" / "RIPROD.DBF").string()};
   EXPECT_EQ(findFilesNamed(dir.str(), "RIPROD.DBF"), expected);
 
   EXPECT_TRUE(isLink((d / "solto" / "RIPROD.DBF").string()));

@@ -133,7 +133,8 @@ std::size_t fileNameStart(std::string_view path) {
 
 std::vector<std::string> namesIgnoringCase(std::string_view path) {
   std::vector<std::string> out;
-  const std::size_t start = path.find_last_of(kSeparator) == std::string_view::npos ? 0 : path.find_last_of(kSeparator) + 1;
+  const std::size_t start =
+      path.find_last_of(kSeparator) == std::string_view::npos ? 0 : path.find_last_of(kSeparator) + 1;
   const std::string folder(path.substr(0, start));
   const std::string wanted = rt::upper(path.substr(start));
   if (wanted.empty()) return out;

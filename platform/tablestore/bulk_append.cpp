@@ -212,7 +212,8 @@ bool WorkArea::verifyMemoPointers() {
   std::vector<char> in(static_cast<std::size_t>(perChunk) * length);
   for (std::uint32_t done = 0; done < total;) {
     const std::uint32_t n = std::min(perChunk, total - done);
-    rt::Status read = a.dbf->readExact(a.recordOffset(done + 1), in.data(), static_cast<std::size_t>(n) * length);
+    rt::Status read =
+        a.dbf->readExact(a.recordOffset(done + 1), in.data(), static_cast<std::size_t>(n) * length);
     if (!read) {
       if (a.raise(rt::ErrorCode::Read, subcode::kRead, read, "MEMO")) continue;
       return false;
@@ -220,12 +221,14 @@ bool WorkArea::verifyMemoPointers() {
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* record = in.data() + static_cast<std::size_t>(r) * length;
       for (const dbf::Field* f : memos) {
-        const std::uint32_t block = dbf::decodeMemoBlock(std::string_view(record + f->offset, f->spec.length));
+        const std::uint32_t block =
+            dbf::decodeMemoBlock(std::string_view(record + f->offset, f->spec.length));
         if (block == 0 || static_cast<std::uint64_t>(block) * dbt::kBlockSize < memoSize.value()) continue;
-        rt::Status damaged = rt::Status::error(
-            rt::Status::Kind::Corruption, 0,
-            a.dbt->path() + ": record " + std::to_string(done + r + 1) + " points at memo block " +
-                std::to_string(block) + ", past the end of the file (" + std::to_string(memoSize.value()) + " bytes)");
+        rt::Status damaged = rt::Status::error(rt::Status::Kind::Corruption, 0,
+                                               a.dbt->path() + ": record " + std::to_string(done + r + 1) +
+                                                   " points at memo block " + std::to_string(block) +
+                                                   ", past the end of the file (" +
+                                                   std::to_string(memoSize.value()) + " bytes)");
         a.raise(rt::ErrorCode::Read, subcode::kRead, damaged, "MEMO", false, true, a.dbt->path());
         return false;
       }

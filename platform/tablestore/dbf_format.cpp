@@ -38,8 +38,8 @@ void Header::clearEncryption() {
   cryptCheck = 0;
   cryptSalt.assign(kCryptSaltSize, '\0');
   reserved.resize(kReservedSize, '\0');
-  std::fill(reserved.begin() + (kOffEncrypted - kOffReserved), reserved.begin() + (kOffCryptCheck + 4 - kOffReserved),
-            '\0');
+  std::fill(reserved.begin() + (kOffEncrypted - kOffReserved),
+            reserved.begin() + (kOffCryptCheck + 4 - kOffReserved), '\0');
 }
 
 std::uint16_t getU16(const void* p) {
@@ -211,9 +211,10 @@ rt::Result<Header> decodeHeader(std::string_view bytes, std::uint64_t fileSize, 
   // Invariant 1: what follows the last descriptor inside the header is the terminator (or the
   // 0 some writers put in its place), or nothing at all. Anything else is a descriptor the
   // header length cuts off: reading on would lose the fields that follow.
-  if (!terminated && descriptorsEnd < h.headerLength && b[descriptorsEnd] != kTerminator && b[descriptorsEnd] != '\0')
-    return corrupt(file, "header length " + std::to_string(h.headerLength) + " ends inside field descriptor " +
-                             std::to_string(h.fields.size() + 1));
+  if (!terminated && descriptorsEnd < h.headerLength && b[descriptorsEnd] != kTerminator &&
+      b[descriptorsEnd] != '\0')
+    return corrupt(file, "header length " + std::to_string(h.headerLength) +
+                             " ends inside field descriptor " + std::to_string(h.fields.size() + 1));
   // The high byte of a C width counts only when the record length agrees with it.
   long long plain = 1, extended = 1;
   for (const Field& f : h.fields) {

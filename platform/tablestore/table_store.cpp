@@ -183,8 +183,8 @@ std::string findMemoFile(std::string_view tableFile, bool* ambiguous) {
   if (os::isRegularFile(own)) return own;
   const std::size_t dot = own.size() - kMemoExtension.size();
   const std::string other = own.substr(0, dot) + (own.compare(dot, std::string::npos, kMemoExtension) == 0
-                                                        ? rt::lower(kMemoExtension)
-                                                        : std::string(kMemoExtension));
+                                                      ? rt::lower(kMemoExtension)
+                                                      : std::string(kMemoExtension));
   if (os::isRegularFile(other)) return other;
   std::vector<std::string> found;
   for (const std::string& candidate : os::namesIgnoringCase(own))
