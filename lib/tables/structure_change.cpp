@@ -217,6 +217,7 @@ std::optional<std::string> creationRefused(std::string_view table, const std::st
   return std::nullopt;
 }
 
+// _FILESIZE of a path that is already the host's own (listed or reported by the store).
 long long hostFileSize(const std::string& path) {
   auto size = os::fileSize(path);
   return size ? static_cast<long long>(size.value()) : 0;
@@ -275,7 +276,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   const bool sql = isSqlDriver(driver);
   const std::string memoFile = sql ? "" : ts::findMemoFile(where.tableFile);
   std::string heading = "Alteração de estrutura do "_cp850.str() + fullName + " de " +
-                        sizeText(hostFileSize(where.tableFile)) + " kb";
+                        sizeText(sql ? 0 : hostFileSize(where.tableFile)) + " kb";
   if (!memoFile.empty()) heading += "e " + memoName + " de " + sizeText(hostFileSize(memoFile));
   log(heading, true);
 
