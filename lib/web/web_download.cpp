@@ -1,0 +1,261 @@
+#include "lib/web/web_download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "lib/config/settings_file.h"
+#include "lib/errors/error_log.h"
+#include "lib/tables/maintenance_log.h"
+#include "lib/tables/path_names.h"
+#include "lib/tables/temp_names.h"
+#include "lib/ui/message_box.h"
+#include "platform/os/file_facts.h"
+#include "platform/os/system_info.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/date.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "platform/screen/screen.h"
+
+namespace web {
+namespace {
+
+constexpr int kConnectTries = 5;
+
+// The transfer settings every request shares; _WEBTIMEOUT (seconds) replaces both limits.
+os::http::Request baseRequest(std::string_view address) {
+  os::http::Request request;
+  request.url = std::string(address);
+  if (auto limit = rt::variables().getIf("_WEBTIMEOUT", 'N')) {
+    const long seconds = std::max(1L, static_cast<long>(limit->asInt()));
+    request.connectSeconds = seconds;
+    request.stallSeconds = seconds;
+  }
+  return request;
+}
+
+// A short file name: 1 to 8 characters, a dot, at most 3 characters, none of them a blank or a
+// character file names cannot hold (so the name never leaves the folder it is written in).
+bool isShortFileName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 8 || name.size() - dot - 1 > 3) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (i == dot) continue;
+    if (c <= ' ' || c == 0x7F || std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string tempFolderName() {
+  auto temp = os::environment("TEMP");
+  return temp && !temp->empty() ? *temp : os::tempFolder();
+}
+
+bool isConnectionFailure(int code) {
+  return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+}
+
+// The download under way, for DOWN_PROGRESS.
+struct ActiveDownload {
+  std::string title;
+  long long total = 0;
+  double startSeconds = 0;
+};
+std::optional<ActiveDownload>& activeDownload() {
+  static std::optional<ActiveDownload> active;
+  return active;
+}
+
+rt::Value webResult(long status, std::string statusText, rt::Value body) {
+  rt::Value result = rt::Value::hash();
+  result.hsh().set(rt::Value("nStatus"), rt::Value(status));
+  result.hsh().set(rt::Value("cStatus"), rt::Value(std::move(statusText)));
+  result.hsh().set(rt::Value("xResposta"), std::move(body));
+  return result;
+}
+
+// "------Rotinas-------" then one line per active routine from `first` outwards:
+// "MODULE->ROUTINE(line)", the module left out when it already holds the routine's name.
+std::string activeRoutinesText(std::size_t first) {
+  std::string text = rt::padCentre("Rotinas", 20, '-');
+  const std::vector<rt::FrameInfo> frames = rt::callStack();
+  for (std::size_t i = first; i < frames.size(); ++i) {
+    std::string module = frames[i].module ? frames[i].module : "";
+    const std::string routine = frames[i].routine ? frames[i].routine : "";
+    if (std::size_t dot = module.rfind('.'); dot != std::string::npos) module.erase(dot);
+    std::string line = module.find(routine) != std::string::npos ? "" : module + "->";
+    text += "\r\n" + line + routine + "(" + std::to_string(frames[i].line) + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<os::http::Proxy> requestProxy(std::string_view address, std::string_view settingsFile) {
+  const std::string mode = rt::alltrim(cfg::readSetting("PROXY", false, settingsFile).value_or("3"));
+  if (mode == "2") return std::nullopt;
+  if (mode == "1") {
+    os::http::Proxy proxy;
+    proxy.host = rt::alltrim(cfg::readSetting("PROXY_IP", false, settingsFile).value_or(""));
+    proxy.port = rt::alltrim(cfg::readSetting("PROXY_PORTA", false, settingsFile).value_or(""));
+    proxy.user = rt::alltrim(cfg::readSetting("PROXY_USUARIO", false, settingsFile).value_or(""));
+    // The stored password is enciphered; until the proxy settings object deciphers it, a
+    // request carries the user alone.
+    return proxy;
+  }
+  return os::http::systemProxy(address);
+}
+
+bool useProxy(std::string_view settingsFile) {
+  RT_FRAME("PROXY", "UTILIZAPROXY");
+  const std::string mode = rt::alltrim(cfg::readSetting("PROXY", false, settingsFile).value_or("3"));
+  if (mode == "2") return false;
+  if (mode == "1") return true;
+  return os::http::systemProxy("").has_value();
+}
+
+bool downloadProgress(long long received) {
+  RT_FRAME("HBTAXA", "DOWN_PROGRESS");
+  const auto& active = activeDownload();
+  ui::ProgressRequest bar;
+  bar.current = received;
+  bar.total = active ? active->total : 0;
+  bar.message = active ? active->title : std::string();
+  if (active) bar.startSeconds = active->startSeconds;
+  bar.cancellable = false;
+  ui::progressBar(bar);
+  return true;
+}
+
+bool download(std::string_view address, std::string& target, bool showFailures) {
+  RT_FRAME("HBTAXA", "DOWNLOAD");
+  if (target.empty()) {
+    // The last "/"-separated part of the address as written: for a page with a query
+    // ("consulta.asp?data=05/03/2020") that is no file name, so a temporary name is used.
+    const std::string_view last = address.substr(address.rfind('/') == std::string_view::npos ? 0 : address.rfind('/') + 1);
+    target = isShortFileName(last) ? std::string(last) : tables::tempName("TM", tempFolderName()) + ".tmp";
+  }
+
+  os::http::Request request = baseRequest(address);
+  activeDownload() = ActiveDownload{target, 0, rt::secondsSinceMidnight()};
+  request.progress = [](std::uint64_t received, std::uint64_t total) {
+    activeDownload()->total = static_cast<long long>(total);
+    return downloadProgress(static_cast<long long>(received));
+  };
+  os::http::Reply reply;
+  for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    reply = os::http::get(request);
+    if (!isConnectionFailure(reply.errorCode)) break;
+  }
+  activeDownload().reset();
+
+  bool ok = false;
+  std::string notes;
+  if (reply.completed) {
+    if (reply.status != 200) {
+      notes = ";" + reply.statusText;
+    } else {
+      cfg::memoWrite(target, reply.body);  // as on Windows, a failed write is not reported here
+      ok = true;
+    }
+  }
+  if (!ok && showFailures) {
+    notes += ";" + std::to_string(reply.errorCode) + ";" + reply.errorText;
+    if (reply.status == 404) notes = std::string(address) + ";Não está disponível.;"_cp850.str() + notes;
+    scr::screen().alert("Erro " + std::to_string(reply.status) + " !;" + notes);
+  }
+  return ok;
+}
+
+rt::Value getInfoWeb(std::string_view address, bool alertOnFailure) {
+  RT_FRAME("WSFUNC", "GETINFOWEB");
+  os::http::Request request = baseRequest(address);
+  request.proxy = requestProxy(address);
+  os::http::Reply reply = os::http::get(request);
+
+  rt::Value result;
+  long status;
+  std::string statusText;
+  if (reply.completed) {
+    status = reply.status;
+    statusText = reply.statusText;
+    result = webResult(status, statusText, rt::Value(std::move(reply.body)));
+  } else {
+    rt::ErrorRecord record = rt::ErrorRecord::make(rt::ErrorCode::Open, "HTTP", reply.errorCode, address);
+    record.description = reply.errorText;
+    err::writeErrorLog(record);
+    status = 999;
+    statusText = "Erro ao executar metodo Send(); verifique as permissões de acesso a este serviço da internet"_cp850.str();
+    result = webResult(status, statusText, rt::Value());
+  }
+  if (alertOnFailure && status != 200) {
+    scr::screen().alert("Atenção!;Erro de acesso: "_cp850.str() + std::to_string(status) + "-" + statusText + ";" +
+                        std::string(address));
+  }
+  return result;
+}
+
+rt::Value downloadFile(std::string_view address, const rt::Value& target, bool write, bool alertOnFailure) {
+  RT_FRAME("WSFUNC", "DOWNLOADFILE");
+  rt::Value result = getInfoWeb(address, alertOnFailure);
+  if (result.hsh().find(rt::Value("nStatus"))->asInt() != 200) return target;
+  const std::string name = target.isText() && !target.text().empty() ? target.text() : os::http::addressFileName(address);
+  if (write) {
+    const rt::Value* body = result.hsh().find(rt::Value("xResposta"));
+    if (name.empty() || !cfg::memoWrite(name, body->isText() ? body->text() : std::string())) return rt::Value("");
+  }
+  return rt::Value(name);
+}
+
+std::string pageHtml(std::string_view address, bool alertOnFailure) {
+  RT_FRAME("WSFUNC", "IEDOWNLOAD");
+  os::http::Reply reply = os::http::get(baseRequest(address));
+  if (reply.completed && reply.status == 200) return reply.body;
+
+  const std::string reason = reply.completed ? reply.statusText : reply.errorText;
+  const long number = reply.completed ? reply.status : reply.errorCode;
+  const std::string message = "Error ao acessar Internet Explorer;(" + reason + " " + std::to_string(number) + ")";
+  tables::writeLog("erro.log", rt::Value(message));
+  if (alertOnFailure) scr::screen().alert(message);
+  tables::writeLog("erro.log", rt::Value(activeRoutinesText(1)), /*withHeader=*/false);
+  return "";
+}
+
+namespace {
+
+std::string addressArg(std::span<rt::Value> args) { return rt::arg(args, 0).textOr(""); }
+
+rt::Value downloadRoutine(std::span<rt::Value> args) {
+  std::string target = rt::arg(args, 1).textOr("");
+  const bool ok = download(addressArg(args), target, rt::arg(args, 2).logicalOr(true));
+  if (args.size() > 1) args[1] = rt::Value(target);
+  return rt::Value(ok);
+}
+
+const rt::RoutineRegistration kRegistration{
+    {"DOWNLOAD", downloadRoutine},
+    {"DOWN_PROGRESS", [](std::span<rt::Value> args) {
+       return rt::Value(downloadProgress(rt::arg(args, 0).isNumber() ? rt::arg(args, 0).asInt() : 0));
+     }},
+    {"GETINFOWEB", [](std::span<rt::Value> args) {
+       return getInfoWeb(addressArg(args), rt::arg(args, 1).logicalOr(false));
+     }},
+    {"DOWNLOADFILE", [](std::span<rt::Value> args) {
+       return downloadFile(addressArg(args), rt::arg(args, 1), rt::arg(args, 3).logicalOr(true),
+                           rt::arg(args, 4).logicalOr(true));
+     }},
+    {"IEDOWNLOAD", [](std::span<rt::Value> args) {
+       return rt::Value(pageHtml(addressArg(args), rt::arg(args, 1).logicalOr(true)));
+     }},
+    {"UTILIZAPROXY", [](std::span<rt::Value>) { return rt::Value(useProxy()); }},
+};
+
+}  // namespace
+}  // namespace web

@@ -1,0 +1,253 @@
+#include "platform/os/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "platform/os/system_info.h"
+
+namespace os::http {
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+struct Transfer {
+  Reply* reply;
+  const ProgressCallback* progress;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->reply->body.append(data, size * count);
+  return size * count;
+}
+
+// Keeps the reason phrase of the latest status line (a redirect's reply is followed by the
+// next one's).
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    t->reply->statusText.clear();
+    std::size_t code = line.find(' ');
+    std::size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    if (phrase != std::string_view::npos) {
+      std::string_view text = line.substr(phrase + 1);
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+      t->reply->statusText = std::string(text);
+    }
+  }
+  return size * count;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->progress == nullptr || !*t->progress) return 0;
+  return (*t->progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total)) ? 0 : 1;
+}
+
+// The reason phrase of a status when the reply gave none (HTTP/2 replies have none).
+std::string standardPhrase(long status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+  }
+}
+
+std::unique_ptr<CURLU, UrlDeleter> parse(std::string_view url) {
+  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  if (!u) return nullptr;
+  std::string text(url);
+  if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+  char* scheme = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return nullptr;
+  std::string s = scheme;
+  curl_free(scheme);
+  if (s != "http" && s != "https") return nullptr;
+  char* host = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return nullptr;
+  bool hasHost = host[0] != '\0';
+  curl_free(host);
+  return hasHost ? std::move(u) : nullptr;
+}
+
+std::string part(CURLU* u, CURLUPart which) {
+  char* text = nullptr;
+  if (curl_url_get(u, which, &text, 0) != CURLUE_OK || text == nullptr) return "";
+  std::string out = text;
+  curl_free(text);
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::optional<std::string> firstSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    auto value = os::environment(name);
+    if (value && !value->empty()) return value;
+  }
+  return std::nullopt;
+}
+
+// no_proxy: entries separated by commas or blanks; "*" names every host; an entry names its
+// host and every host below it (".example.com" and "example.com" alike).
+bool bypassed(const std::string& host) {
+  auto list = firstSet({"no_proxy", "NO_PROXY"});
+  if (!list) return false;
+  const std::string h = lower(host);
+  std::string entry;
+  auto matches = [&](std::string e) {
+    e = lower(e);
+    while (!e.empty() && e.front() == '.') e.erase(0, 1);
+    if (e.empty()) return false;
+    if (e == "*") return true;
+    return h == e || (h.size() > e.size() && h.ends_with("." + e));
+  };
+  for (char c : *list + ",") {
+    if (c == ',' || c == ' ') {
+      if (matches(entry)) return true;
+      entry.clear();
+    } else {
+      entry += c;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view url) {
+  globalInit();
+  return parse(url) != nullptr;
+}
+
+std::string addressFileName(std::string_view url) {
+  globalInit();
+  auto u = parse(url);
+  if (!u) return "";
+  std::string path = part(u.get(), CURLUPART_PATH);
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<Proxy> systemProxy(std::string_view url) {
+  globalInit();
+  auto target = url.empty() ? nullptr : parse(url);
+  if (!url.empty() && !target) return std::nullopt;
+  const bool secure = target && part(target.get(), CURLUPART_SCHEME) == "https";
+  std::optional<std::string> value =
+      secure ? firstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+             : firstSet({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
+  if (!value) return std::nullopt;
+  if (target && bypassed(part(target.get(), CURLUPART_HOST))) return std::nullopt;
+  std::string text = *value;
+  if (text.find("://") == std::string::npos) text = "http://" + text;
+  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  Proxy proxy;
+  proxy.host = part(u.get(), CURLUPART_HOST);
+  proxy.port = part(u.get(), CURLUPART_PORT);
+  proxy.user = part(u.get(), CURLUPART_USER);
+  proxy.password = part(u.get(), CURLUPART_PASSWORD);
+  if (proxy.host.empty() || proxy.port.empty()) return std::nullopt;
+  return proxy;
+}
+
+Reply get(const Request& request) {
+  globalInit();
+  Reply reply;
+  if (!parse(request.url)) {
+    reply.errorCode = CURLE_URL_MALFORMAT;
+    reply.errorText = curl_easy_strerror(CURLE_URL_MALFORMAT);
+    return reply;
+  }
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) {
+    reply.errorCode = CURLE_FAILED_INIT;
+    reply.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
+    return reply;
+  }
+  CURL* c = curl.get();
+  Transfer transfer{&reply, &request.progress};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
+  // A transfer that moves less than one byte a second for stallSeconds has stalled.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+  // An empty proxy turns off libcurl's own reading of the environment: the caller decides.
+  std::string proxyAddress;
+  if (request.proxy && !request.proxy->host.empty()) {
+    proxyAddress = request.proxy->host;
+    if (!request.proxy->port.empty()) proxyAddress += ":" + request.proxy->port;
+  }
+  curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
+  if (!proxyAddress.empty() && !request.proxy->user.empty()) {
+    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy->user.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy->password.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+  }
+
+  CURLcode result = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = status;
+  if (reply.statusText.empty()) reply.statusText = standardPhrase(status);
+  if (result == CURLE_OK) {
+    reply.completed = true;
+  } else {
+    reply.errorCode = static_cast<int>(result);
+    reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    reply.body.clear();  // a cut-off body is no body
+  }
+  return reply;
+}
+
+}  // namespace os::http
