@@ -40,13 +40,15 @@ rt::Value widenRequest(const char* field, int width) {
   return rt::Value::array({rt::list(field, "C", width, 0)});
 }
 
+// `listedFile`: the table's file as the folder search found it, handed on exactly as listed.
 // `at`: the line of MAIN that asks for this table, the line a failure inside it is reported at.
-void widen(const std::string& table, const char* field, int width,
+void widen(const std::string& table, const char* field, int width, const std::string& listedFile = {},
            std::source_location at = std::source_location::current()) {
   rt::noteLine(static_cast<int>(at.line()));
   rt::Value request = widenRequest(field, width);
   tables::StructureChangeOptions options;
   options.allowWiden = true;
+  options.tableFile = listedFile;
   tables::changeStructure(table, request, options);
 }
 
@@ -111,7 +113,7 @@ void ampliarMain(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < found.size(); ++i) {
     say("Processando... " + std::to_string(i + 1) + " / " + std::to_string(found.size()) + " " + found[i]);
     say("");
-    widen(productTableName(found[i]), "CODIGO", width);
+    widen(productTableName(found[i]), "CODIGO", width, found[i]);
   }
 }
 

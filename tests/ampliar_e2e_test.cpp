@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/paths.h"
 #include "tests/support/ampliar_run.h"
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -49,6 +49,17 @@ std::vector<std::string> lines(const std::string& text, const std::string& eol =
 std::vector<std::string> dump(const fs::path& file) {
   std::string out;
   FILE* p = popen((dbfTool() + " dump '" + file.string() + "'").c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (p) pclose(p);
+  return lines(out);
+}
+
+// The same, the texts decoded as the table's code-page mark says (no encoding configured).
+std::vector<std::string> dumpByMark(const fs::path& file) {
+  std::string out;
+  FILE* p = popen((dbfTool() + " dump-by-mark '" + file.string() + "' 2>&1").c_str(), "r");
   char buf[4096];
   std::size_t n;
   while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -263,6 +274,84 @@ TEST_F(Ampliar, InATerminalTheQuestionsTakeTheirAnswersWhateverHotKeyIsPressed) 
   pane = tmux.capture();
   EXPECT_NE(pane.find("FIM=0"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("indefinida"), std::string::npos) << pane;
+}
+
+// Folders as people and other programs leave them, written by an independent writer: a table
+// named in lower case, a folder whose name holds a backslash, two tables whose names differ
+// only in case, a link named RIPROD.DBF that leads nowhere, a header that counts fewer records
+// than its file holds. Nothing may be lost; every table keeps its names and its code-page mark.
+TEST_F(Ampliar, HostileFoldersLoseNothing) {
+  const std::string tools = testsupport::sourceDir() + "/tests/tools";
+  auto makeProducts = [&](const fs::path& file, int count, const char* prefix) {
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import dbf_tool as t; "
+        "t.make_table(sys.argv[2], t.PRODUCT_FIELDS, t.product_rows(" +
+        std::to_string(count) + ", '" + prefix + "'))\" '" + tools + "' '" + file.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  };
+  fs::rename(data_ / "LOJA2" / "RIPROD.DBF", data_ / "LOJA2" / "riprod.dbf");
+  fs::create_directories(data_ / "LOJA\\3");
+  makeProducts(data_ / "LOJA\\3" / "RIPROD.DBF", 5, "B");
+  fs::create_directories(data_ / "LOJA5");
+  makeProducts(data_ / "LOJA5" / "RIPROD.DBF", 6, "M");
+  makeProducts(data_ / "LOJA5" / "riprod.dbf", 3, "m");
+  fs::create_directories(dir_.path() / "fora");
+  fs::create_directories(data_ / "LOJA4");
+  fs::create_symlink(dir_.path() / "fora" / "RIPROD.DBF", data_ / "LOJA4" / "RIPROD.DBF");
+  {  // RIITEM's header counts 57 of its 60 records
+    std::string riitem = readFile(data_ / "RIITEM.DBF");
+    riitem[4] = 57;
+    testsupport::writeFile(data_ / "RIITEM.DBF", riitem);
+  }
+  const char* products[] = {
+      "LOJA1/ANTIGA/RIPROD.DBF", "LOJA1/RIPROD.DBF",   "LOJA2/riprod.dbf", "LOJA5/RIPROD.DBF",
+      "LOJA5/riprod.dbf",        "LOJA\\3/RIPROD.DBF", "RIPROD.DBF"};
+  std::map<std::string, std::vector<std::string>> before;
+  for (const char* t : products) before[t] = dump(data_ / t);
+  for (const char* t : {"RIITEM.DBF", "RINFES.DBF"}) before[t] = dump(data_ / t);
+  ASSERT_EQ(before["RIITEM.DBF"].size(), 58u);
+
+  RunResult r = runAmpliar(data_, "20", "SS");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+  for (const char* t : products) expectWidened(before[t], dump(data_ / t), "CODIGO", t);
+  for (const char* t : {"RIITEM.DBF", "RINFES.DBF"}) {
+    std::vector<std::string> after = dump(data_ / t);
+    expectWidened(before[t], after, "PRODUTO", t);
+    // The code-page mark came through: a reader that decodes by it reads the same texts.
+    EXPECT_EQ(dumpByMark(data_ / t), after) << t;
+  }
+  EXPECT_EQ(dumpByMark(data_ / "LOJA2" / "riprod.dbf"), dump(data_ / "LOJA2" / "riprod.dbf"));
+  // The rebuilt tables kept their names: nothing else in their folders.
+  for (const char* folder : {"LOJA2", "LOJA5", "LOJA\\3"}) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data_ / folder))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected =
+        std::string(folder) == "LOJA2"   ? std::vector<std::string>{"riprod.dbf"}
+        : std::string(folder) == "LOJA5" ? std::vector<std::string>{"RIPROD.DBF", "riprod.dbf"}
+                                         : std::vector<std::string>{"RIPROD.DBF"};
+    EXPECT_EQ(names, expected) << folder;
+  }
+  // The link was not followed, not listed, and nothing was created where it points.
+  EXPECT_TRUE(fs::is_symlink(data_ / "LOJA4" / "RIPROD.DBF"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "fora" / "RIPROD.DBF"));
+
+  const std::string root = fs::canonical(data_).string();
+  std::vector<std::string> expected{
+      "Registros além do total do cabeçalho deixados de fora: 3 (" + root + "/RIITEM.DBF)",
+      "Lendo sub-pastas de produtos... "};
+  for (std::size_t i = 0; i < std::size(products); ++i) {
+    expected.push_back("Processando... " + std::to_string(i + 1) + " / 7 " + root + "/" + products[i]);
+    expected.push_back("");
+  }
+  EXPECT_EQ(lines(r.out), expected) << r.out;
+  const std::string logged =
+      "Registros al\x82m do total do cabe\x87"
+      "alho deixados de fora: 3 (" +
+      root + "/RIITEM.DBF)\r\n";
+  EXPECT_NE(readFile(data_ / "MANUT.LOG").find(logged), std::string::npos);
 }
 
 // A journal of an interrupted swap that cannot be read: nothing may change while it may

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,52 @@ TEST(ErrorPath, AFullDiskLeavesTheLogsWholeAndSaysWhy) {
   for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ERRO.LOG", "RIITEM.DBF", "ocupa"}));
+}
+
+// Tables that a rebuild would make lose data, written by an independent writer and then
+// damaged: each ends the run through the error handler's quit path, and every table and memo
+// file of the folder is left byte for byte as it was (nothing rebuilt, nothing renamed).
+TEST(ErrorPath, TablesThatWouldLoseDataAreLeftAsTheyAre) {
+  if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-dbf / python3-dbfread missing for /usr/bin/python3";
+  const struct {
+    const char* what;
+    void (*damage)(const fs::path& data);
+  } cases[] = {
+      {"header length word with room for 5 of its 9 field descriptors",
+       [](const fs::path& data) {
+         std::string t = readFile(data / "RIITEM.DBF");
+         t[8] = static_cast<char>(32 + 5 * 32 + 1);
+         t[9] = 0;
+         testsupport::writeFile(data / "RIITEM.DBF", t);
+       }},
+      {"memo file emptied under the records' pointers",
+       [](const fs::path& data) { testsupport::writeFile(data / "RIITEM.DBT", ""); }},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir root;
+    const fs::path data = root / "dados";
+    const std::string make = "/usr/bin/python3 " + testsupport::sourceDir() +
+                             "/tests/tools/dbf_tool.py make '" + data.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    c.damage(data);
+    auto tables = [&] {
+      std::map<std::string, std::string> files;
+      for (const auto& e : fs::recursive_directory_iterator(data)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".DBF" || ext == ".DBT"))
+          files[fs::relative(e.path(), data).string()] = readFile(e.path());
+      }
+      return files;
+    };
+    const auto before = tables();
+
+    RunResult r = runAmpliar(data, "20", "SSOQx");
+
+    EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("\r\nError DBFNTX/"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_TRUE(tables() == before) << c.what << ": a table or memo file changed";
+  }
 }
 
 }  // namespace

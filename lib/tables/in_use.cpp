@@ -30,11 +30,15 @@ constexpr std::string_view kProbeAlias = "_Excl";
 // another open of this one) holds the file.
 bool probeHeld(std::string_view table, const std::string& driver) {
   ts::TableStore& store = ts::store();
+  // A file named exactly as given (the store's own path of a table) is probed as it is; other
+  // names in the host's form.
+  const std::string given = rt::alltrim(table);
+  const std::string path = os::isRegularFile(given) ? given : os::hostPath(given);
   // A missing table is not in use; the probe does not turn it into an error dialog.
-  if (store.findTable(os::hostPath(rt::alltrim(table))).empty()) return false;
+  if (store.findTable(path).empty()) return false;
   const int previous = store.current();
   ts::OpenRequest request;
-  request.path = os::hostPath(rt::alltrim(table));
+  request.path = path;
   request.alias = std::string(kProbeAlias);
   request.mode = ts::OpenMode::Exclusive;
   request.newArea = true;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -33,18 +34,39 @@ std::string listedFile(std::string_view path) {
   return os::exists(found) && !os::isFolder(found) ? found : std::string();
 }
 
-rt::Status renameOnce(std::string_view from, std::string_view to) {
-  if (std::string target = listedFile(to); !target.empty()) os::remove(target);
-  std::string source = os::findCase(rt::alltrim(from));
-  return os::rename(source, os::newFilePath(rt::alltrim(to)));
+// One rename between host paths. The file replaced is the one at exactly the target's name:
+// on a case-sensitive file system a name that differs only in case is another file (another
+// table), never removed here.
+rt::Status renameExact(const std::string& from, const std::string& to) {
+  if (os::exists(to) && !os::isFolder(to)) os::remove(to);
+  return os::rename(from, to);
 }
+
+rt::Status renameOnce(std::string_view from, std::string_view to) {
+  return renameExact(os::findCase(rt::alltrim(from)), os::newFilePath(rt::alltrim(to)));
+}
+
+bool renameWithRetries(std::string_view from, std::string_view to, bool ask,
+                       const std::function<rt::Status()>& once);
 
 }  // namespace
 
 bool renameFile(std::string_view from, std::string_view to, bool ask) {
   RT_FRAME("LIBTAB", "RENFILE");
+  return renameWithRetries(from, to, ask, [&] { return renameOnce(from, to); });
+}
+
+bool renameHostFile(const std::string& from, const std::string& to, bool ask) {
+  RT_FRAME("LIBTAB", "RENFILE");
+  return renameWithRetries(from, to, ask, [&] { return renameExact(from, to); });
+}
+
+namespace {
+
+bool renameWithRetries(std::string_view from, std::string_view to, bool ask,
+                       const std::function<rt::Status()>& once) {
   for (int attempt = 1;; ++attempt) {
-    rt::Status status = renameOnce(from, to);
+    rt::Status status = once();
     if (status.isOk()) return true;
     if (ask) {
       ui::AlertRequest alert;
@@ -60,6 +82,8 @@ bool renameFile(std::string_view from, std::string_view to, bool ask) {
   }
 }
 
+}  // namespace
+
 bool renameLong(std::string_view fromArg, std::string_view toArg, std::string_view folder, bool replace) {
   RT_FRAME("LIBTAB", "NOMELONGO");
   std::string from = rt::alltrim(fromArg);
@@ -69,17 +93,22 @@ bool renameLong(std::string_view fromArg, std::string_view toArg, std::string_vi
     from = joinPath(dir, fileNamePart(from));
     to = joinPath(dir, fileNamePart(to));
   }
-  if (replace && !listedFile(to).empty()) {
-    os::remove(listedFile(to));
+  // The target replaced is the file at exactly that name, never a twin differing in case.
+  auto exactTarget = [&] {
+    const std::string t = os::newFilePath(to);
+    return os::exists(t) && !os::isFolder(t) ? t : std::string();
+  };
+  if (replace && !exactTarget().empty()) {
+    os::remove(exactTarget());
     std::this_thread::sleep_for(kReplacePause);
   }
   for (;;) {
     rt::Status status = os::rename(os::findCase(from), os::newFilePath(to));
     if (status.isOk()) return true;
-    if (status.osCode() == kTargetExists && !listedFile(to).empty()) {
+    if (status.osCode() == kTargetExists && !exactTarget().empty()) {
       const std::string question = "O arquivo de destino;" + to + ";" + "já existe, deseja substitui-lo?"_cp850.str();
       if (ui::alertBox(rt::Value(question), std::vector<std::string>{" Sim ", " Nao "}) == 1) {
-        os::remove(listedFile(to));
+        os::remove(exactTarget());
         std::this_thread::sleep_for(kReplacePause);
         continue;
       }

@@ -13,6 +13,11 @@ namespace tables {
 // Callers for whom `to` holds the only copy of something must not name it as target.
 bool renameFile(std::string_view from, std::string_view to, bool ask = false);
 
+// RENFILE for paths that are already the host's own (a folder listing's, the table store's):
+// used exactly as written, never translated or looked up without regard to case; the file
+// replaced is only the one at exactly `to`.
+bool renameHostFile(const std::string& from, const std::string& to, bool ask = false);
+
 // NOMELONGO: rename with folder joining and the "já existe" / "Repetir" questions.
 bool renameLong(std::string_view from, std::string_view to, std::string_view folder = "",
                 bool replace = true);

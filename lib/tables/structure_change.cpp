@@ -111,11 +111,50 @@ bool changeOnSqlServer(std::string_view table, const ts::TableStructure& structu
 
 struct Located {
   bool exists = false;
+  // Something is there that must be neither changed nor replaced by a new table: a file that
+  // cannot be opened (the error handler has heard of it), a listed file that is gone.
+  bool leaveAlone = false;
+  std::optional<std::string> refusal;  // why it is left alone, for MANUT.LOG
   std::string tableFile;  // as the store reports it
 };
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// Twins that differ only in case (RIITEM.DBF and riitem.dbf in one folder, or their memo
+// files) are two tables on this file system. The table meant is the one whose name is exactly
+// the name asked for, or the one a listing gave; otherwise nobody can say which is meant, and
+// both are left alone. Returns the line for MANUT.LOG when the table must be left alone.
+std::optional<std::string> twinsInTheWay(std::string_view table, const StructureChangeOptions& options,
+                                         const std::string& tableFile) {
+  const std::vector<std::string> twins = os::namesIgnoringCase(tableFile);
+  const std::string asked = os::upperFileName(fileNamePart(table, true)) + ".DBF";
+  const bool exact = !options.tableFile.empty() || fileNamePart(tableFile, true) == asked;
+  auto refusal = [&](const std::vector<std::string>& names) {
+    return "Tabela "_cp850.str() + std::string(table) +
+           " não alterada: arquivos cujos nomes diferem só em "
+           "maiúsculas/minúsculas ("_cp850.str() +
+           joined(names) + ")";
+  };
+  if (twins.size() > 1 && !exact) return refusal(twins);
+  bool memoTwins = false;
+  ts::findMemoFile(tableFile, &memoTwins);
+  if (memoTwins) {
+    std::vector<std::string> memos;
+    const std::string memoGuess =
+        tableFile.substr(0, tableFile.size() >= 4 ? tableFile.size() - 4 : 0) + ".DBT";
+    for (const std::string& m : os::namesIgnoringCase(memoGuess))
+      if (os::isRegularFile(m)) memos.push_back(m);
+    return refusal(memos);
+  }
+  return std::nullopt;
+}
+
 // Step 3: the table open in this program under its name, or its file, or nothing.
-Located locate(std::string_view table, CallerState& caller) {
+Located locate(std::string_view table, const StructureChangeOptions& options, CallerState& caller) {
   Located where;
   ts::TableStore& store = ts::store();
   if (int area = store.areaOf(table)) {
@@ -125,7 +164,21 @@ Located locate(std::string_view table, CallerState& caller) {
     where.exists = true;
     return where;
   }
+  if (!options.tableFile.empty()) {
+    where.exists = os::isRegularFile(options.tableFile);
+    where.leaveAlone = !where.exists;
+    if (where.exists) where.tableFile = os::fullPath(options.tableFile);
+    if (where.exists && (where.refusal = twinsInTheWay(table, options, where.tableFile)))
+      where.leaveAlone = true;
+    return where;
+  }
   if (tableExists(std::string(table) + ".DBF", true)) {
+    // The file the open below finds, looked at first for twins it could not tell apart.
+    if ((where.refusal =
+             twinsInTheWay(table, options, os::fullPath(os::findCase(std::string(table) + ".DBF"))))) {
+      where.leaveAlone = true;
+      return where;
+    }
     OpenOptions shared;
     RT_LINE();
     int area = openTable(table, shared);
@@ -135,9 +188,40 @@ Located locate(std::string_view table, CallerState& caller) {
       where.tableFile = store.area(own)->fullPath();
       store.close(own);
       where.exists = true;
+    } else {
+      where.leaveAlone = true;  // there, but it could not be opened: never created over
     }
   }
   return where;
+}
+
+// The file a missing table is created as: the name as the system writes it, in the host's form.
+std::string newTableFile(std::string_view table) {
+  if (rt::upper(rt::alltrim(table).substr(0, 4)) == ts::kMemPrefix) return rt::alltrim(table);  // no folder
+  std::string path = os::newFilePath(rt::alltrim(table));
+  if (path.find('.', os::fileNameStart(path)) == std::string::npos) path += ".DBF";
+  return os::fullPath(path);
+}
+
+// Step 3.3 with what a listing cannot show: a table is created only where nothing is. A link
+// (even one that leads nowhere) would have it written wherever it points; a folder or a hidden
+// file is not a table to replace. Returns the line for MANUT.LOG when nothing may be created.
+std::optional<std::string> creationRefused(std::string_view table, const std::string& file) {
+  const std::string literal = std::string(rt::alltrim(table)) + ".DBF";
+  for (const std::string& path : {file, literal}) {
+    if (os::isLink(path))
+      return "Tabela "_cp850.str() + std::string(table) + " não criada: "_cp850.str() + path +
+             " é um link simbólico"_cp850.str();
+    if (os::exists(path))
+      return "Tabela "_cp850.str() + std::string(table) + " não criada: já existe "_cp850.str() + path;
+  }
+  return std::nullopt;
+}
+
+// _FILESIZE of a path that is already the host's own (listed or reported by the store).
+long long hostFileSize(const std::string& path) {
+  auto size = os::fileSize(path);
+  return size ? static_cast<long long>(size.value()) : 0;
 }
 
 bool changeStructureSteps(std::string_view table, rt::Value& fields, const StructureChangeOptions& options,
@@ -156,10 +240,19 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   const std::vector<RequestedField> request = normaliseRequest(fields);
 
   // 3.
-  Located where = locate(table, caller);
+  Located where = locate(table, options, caller);
+  if (where.refusal) {
+    log(*where.refusal, true);
+    return false;
+  }
   if (!where.exists) {
-    if (options.onlyExisting) return false;
-    return store.create(table, requestedStructure(request), driver);
+    if (options.onlyExisting || where.leaveAlone || !options.tableFile.empty()) return false;
+    const std::string file = newTableFile(table);
+    if (std::optional<std::string> refused = creationRefused(table, file)) {
+      log(*refused, true);
+      return false;
+    }
+    return store.create(file, requestedStructure(request), driver);
   }
   const std::string fullName = os::upperFileName(where.tableFile);
   const std::string memoName = fullName.substr(0, fullName.size() >= 4 ? fullName.size() - 4 : 0) + ".DBT";
@@ -171,6 +264,9 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   if (!store.open(original)) return false;
   ts::WorkArea* source = store.area(store.areaOf(kSourceAlias));
   const std::uint64_t total = source->recCount();
+  // The rebuilt table keeps the code-page mark, so that readers that go by it decode its
+  // texts as before.
+  const std::uint8_t codePage = source->codePage();
   setCounter(kTotalCounter, total);
   StructurePlan plan = planStructure(source->structure(), request, options.allowWiden);
   store.close(store.areaOf(kSourceAlias));
@@ -179,11 +275,10 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // 7-8.
   caller.output.sendToScreen();
   const bool sql = isSqlDriver(driver);
-  const std::string memoFile = sql ? "" : os::findIgnoringCase(
-      where.tableFile.substr(0, where.tableFile.size() - 4) + ".DBT");
+  const std::string memoFile = sql ? "" : ts::findMemoFile(where.tableFile);
   std::string heading = "Alteração de estrutura do "_cp850.str() + fullName + " de " +
-                        sizeText(listedFileSize(where.tableFile)) + " kb";
-  if (!memoFile.empty()) heading += "e " + memoName + " de " + sizeText(listedFileSize(memoFile));
+                        sizeText(sql ? 0 : hostFileSize(where.tableFile)) + " kb";
+  if (!memoFile.empty()) heading += "e " + memoName + " de " + sizeText(hostFileSize(memoFile));
   log(heading, true);
 
   // 9-10.
@@ -199,6 +294,17 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   openTable(where.tableFile, exclusive);
   source = store.area(store.areaOf(kSourceAlias));
   if (!source) return false;
+  // A memo file that cannot hold the blocks the records point at has lost texts: a rebuild
+  // would carry the pointers into a fresh memo file, where the next memo written lands on a
+  // block a record already points at. The error handler hears of it and nothing is rebuilt or
+  // renamed, so the files stay as they are for a backup's memo file to be put back beside them.
+  if (!source->verifyMemoPointers()) {
+    store.close(store.areaOf(kSourceAlias));
+    log("Arquivo "_cp850.str() + memoName +
+        " danificado: não guarda os memos apontados pelos registros; "_cp850.str() + fullName +
+        " não foi alterado"_cp850.str());
+    return false;
+  }
   log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
   // The new table's name is claimed before its file is written, so that no other run takes
   // its files for what a dead run left behind.
@@ -209,7 +315,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   }
   const std::string newName = claim.name();
   RT_LINE();
-  if (!store.create(newName, plan.structure)) {
+  if (!store.create(newName, plan.structure, {}, codePage)) {
     store.close(store.areaOf(kSourceAlias));
     return false;
   }
@@ -227,6 +333,22 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
 
   // 14-15.
   log("Lendo dados de " + fullName);
+  // Whole records past the header's count: the count is the authority and they are not copied,
+  // but the user hears of them; they stay in the previous file, set aside as TMP.DBF.
+  {
+    const long long size = hostFileSize(where.tableFile);
+    const std::uint64_t records = source->recCount();
+    const std::uint64_t holds =
+        size > source->headerLength()
+            ? (static_cast<std::uint64_t>(size) - source->headerLength()) / source->recordLength()
+            : 0;
+    if (holds > records) {
+      const std::string line = "Registros além do total do cabeçalho deixados de fora: "_cp850.str() +
+                               std::to_string(holds - records) + " (" + fullName + ")";
+      log(line);
+      scr::screen().qout(line);
+    }
+  }
   scr::Screen& screen = scr::screen();
   const std::string bottomRow = screen.saveRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol());
   BottomRowProgress bottom{std::string(table), start};
@@ -276,9 +398,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // 18-20. No wait for the table here: it has been held since before the copy.
   SwapFiles files;
   files.tableFile = where.tableFile;
-  // A different file already named like the upper-cased name keeps its place: the rebuilt
-  // table then takes the name the table had.
-  files.fullName = fullName != where.tableFile && os::exists(fullName) ? where.tableFile : fullName;
+  files.fullName = fullName;
   files.memoFile = memoFile;
   files.memoName = memoName;
   files.newName = newName;

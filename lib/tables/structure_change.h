@@ -20,6 +20,10 @@ struct StructureChangeOptions {
   bool allowWiden = false;
   std::string driver;        // "" = ASSOCIATABELA(table)
   bool onlyExisting = false; // a missing table is not created (result false)
+  // The table's file as a folder listing gave it (the conversion's product tables). It is used
+  // exactly as written, never translated or looked up again, and never created: when it is
+  // gone by the time the change runs, the result is false.
+  std::string tableFile;
 };
 
 // CRIACAMPO(table, fields, progress, allowWiden, driver, onlyExisting). `fields` is a list of

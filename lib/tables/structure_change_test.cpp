@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
@@ -119,11 +120,19 @@ std::vector<std::string> logLines() {
   return lines;
 }
 
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
 class StructureChange : public ::testing::Test {
  protected:
   void SetUp() override {
     chdir_ = std::make_unique<testsupport::ScopedChdir>(dir_.path());
-    scr::screen().reset(std::make_unique<scr::MemoryBackend>(keys_));
+    auto backend = std::make_unique<scr::MemoryBackend>(keys_);
+    backend_ = backend.get();
+    scr::screen().reset(std::move(backend));
     ts::store().closeAll();
   }
   void TearDown() override {
@@ -133,6 +142,7 @@ class StructureChange : public ::testing::Test {
   }
   // Keys the dialogs will read (set before SetUp runs by derived fixtures).
   std::string keys_;
+  scr::MemoryBackend* backend_ = nullptr;  // the console lines written
   testsupport::TempDir dir_;
   std::unique_ptr<testsupport::ScopedChdir> chdir_;
   std::string table() const { return (dir_.path() / "RIITEM").string(); }
@@ -214,6 +224,11 @@ TEST_F(StructureChange, MissingTableIsCreatedUnlessOnlyExisting) {
   EXPECT_FALSE(fs::exists("LIITEM.DBF"));
   EXPECT_TRUE(widen("LIITEM", 20));
   EXPECT_EQ(structureOf("LIITEM.DBF"), (ts::TableStructure{{"PRODUTO", 'C', 20, 0}}));
+  // A memory table is created in the memory area, never as a file of the folder.
+  EXPECT_TRUE(widen("MEM:LIITEM", 20));
+  EXPECT_TRUE(ts::store().memExists("MEM:LIITEM"));
+  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"LIITEM.DBF"}));
+  ts::store().memErase("MEM:LIITEM");
 }
 
 TEST_F(StructureChange, EmptyTableIsSwapped) {
@@ -471,13 +486,257 @@ int waitFor(pid_t child, int seconds = 60) {
   return -1;
 }
 
-// The files of a folder and their bytes (MANUT.LOG left out: every run writes it).
+// Every file of the working folder and below, with its bytes (the log and its lock apart).
 std::map<std::string, std::string> folderBytes(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file() && e.path().filename() != "MANUT.LOG")
+    if (e.is_regular_file() && e.path().filename().string().find("MANUT.LOG") == std::string::npos)
       files[fs::relative(e.path(), folder).string()] = readFile(e.path());
   return files;
+}
+
+// ---- hostile tables and folders: what is there is never lost ----
+
+void clearFolder(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(folder)) entries.push_back(e.path());
+  for (const fs::path& e : entries) fs::remove_all(e);
+}
+
+// The failures that reach the error handler while it lives, each answered "default" (the
+// operation fails softly), as a user choosing to go on would.
+class CollectErrors {
+ public:
+  CollectErrors()
+      : previous_(rt::installErrorHandler([this](rt::ErrorRecord& e) {
+          codes.push_back(e.genCode);
+          return rt::HandlerAnswer::fallBack();
+        })) {}
+  ~CollectErrors() { rt::installErrorHandler(previous_); }
+  std::vector<int> codes;
+
+ private:
+  rt::ErrorHandler previous_;
+};
+
+void patchFile(const fs::path& file, std::size_t offset, const std::string& bytes) {
+  std::string content = readFile(file);
+  content.replace(offset, bytes.size(), bytes);
+  testsupport::writeFile(file, content);
+}
+
+std::string u16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string u32(std::uint32_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+          static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+}
+
+// Readers that decode texts by the code-page mark (header byte 29) must find it unchanged.
+TEST_F(StructureChange, RebuiltTableKeepsTheCodePageMark) {
+  makeItemTable(tableFile());
+  patchFile(tableFile(), 29, "\x03");
+  ASSERT_TRUE(widen("RIITEM", 20));
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+  EXPECT_EQ(readFile(tableFile())[29], '\x03');
+}
+
+// Programs open the table by the names its files have: the rebuilt files take exactly those.
+TEST_F(StructureChange, RebuiltFilesKeepTheNamesTheTableHad) {
+  const struct {
+    const char* table;
+    const char* memo;
+  } cases[] = {{"riitem.dbf", "riitem.dbt"},
+               {"Riitem.Dbf", "Riitem.Dbt"},
+               {"RIITEM.DBF", "riitem.dbt"},
+               {"riitem.DBF", "RIITEM.dbt"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = dir_.path() / ("caso" + std::to_string(++n));
+    fs::create_directories(folder);
+    makeItemTable((folder / "FEITA.DBF").string());
+    fs::rename(folder / "FEITA.DBF", folder / c.table);
+    fs::rename(folder / "FEITA.DBT", folder / c.memo);
+    const std::vector<Row> before = readRows((folder / c.table).string());
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_TRUE(widen((folder / "RIITEM").string(), 20)) << c.table;
+
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{c.table, c.memo})) << c.table;
+    expectSameRows(before, readRows((folder / c.table).string()));
+    EXPECT_EQ(structureOf((folder / c.table).string())[1].length, 20) << c.table;
+  }
+  // A table that gets its first memo field: the memo file is named like the table file.
+  const fs::path folder = dir_.path() / "semmemo";
+  fs::create_directories(folder);
+  ASSERT_TRUE(ts::store().create((folder / "riprod.dbf").string(), {{"CODIGO", 'C', 14, 0}}));
+  rt::Value request = rt::list("OBS", "M", 10, 0);
+  ASSERT_TRUE(changeStructure((folder / "RIPROD").string(), request, {}));
+  EXPECT_EQ(namesIn(folder), (std::set<std::string>{"riprod.dbf", "riprod.dbt"}));
+}
+
+// RIITEM.DBF and riitem.dbf are two tables on this file system: changing one leaves the other
+// byte for byte, memo file included.
+TEST_F(StructureChange, CaseTwinsAreTwoTables) {
+  makeItemTable(tableFile());
+  makeItemTable((dir_.path() / "riitem.dbf").string(), 12);
+  ASSERT_TRUE(fs::exists(dir_.path() / "riitem.dbt"));
+  const std::string twinDbf = readFile(dir_.path() / "riitem.dbf");
+  const std::string twinDbt = readFile(dir_.path() / "riitem.dbt");
+  const std::vector<Row> before = readRows(tableFile());
+
+  ASSERT_TRUE(widen("RIITEM", 20));
+
+  expectSameRows(before, readRows(tableFile()));
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+  EXPECT_EQ(readFile(dir_.path() / "riitem.dbf"), twinDbf);
+  EXPECT_EQ(readFile(dir_.path() / "riitem.dbt"), twinDbt);
+}
+
+// When the twins leave no way to tell which table is meant, both are left alone and MANUT.LOG
+// says why.
+TEST_F(StructureChange, CaseTwinsWithoutTheExactNameAreLeftAlone) {
+  const std::string d = dir_.path().string() + "/";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> renames;  // made from RIITEM.DBF/.DBT
+    std::vector<std::string> named;                            // listed in the log line
+  } cases[] = {
+      {"twin tables",
+       {{"RIITEM.DBF", "riitem.dbf"},
+        {"RIITEM.DBT", "riitem.dbt"},
+        {"SEGUNDA.DBF", "Riitem.dbf"},
+        {"SEGUNDA.DBT", "Riitem.dbt"}},
+       {d + "Riitem.dbf", d + "riitem.dbf"}},
+      {"twin memo files",
+       {{"RIITEM.DBF", "Riitem.dbf"}, {"RIITEM.DBT", "riitem.dbt"}, {"SEGUNDA.DBT", "RIITEM.DBT"}},
+       {d + "RIITEM.DBT", d + "riitem.dbt"}},
+  };
+  for (const auto& c : cases) {
+    clearFolder(dir_.path());
+    makeItemTable(tableFile());
+    makeItemTable((dir_.path() / "SEGUNDA.DBF").string(), 7);
+    for (const auto& [from, to] : c.renames) fs::rename(dir_.path() / from, dir_.path() / to);
+    fs::remove(dir_.path() / "SEGUNDA.DBF");
+    const auto files = folderBytes(dir_.path());
+
+    EXPECT_FALSE(widen("RIITEM", 20)) << c.what;
+
+    EXPECT_EQ(folderBytes(dir_.path()), files) << c.what;
+    const std::string expected =
+        "Tabela RIITEM não alterada: arquivos cujos nomes diferem só em maiúsculas/minúsculas ("_cp850.str() +
+        c.named[0] + ", " + c.named[1] + ")";
+    EXPECT_EQ(logLines().back(), expected) << c.what;
+  }
+}
+
+// A header whose length word leaves room for fewer fields than it describes is a damaged
+// table: nothing is rebuilt, nothing renamed, and the error handler hears of it.
+TEST_F(StructureChange, HeaderShorterThanItsDescriptorsIsDamage) {
+  makeItemTable(tableFile());
+  // Seven descriptors; a header length with room for three.
+  patchFile(tableFile(), 8, u16(32 + 3 * 32 + 1));
+  const auto files = folderBytes(dir_.path());
+  CollectErrors errors;
+
+  EXPECT_FALSE(widen("RIITEM", 20));
+
+  EXPECT_EQ(folderBytes(dir_.path()), files);
+  EXPECT_EQ(errors.codes, std::vector<int>{static_cast<int>(rt::ErrorCode::Corruption)});
+}
+
+// A memo file that cannot hold the blocks the records point at has lost texts: a rebuild would
+// put a fresh memo file under the old pointers, and the next memo written would land on a
+// block a record points at. Nothing is rebuilt; the files stay for a backup's memo file.
+TEST_F(StructureChange, MemoFileShorterThanItsPointersIsDamage) {
+  const struct {
+    const char* what;
+    std::size_t keep;  // bytes of the memo file kept
+  } cases[] = {{"empty memo file", 0}, {"memo file cut after two blocks", 2 * 512}};
+  for (const auto& c : cases) {
+    clearFolder(dir_.path());
+    makeItemTable(tableFile());
+    const fs::path memo = dir_.path() / "RIITEM.DBT";
+    testsupport::writeFile(memo, readFile(memo).substr(0, c.keep));
+    const auto files = folderBytes(dir_.path());
+    CollectErrors errors;
+
+    EXPECT_FALSE(widen("RIITEM", 20)) << c.what;
+
+    EXPECT_EQ(folderBytes(dir_.path()), files) << c.what << ": nothing rebuilt, nothing renamed";
+    EXPECT_EQ(errors.codes, std::vector<int>{static_cast<int>(rt::ErrorCode::Corruption)}) << c.what;
+    EXPECT_EQ(logLines().back(),
+              "Arquivo "_cp850.str() + memo.string() +
+                  " danificado: não guarda os memos apontados pelos registros; "_cp850.str() + tableFile() +
+                  " não foi alterado"_cp850.str())
+        << c.what;
+  }
+}
+
+// Whole records past the header's count: the count is the authority, so they are not copied,
+// but the log and the console say how many were left out; TMP.DBF keeps them as they were.
+TEST_F(StructureChange, RecordsPastTheCountAreToldOf) {
+  makeItemTable(tableFile());
+  patchFile(tableFile(), 4, u32(35));
+  const std::vector<Row> counted = readRows(tableFile());
+  ASSERT_EQ(counted.size(), 35u);
+  const std::string old = readFile(tableFile());
+
+  ASSERT_TRUE(widen("RIITEM", 20));
+
+  expectSameRows(counted, readRows(tableFile()));
+  EXPECT_EQ(readFile("TMP.DBF"), old);
+  const std::string line =
+      "Registros além do total do cabeçalho deixados de fora: 5 ("_cp850.str() + tableFile() + ")";
+  const std::vector<std::string> lines = logLines();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "Lendo dados de " + tableFile());
+  EXPECT_EQ(lines[6], line);
+  EXPECT_EQ(backend_->output(), line);
+}
+
+// A table name held by a link that leads nowhere: creating the "missing" table would write a
+// file wherever the link points.
+TEST_F(StructureChange, NoTableIsCreatedThroughALink) {
+  fs::create_directories(dir_.path() / "longe");
+  fs::create_symlink(dir_.path() / "longe" / "NOVA.DBF", tableFile());
+
+  EXPECT_FALSE(widen("RIITEM", 20));
+
+  EXPECT_FALSE(fs::exists(dir_.path() / "longe" / "NOVA.DBF"));
+  EXPECT_TRUE(fs::is_symlink(tableFile()));
+  EXPECT_EQ(logLines().back(),
+            "Tabela RIITEM não criada: "_cp850.str() + tableFile() + " é um link simbólico"_cp850.str());
+}
+
+// A file a folder listing found is used exactly as listed: a backslash in a folder's name is
+// part of the name here, not a separator to translate.
+TEST_F(StructureChange, ListedFileIsUsedAsListed) {
+  const fs::path folder = dir_.path() / "loja\\1";
+  fs::create_directories(folder);
+  const std::string file = (folder / "RIPROD.DBF").string();
+  makeItemTable(file);
+  const std::vector<Row> before = readRows(file);
+
+  // Named by the system's rules, the backslash separates folders: no such table there, and
+  // none is created over the one that is.
+  const std::string old = readFile(file);
+  EXPECT_FALSE(widen((folder / "RIPROD").string(), 20));
+  EXPECT_EQ(readFile(file), old);
+  EXPECT_FALSE(fs::exists(dir_.path() / "loja"));
+
+  rt::Value request = rt::list("PRODUTO", "C", 20, 0);
+  StructureChangeOptions listed;
+  listed.allowWiden = true;
+  listed.tableFile = file;
+  ASSERT_TRUE(changeStructure((folder / "RIPROD").string(), request, listed));
+  expectSameRows(before, readRows(file));
+  EXPECT_EQ(structureOf(file)[1].length, 20);
+  EXPECT_EQ(namesIn(folder), (std::set<std::string>{"RIPROD.DBF", "RIPROD.DBT"}));
+
+  // A listed file gone by the time the change runs is not created again.
+  fs::remove(file);
+  EXPECT_FALSE(changeStructure((folder / "RIPROD").string(), request, listed));
+  EXPECT_FALSE(fs::exists(file));
 }
 
 std::vector<std::string> rebuildFiles(const fs::path& folder) {

@@ -45,8 +45,15 @@ std::string normaliseTableName(std::string_view table) {
 
 // The path the store is asked to open: the table file as the folder holds it (the folders and
 // the name looked up without regard to case) when it is there; otherwise the name as given, so
-// the store searches SET PATH and reports what is missing.
-std::string storePathOf(const std::string& name) {
+// the store searches SET PATH and reports what is missing. A table named by the exact path of
+// its file, as the table store or a folder listing gives it ("/dados/loja\1/riprod.dbf"), is
+// opened as it is: translating or upper-casing it could name another file (a twin differing
+// in case, or a folder path the backslash was never meant to separate).
+std::string storePathOf(const std::string& name, std::string_view given) {
+  const std::string exact = rt::alltrim(given);
+  if (exact.size() > 4 && rt::upper(exact.substr(exact.size() - 4)) == ts::kTableExtension &&
+      os::isRegularFile(exact))
+    return exact;
   if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return name;
   const std::string found = os::findCase(name + std::string(ts::kTableExtension));
   return os::exists(found) ? found : os::hostPath(name);
@@ -183,7 +190,7 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
 
   const int mode = (o.mode == kOpenExclusive || o.mode == kOpenReadOnly) ? o.mode : kOpenShared;
   ts::OpenRequest request;
-  request.path = storePathOf(name);
+  request.path = storePathOf(name, table);
   request.alias = alias;
   request.mode = mode == kOpenExclusive ? ts::OpenMode::Exclusive
                  : mode == kOpenReadOnly ? ts::OpenMode::ReadOnly
@@ -192,9 +199,9 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   request.driver = driver;
 
   for (;;) {
-    if (nameEmptiedBySwap(name)) {
+    if (!os::isRegularFile(request.path) && nameEmptiedBySwap(name)) {
       showHeldAndWait(name, driver);
-      request.path = storePathOf(name);
+      request.path = storePathOf(name, table);
       continue;
     }
     RT_LINE();

@@ -53,6 +53,20 @@ struct Step {
   std::string before, failed, done;  // MANUT.LOG lines
 };
 
+// Where the rebuilt memo goes: the name the table's memo file had; a table that had none gets
+// its file name with ".DBT" in the case of the table's extension ("riitem.dbf": "riitem.dbt").
+std::string memoTarget(const SwapFiles& f) {
+  if (!f.memoFile.empty()) return f.memoFile;
+  const std::size_t dot = f.tableFile.rfind('.');
+  const std::string base = dot == std::string::npos ? f.tableFile : f.tableFile.substr(0, dot);
+  const bool lower = dot != std::string::npos && dot + 1 < f.tableFile.size() &&
+                     f.tableFile[dot + 1] >= 'a' && f.tableFile[dot + 1] <= 'z';
+  return base + (lower ? ".dbt" : ".DBT");
+}
+
+// The rebuilt files take exactly the names the table's files have on disk (c and d aim at
+// tableFile and the memo's own name), so every program that opens them by those names finds
+// them; fullName and memoName are the names the log shows.
 std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, const std::string& asideMemo) {
   std::vector<Step> steps;
   steps.push_back({'a', f.tableFile, asideTable, "Renomeando " + f.fullName + " para " + kAsideTable,
@@ -62,12 +76,14 @@ std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, con
     steps.push_back({'b', f.memoFile, asideMemo, "Renomeando " + f.memoName + " para " + kAsideMemo,
                      "Erro ao renomear " + f.memoName + " para " + kAsideMemo,
                      "Renomeado " + f.memoName + " para " + kAsideMemo});
-  steps.push_back({'c', os::fullPath(f.newName + ".DBF"), f.fullName,
-                   "Renomeando " + f.newName + ".DBF para " + f.fullName, "Erro ao renomear " + f.newName + ".DBF",
+  steps.push_back({'c', os::fullPath(f.newName + ".DBF"), f.tableFile,
+                   "Renomeando " + f.newName + ".DBF para " + f.fullName,
+                   "Erro ao renomear " + f.newName + ".DBF",
                    "Renomeado " + f.newName + ".DBF para " + f.fullName});
   if (f.newHasMemo)
-    steps.push_back({'d', os::fullPath(f.newName + ".DBT"), f.memoName,
-                     "Renomeando " + f.newName + ".DBT para " + f.memoName, "Erro ao renomear " + f.newName + ".DBT",
+    steps.push_back({'d', os::fullPath(f.newName + ".DBT"), memoTarget(f),
+                     "Renomeando " + f.newName + ".DBT para " + f.memoName,
+                     "Erro ao renomear " + f.newName + ".DBT",
                      "Renomeado de " + f.newName + ".DBT para " + f.memoName});
   return steps;
 }
@@ -366,7 +382,7 @@ class LiveSwapWait {
 // names emptied by a and b.
 bool runStep(const Step& s, bool ask) {
   log(s.before);
-  if (!renameFile(s.from, s.to, ask)) {
+  if (!renameHostFile(s.from, s.to, ask)) {
     log(s.failed);
     return false;
   }
@@ -379,7 +395,7 @@ bool runStep(const Step& s, bool ask) {
 // file system changed under us, and the journal then stays for a person to look at.
 bool undoStep(const Step& s) {
   log("Desfazendo: renomeando "_cp850.str() + s.to + " para " + s.from);
-  if (os::exists(s.from) || !os::exists(s.to) || !renameFile(s.to, s.from, false)) {
+  if (os::exists(s.from) || !os::exists(s.to) || !renameHostFile(s.to, s.from, false)) {
     log("Erro ao renomear " + s.to + " para " + s.from);
     return false;
   }

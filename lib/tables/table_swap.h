@@ -45,10 +45,10 @@
 namespace tables {
 
 struct SwapFiles {
-  std::string tableFile;  // the table file as it is on disk now
-  std::string fullName;   // the table's full name (file name upper-cased): logs, target of c
-  std::string memoFile;   // the memo file on disk; "" when none is listed
-  std::string memoName;   // fullName with ".DBF" replaced by ".DBT": logs, target of d
+  std::string tableFile;  // the table file as it is on disk now: target of c
+  std::string fullName;   // the table's full name (file name upper-cased): logs
+  std::string memoFile;   // the memo file on disk, target of d; "" when none is listed
+  std::string memoName;   // fullName with ".DBF" replaced by ".DBT": logs
   std::string newName;    // the rebuilt table's name without extension, as created (TMnnnnn)
   bool newHasMemo = false;  // newName + ".DBT" is listed
 };

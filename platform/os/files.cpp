@@ -222,6 +222,16 @@ bool isFolder(std::string_view path) {
   return ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isLink(std::string_view path) {
+  struct stat st;
+  return ::lstat(std::string(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isRegularFile(std::string_view path) {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 rt::Result<std::uint64_t> fileSize(std::string_view path) {
   struct stat st;
   std::string p(path);

@@ -93,6 +93,10 @@ struct DirEntry {
 
 bool exists(std::string_view path);
 bool isFolder(std::string_view path);
+// A symbolic link, whether or not it leads anywhere (the link itself is looked at).
+bool isLink(std::string_view path);
+// A regular file, or a link that leads to one.
+bool isRegularFile(std::string_view path);
 rt::Result<std::uint64_t> fileSize(std::string_view path);
 rt::Status rename(std::string_view from, std::string_view to);
 // Renames only when nothing is at `to` (OS code 80 when something is), in one step: no other

@@ -1,12 +1,15 @@
 // The file layer: errno mapping, reads and writes at offsets, open-file-description locks,
 // folder listings and the case-insensitive look-up.
+#include "platform/os/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/os/files.h"
+#include "platform/os/folder_walk.h"
 #include "platform/os/os_error.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/error.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,6 +117,36 @@ TEST(Folders, ListingRenameRemoveAndCaseInsensitiveLookUp) {
   EXPECT_EQ(remove((dir.path() / "RIITEM.DBF").string()).osCode(), 2);
   EXPECT_EQ(fullPath((dir.path() / "SUB" / ".." / "x").string()), (dir.path() / "x").string());
   EXPECT_EQ(listFolder((dir.path() / "nada").string()).status().osCode(), 2);
+}
+
+// The search for product tables lists what can hold a table: regular files, and links that
+// lead to one; a link that leads nowhere is not listed (a table would be created where it
+// points). Names are the host's own: a backslash in a folder's name stays in the path.
+TEST(Folders, SearchListsOnlyFilesThatCanHoldATable) {
+  testsupport::TempDir dir;
+  const std::filesystem::path d = dir.path();
+  std::filesystem::create_directories(d / "a\\b");
+  testsupport::writeFile(d / "a\\b" / "RIPROD.DBF", "x");
+  std::filesystem::create_directories(d / "c");
+  testsupport::writeFile(d / "c" / "riprod.dbf", "x");
+  testsupport::writeFile(d / "c" / "RIPROD.DBF", "x");
+  std::filesystem::create_directories(d / "ligado");
+  std::filesystem::create_symlink(d / "c" / "RIPROD.DBF", d / "ligado" / "RIPROD.DBF");
+  std::filesystem::create_directories(d / "solto");
+  std::filesystem::create_symlink(d / "longe" / "RIPROD.DBF", d / "solto" / "RIPROD.DBF");
+  std::filesystem::create_directories(d / "pasta" / "RIPROD.DBF");
+
+  const std::vector<std::string> expected{
+      (d / "a\\b" / "RIPROD.DBF").string(), (d / "c" / "RIPROD.DBF").string(),
+      (d / "c" / "riprod.dbf").string(), (d / "ligado" / "RIPROD.DBF").string()};
+  EXPECT_EQ(findFilesNamed(dir.str(), "RIPROD.DBF"), expected);
+
+  EXPECT_TRUE(isLink((d / "solto" / "RIPROD.DBF").string()));
+  EXPECT_FALSE(isRegularFile((d / "solto" / "RIPROD.DBF").string()));
+  EXPECT_TRUE(isRegularFile((d / "ligado" / "RIPROD.DBF").string()));
+  EXPECT_FALSE(isRegularFile((d / "pasta" / "RIPROD.DBF").string()));
+  EXPECT_EQ(namesIgnoringCase((d / "c" / "Riprod.Dbf").string()),
+            (std::vector<std::string>{(d / "c" / "RIPROD.DBF").string(), (d / "c" / "riprod.dbf").string()}));
 }
 
 }  // namespace

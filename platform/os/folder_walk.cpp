@@ -35,7 +35,9 @@ void walk(const std::filesystem::path& folder, const std::string& wanted, std::v
     }
     if (e.is_directory(kindError)) {
       walk(e.path(), wanted, found, depth + 1);
-    } else if (upperAscii(name) == wanted) {
+    } else if (upperAscii(name) == wanted && e.is_regular_file(kindError)) {
+      // Only what holds a table: a link that leads nowhere (or to a device) is not one, and
+      // handing it on would make a table be created wherever it points.
       found.push_back(e.path().string());
     }
   }

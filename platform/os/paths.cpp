@@ -131,6 +131,20 @@ std::size_t fileNameStart(std::string_view path) {
   return start;
 }
 
+std::vector<std::string> namesIgnoringCase(std::string_view path) {
+  std::vector<std::string> out;
+  const std::size_t start =
+      path.find_last_of(kSeparator) == std::string_view::npos ? 0 : path.find_last_of(kSeparator) + 1;
+  const std::string folder(path.substr(0, start));
+  const std::string wanted = rt::upper(path.substr(start));
+  if (wanted.empty()) return out;
+  auto list = listFolder(folder.empty() ? "." : folder, true);
+  if (!list) return out;
+  for (const DirEntry& e : list.value())
+    if (rt::upper(e.name) == wanted) out.push_back(folder + e.name);
+  return out;
+}
+
 std::string upperFileName(std::string_view path) {
   if (!kCaseSensitiveNames) return rt::upper(path);
   std::size_t start = fileNameStart(path);

@@ -21,6 +21,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -63,5 +64,11 @@ std::string upperFileName(std::string_view path);
 
 // The position of the file-name part: just past the last separator or ":".
 std::size_t fileNameStart(std::string_view path);
+
+// Every entry of the folder of `path` whose name equals the file name of `path` without regard
+// to case, the exact one included, as host paths in byte order. `path` is a host path (as a
+// listing or the table store gives it) and is used as written. Two or more entries are twins
+// that only a case-sensitive file system tells apart.
+std::vector<std::string> namesIgnoringCase(std::string_view path);
 
 }  // namespace os

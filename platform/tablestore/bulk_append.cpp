@@ -184,4 +184,58 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
   return appended;
 }
 
+bool WorkArea::verifyMemoPointers() {
+  Impl& a = *impl_;
+  std::vector<const dbf::Field*> memos;
+  for (const dbf::Field& f : a.header.fields)
+    if (f.spec.type == 'M') memos.push_back(&f);
+  if (memos.empty() || !a.dbt) return true;
+  for (;;) {
+    rt::Status st = a.flushAll();
+    if (st) break;
+    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, st, "MEMO")) continue;
+    return false;
+  }
+  if (a.shared())
+    if (rt::Status st = a.readCount(); !st) {
+      a.raise(rt::ErrorCode::Read, subcode::kRead, st, "MEMO", false, true);
+      return false;
+    }
+  auto memoSize = a.dbt->size();
+  if (!memoSize) {
+    a.raise(rt::ErrorCode::Read, subcode::kRead, memoSize.status(), "MEMO", false, true, a.dbt->path());
+    return false;
+  }
+  const std::size_t length = a.header.recordLength;
+  const std::uint32_t total = a.header.count;
+  const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kChunkBytes / length));
+  std::vector<char> in(static_cast<std::size_t>(perChunk) * length);
+  for (std::uint32_t done = 0; done < total;) {
+    const std::uint32_t n = std::min(perChunk, total - done);
+    rt::Status read =
+        a.dbf->readExact(a.recordOffset(done + 1), in.data(), static_cast<std::size_t>(n) * length);
+    if (!read) {
+      if (a.raise(rt::ErrorCode::Read, subcode::kRead, read, "MEMO")) continue;
+      return false;
+    }
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const char* record = in.data() + static_cast<std::size_t>(r) * length;
+      for (const dbf::Field* f : memos) {
+        const std::uint32_t block =
+            dbf::decodeMemoBlock(std::string_view(record + f->offset, f->spec.length));
+        if (block == 0 || static_cast<std::uint64_t>(block) * dbt::kBlockSize < memoSize.value()) continue;
+        rt::Status damaged = rt::Status::error(rt::Status::Kind::Corruption, 0,
+                                               a.dbt->path() + ": record " + std::to_string(done + r + 1) +
+                                                   " points at memo block " + std::to_string(block) +
+                                                   ", past the end of the file (" +
+                                                   std::to_string(memoSize.value()) + " bytes)");
+        a.raise(rt::ErrorCode::Read, subcode::kRead, damaged, "MEMO", false, true, a.dbt->path());
+        return false;
+      }
+    }
+    done += n;
+  }
+  return true;
+}
+
 }  // namespace ts

@@ -33,6 +33,15 @@ bool Header::hasMemo() const {
   return false;
 }
 
+void Header::clearEncryption() {
+  encrypted = false;
+  cryptCheck = 0;
+  cryptSalt.assign(kCryptSaltSize, '\0');
+  reserved.resize(kReservedSize, '\0');
+  std::fill(reserved.begin() + (kOffEncrypted - kOffReserved),
+            reserved.begin() + (kOffCryptCheck + 4 - kOffReserved), '\0');
+}
+
 std::uint16_t getU16(const void* p) {
   const auto* b = static_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
@@ -94,6 +103,7 @@ rt::Status validateStructure(const TableStructure& s) {
 
 void encodeFixedHeader(const Header& h, char* out) {
   std::memset(out, 0, kHeaderSize);
+  std::memcpy(out + kOffReserved, h.reserved.data(), std::min(h.reserved.size(), kReservedSize));
   out[kOffVersion] = static_cast<char>(h.version);
   out[kOffDate] = static_cast<char>(h.year >= 1900 ? (h.year - 1900) & 0xFF : h.year & 0xFF);
   out[kOffDate + 1] = static_cast<char>(h.month);
@@ -101,15 +111,18 @@ void encodeFixedHeader(const Header& h, char* out) {
   putU32(out + kOffCount, h.count);
   putU16(out + kOffHeaderLength, h.headerLength);
   putU16(out + kOffRecordLength, h.recordLength);
-  out[kOffEncrypted] = h.encrypted ? 1 : 0;
   if (h.encrypted) {
+    out[kOffEncrypted] = 1;
     putU32(out + kOffCryptCheck, h.cryptCheck);
     std::memcpy(out + kOffCryptSalt, h.cryptSalt.data(), std::min(h.cryptSalt.size(), kCryptSaltSize));
+  } else if (out[kOffEncrypted] == 1) {
+    out[kOffEncrypted] = 0;  // never a mark that would make the next reader decrypt
   }
 }
 
-std::string encodeNewHeader(const TableStructure& s, int year, int month, int day) {
+std::string encodeNewHeader(const TableStructure& s, int year, int month, int day, std::uint8_t codePage) {
   Header h;
+  h.reserved[kOffCodePage - kOffReserved] = static_cast<char>(codePage);
   h.year = year;
   h.month = month;
   h.day = day;
@@ -157,15 +170,22 @@ rt::Result<Header> decodeHeader(std::string_view bytes, std::uint64_t fileSize, 
   h.encrypted = b[kOffEncrypted] == 1;
   h.cryptCheck = getU32(b + kOffCryptCheck);
   h.cryptSalt.assign(b + kOffCryptSalt, kCryptSaltSize);
+  h.reserved.assign(b + kOffReserved, kReservedSize);
   if (h.headerLength < kHeaderSize + kDescriptorSize) return corrupt(file, "header length " + std::to_string(h.headerLength) + " too small");
   if (h.headerLength > fileSize) return corrupt(file, "header length " + std::to_string(h.headerLength) + " past the end of the file");
   if (bytes.size() < h.headerLength) return corrupt(file, "header not fully read");
   if (h.recordLength < 2) return corrupt(file, "record length " + std::to_string(h.recordLength));
   // Descriptors until the terminator, or until the next one would pass the header's end.
   std::uint32_t offset = 1;
+  std::size_t descriptorsEnd = kHeaderSize;
+  bool terminated = false;
   for (std::size_t at = kHeaderSize; at + kDescriptorSize <= h.headerLength; at += kDescriptorSize) {
     const char* d = b + at;
-    if (d[0] == kTerminator) break;
+    if (d[0] == kTerminator) {
+      terminated = true;
+      break;
+    }
+    descriptorsEnd = at + kDescriptorSize;
     Field f;
     std::size_t n = 0;
     while (n < kDescNameSize && d[kDescName + n] != '\0') ++n;
@@ -188,6 +208,13 @@ rt::Result<Header> decodeHeader(std::string_view bytes, std::uint64_t fileSize, 
     h.fields.push_back(f);
   }
   if (h.fields.empty()) return corrupt(file, "no field descriptors");
+  // Invariant 1: what follows the last descriptor inside the header is the terminator (or the
+  // 0 some writers put in its place), or nothing at all. Anything else is a descriptor the
+  // header length cuts off: reading on would lose the fields that follow.
+  if (!terminated && descriptorsEnd < h.headerLength && b[descriptorsEnd] != kTerminator &&
+      b[descriptorsEnd] != '\0')
+    return corrupt(file, "header length " + std::to_string(h.headerLength) +
+                             " ends inside field descriptor " + std::to_string(h.fields.size() + 1));
   // The high byte of a C width counts only when the record length agrees with it.
   long long plain = 1, extended = 1;
   for (const Field& f : h.fields) {
@@ -204,7 +231,9 @@ rt::Result<Header> decodeHeader(std::string_view bytes, std::uint64_t fileSize, 
     f.offset = at;
     at += static_cast<std::uint32_t>(f.spec.length);
   }
-  if (at > h.recordLength)
+  // Invariant 2: a record length longer than the fields means fields the header does not
+  // describe; shorter, fields that do not fit.
+  if (at != h.recordLength)
     return corrupt(file, "fields need " + std::to_string(at) + " bytes, record length is " + std::to_string(h.recordLength));
   std::uint64_t room = (fileSize - h.headerLength) / h.recordLength;
   if (h.count > room)

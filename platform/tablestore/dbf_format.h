@@ -9,6 +9,8 @@
 //           4   4   record count, uint32 little-endian
 //           8   2   header length (offset of record 1)
 //          10   2   record length, deletion flag included
+//          12  20   reserved in dBASE III+; other writers keep marks here that we carry
+//                   unchanged through every header write (29: the code page, 0x02 = 850)
 //          15   1   1 = records encrypted by this store (our scheme; dBASE IV's flag byte)
 //          16   8   salt of the encryption key (our scheme; reserved bytes elsewhere)
 //          24   4   check value of the encryption password (our scheme)
@@ -23,9 +25,13 @@
 //  blanks; L 'T'/'F' ('?' or blank = not set); M block number in the DBT, right-aligned, or blanks.
 //
 // Invariants the reader checks (a file that breaks one is reported, never read past):
-//  1. 32 + 32 * fields + 1 <= headerLength
+//  1. 32 + 32 * fields <= headerLength, and the descriptors end where the header says: at a
+//     0x0D terminator, or (writers that leave it out) at the header's end; a header that ends
+//     inside a descriptor (its length word too short for the descriptors) is damaged
 //  2. recordLength == 1 + sum of field lengths, every field inside the record
 //  3. headerLength + count * recordLength <= file size
+// Legal variation is not damage: padding after the terminator, a missing terminator or 0x1A
+// end mark, whole records past the count (the count is the authority).
 #pragma once
 
 #include <cstdint>
@@ -46,10 +52,13 @@ inline constexpr std::size_t kOffDate = 1;
 inline constexpr std::size_t kOffCount = 4;
 inline constexpr std::size_t kOffHeaderLength = 8;
 inline constexpr std::size_t kOffRecordLength = 10;
+inline constexpr std::size_t kOffReserved = 12;
+inline constexpr std::size_t kReservedSize = 20;
 inline constexpr std::size_t kOffEncrypted = 15;
 inline constexpr std::size_t kOffCryptSalt = 16;
 inline constexpr std::size_t kCryptSaltSize = 8;
 inline constexpr std::size_t kOffCryptCheck = 24;
+inline constexpr std::size_t kOffCodePage = 29;
 inline constexpr std::size_t kDescName = 0;
 inline constexpr std::size_t kDescNameSize = 11;
 inline constexpr std::size_t kDescType = 11;
@@ -89,8 +98,13 @@ struct Header {
   bool encrypted = false;
   std::uint32_t cryptCheck = 0;
   std::string cryptSalt = std::string(8, '\0');
+  // Bytes 12-31 as the file holds them; the fields above overwrite the bytes they own.
+  std::string reserved = std::string(kReservedSize, '\0');
   std::vector<Field> fields;
   bool hasMemo() const;
+  std::uint8_t codePage() const { return static_cast<std::uint8_t>(reserved[kOffCodePage - kOffReserved]); }
+  // Forgets the encryption marks (a decrypted table carries none).
+  void clearEncryption();
 };
 
 std::uint16_t getU16(const void* p);
@@ -101,9 +115,12 @@ void putU32(void* p, std::uint32_t v);
 // Checks a structure for creation: widths, names, counts, record length. The message says
 // what is wrong ("field NOME: width 0").
 rt::Status validateStructure(const TableStructure& structure);
-// The header (with descriptors and terminator) of a new, empty table.
-std::string encodeNewHeader(const TableStructure& structure, int year, int month, int day);
-// The fixed 32 bytes of the header from `h` (count, date, encryption...).
+// The header (with descriptors and terminator) of a new, empty table; `codePage` goes to
+// byte 29 (0: no mark, as dBASE III+ writes).
+std::string encodeNewHeader(const TableStructure& structure, int year, int month, int day,
+                            std::uint8_t codePage = 0);
+// The fixed 32 bytes of the header from `h` (count, date, encryption...). The reserved bytes
+// are written as `h.reserved` holds them, under the ones this store owns.
 void encodeFixedHeader(const Header& h, char* out32);
 // Reads the header and descriptors. `bytes` is at least the first 32 bytes of the file and
 // should hold the whole header; `fileSize` is checked against invariants 1-3. A record count

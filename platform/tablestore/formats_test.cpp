@@ -146,6 +146,81 @@ TEST(DbfHeader, DecodesCanonicalAndPaddedHeaders) {
   EXPECT_EQ(p->fields.size(), 2u);
 }
 
+// What real writers leave after the descriptors, and records past the count: legal variation
+// that must read as the same table, never as damage.
+TEST(DbfHeader, AcceptsWhatRealWritersLeave) {
+  const std::size_t end = dbf::kHeaderSize + 2 * dbf::kDescriptorSize;  // where the terminator sits
+  const std::string t = validTable(2);
+  auto withTail = [&](const std::string& tail) {
+    std::string v = t.substr(0, end) + tail + t.substr(end + 1);
+    dbf::putU16(v.data() + dbf::kOffHeaderLength, static_cast<std::uint16_t>(end + tail.size()));
+    return v;
+  };
+  std::string pastCount = t;
+  dbf::putU32(pastCount.data() + dbf::kOffCount, 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uint32_t count;
+  } cases[] = {
+      {"no terminator", withTail(""), 2},
+      {"terminator written as 0", withTail(std::string(1, '\0')), 2},
+      {"terminator and a 0", withTail("\r" + std::string(1, '\0')), 2},
+      {"terminator and 263 bytes of padding", withTail("\r" + std::string(263, '\0')), 2},
+      {"no end mark", t.substr(0, t.size() - 1), 2},
+      {"records past the count", pastCount, 1},
+  };
+  for (const auto& c : cases) {
+    auto h = dbf::decodeHeader(c.bytes, c.bytes.size(), "T");
+    ASSERT_TRUE(h) << c.what << ": " << h.status().message();
+    EXPECT_EQ(h->fields.size(), 2u) << c.what;
+    EXPECT_EQ(h->count, c.count) << c.what;
+    EXPECT_EQ(h->headerLength + 0u, c.bytes.size() - 2 * 10u - (c.bytes.back() == '\x1A' ? 1 : 0)) << c.what;
+  }
+}
+
+// Bytes 12-31 belong to no field of ours except the encryption marks: a header write keeps
+// them as the file had them (the code page above all: readers decode the texts by it).
+TEST(DbfHeader, HeaderWritesKeepTheBytesOthersOwn) {
+  std::string t = validTable(1);
+  for (std::size_t i = dbf::kOffReserved; i < dbf::kHeaderSize; ++i) t[i] = static_cast<char>(0x40 + i);
+  t[dbf::kOffEncrypted] = 0;
+  t[dbf::kOffCodePage] = 0x02;
+  auto h = dbf::decodeHeader(t, t.size(), "T");
+  ASSERT_TRUE(h) << h.status().message();
+  EXPECT_EQ(h->codePage(), 0x02);
+  EXPECT_FALSE(h->encrypted);
+
+  h->count = 7;
+  char out[dbf::kHeaderSize];
+  dbf::encodeFixedHeader(*h, out);
+  std::string expected = t.substr(0, dbf::kHeaderSize);
+  dbf::putU32(expected.data() + dbf::kOffCount, 7);
+  EXPECT_EQ(std::string(out, sizeof out), expected);
+
+  // Encrypted: bytes 15-27 are ours; the others stay.
+  h->encrypted = true;
+  h->cryptSalt = "saltsalt";
+  h->cryptCheck = 0x04030201;
+  dbf::encodeFixedHeader(*h, out);
+  std::string encrypted = expected;
+  encrypted[dbf::kOffEncrypted] = 1;
+  encrypted.replace(dbf::kOffCryptSalt, 8, "saltsalt");
+  encrypted.replace(dbf::kOffCryptCheck, 4, "\x01\x02\x03\x04");
+  EXPECT_EQ(std::string(out, sizeof out), encrypted);
+
+  // Decrypted: the marks of the encryption go, the others stay.
+  h->clearEncryption();
+  dbf::encodeFixedHeader(*h, out);
+  std::string decrypted = expected;
+  std::fill(decrypted.begin() + dbf::kOffEncrypted, decrypted.begin() + dbf::kOffCryptCheck + 4, '\0');
+  EXPECT_EQ(std::string(out, sizeof out), decrypted);
+
+  // A new table takes the mark it is given.
+  EXPECT_EQ(dbf::encodeNewHeader({{"NOME", 'C', 4, 0}}, 2026, 1, 2, 0x57)[dbf::kOffCodePage], 0x57);
+  EXPECT_EQ(dbf::encodeNewHeader({{"NOME", 'C', 4, 0}}, 2026, 1, 2)[dbf::kOffCodePage], 0);
+}
+
 TEST(DbfHeader, ReportsDamage) {
   struct Case {
     const char* what;
@@ -162,11 +237,27 @@ TEST(DbfHeader, ReportsDamage) {
   badVersion[0] = 0x30;
   std::string zeroWidth = t;
   zeroWidth[dbf::kHeaderSize + dbf::kDescLength] = 0;
+  std::string recordPastFields = validTable(2);  // 10-byte records read as 11: 2 still fit
+  dbf::putU16(recordPastFields.data() + dbf::kOffRecordLength, 11);
+  // Ten descriptors under a header length word with room for five: reading on would make a
+  // table of the first five fields.
+  TableStructure ten;
+  for (int i = 0; i < 10; ++i) ten.push_back({"CAMPO" + std::to_string(i), 'C', 3, 0});
+  std::string tenFields = dbf::encodeNewHeader(ten, 2026, 1, 2) + std::string(31, ' ') + "\x1A";
+  dbf::putU32(tenFields.data() + dbf::kOffCount, 1);
+  const std::uint16_t fiveFields = dbf::kHeaderSize + 5 * dbf::kDescriptorSize + 1;
+  std::string headerCutsFields = tenFields;
+  dbf::putU16(headerCutsFields.data() + dbf::kOffHeaderLength, fiveFields);
+  std::string headerAndRecordCutFields = headerCutsFields;  // the record length of five fields too
+  dbf::putU16(headerAndRecordCutFields.data() + dbf::kOffRecordLength, 16);
   const Case cases[] = {{"count past the file", countTooBig},
                         {"record length under the fields", recordTooShort},
                         {"header past the end", headerPastEnd},
                         {"version", badVersion},
                         {"width 0", zeroWidth},
+                        {"record length past the fields", recordPastFields},
+                        {"header length cuts off descriptors", headerCutsFields},
+                        {"header and record length cut off descriptors", headerAndRecordCutFields},
                         {"shorter than a header", t.substr(0, 20)}};
   for (const Case& c : cases) {
     auto h = dbf::decodeHeader(c.bytes, c.bytes.size(), "T");

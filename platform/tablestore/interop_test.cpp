@@ -24,11 +24,13 @@ def line(nome, valor, data, ok, obs, deleted):
     v = 'None' if valor is None else '%.2f' % float(valor)
     d = data.isoformat() if isinstance(data, datetime.date) else 'None'
     print('|'.join([hx(nome), v, d, str(ok), hx(obs), str(deleted)]))
-if mode == 'dbfread':
+if mode in ('dbfread', 'dbfread-by-mark'):
+    # by-mark: no encoding given, dbfread decodes by the table's code-page mark (byte 29)
     from dbfread import DBF
-    t = DBF(path, encoding='cp850', char_decode_errors='strict', ignore_missing_memofile=False)
+    enc = 'cp850' if mode == 'dbfread' else None
+    t = DBF(path, encoding=enc, char_decode_errors='strict', ignore_missing_memofile=False)
     live = [(r, False) for r in t]
-    dead = [(r, True) for r in DBF(path, encoding='cp850').deleted]
+    dead = [(r, True) for r in DBF(path, encoding=enc).deleted]
     for r, deleted in live + dead:
         line(r['NOME'], r['VALOR'], r['DATA'], r['OK'], r['OBS'], deleted)
 elif mode == 'dbf-read':
@@ -159,6 +161,28 @@ TEST_F(InteropTest, WeReadTheirTables) {
     EXPECT_EQ(w.deleted(), r.deleted) << i;
   }
   EXPECT_EQ(i, 3);
+  EXPECT_TRUE(errors.empty());
+}
+
+// A header written in exclusive use keeps the bytes other writers put there: python3-dbf marks
+// its tables with code page 850 (byte 29), and readers without a configured encoding decode
+// the texts by that mark.
+TEST_F(InteropTest, ExclusiveWritesKeepTheCodePageMark) {
+  std::string path = (dir.path() / "deles.dbf").string();
+  ASSERT_EQ(python("dbf-write", path), "");
+  ASSERT_EQ(testsupport::readFile(path)[29], '\x02');
+  ASSERT_TRUE(store().open({path, "", OpenMode::Exclusive}));
+  WorkArea& w = *store().currentArea();
+  w.goTop();
+  w.fieldPut("NOME", rt::Value("Ação nova"_cp850.str()));
+  w.appendBlank();
+  w.fieldPut("NOME", rt::Value("Peça"_cp850.str()));
+  store().closeAll();
+
+  EXPECT_EQ(testsupport::readFile(path)[29], '\x02');
+  const std::string byMark = python("dbfread-by-mark", path);
+  EXPECT_EQ(byMark, python("dbfread", path));
+  EXPECT_EQ(byMark.substr(0, byMark.find('|')), hex("Ação nova"_cp850.str())) << byMark;
   EXPECT_TRUE(errors.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/date.h"
 #include "platform/runtime/settings.h"
@@ -190,7 +191,26 @@ bool TableStore::memErase(std::string_view name) {
   return ok;
 }
 
-bool TableStore::create(std::string_view pathIn, const TableStructure& structureIn, std::string_view driver) {
+std::string findMemoFile(std::string_view tableFile, bool* ambiguous) {
+  if (ambiguous) *ambiguous = false;
+  const std::string table(tableFile);
+  const std::string own = memoPathFor(table);
+  if (os::isRegularFile(own)) return own;
+  const std::size_t dot = own.size() - kMemoExtension.size();
+  const std::string other = own.substr(0, dot) + (own.compare(dot, std::string::npos, kMemoExtension) == 0
+                                                      ? rt::lower(kMemoExtension)
+                                                      : std::string(kMemoExtension));
+  if (os::isRegularFile(other)) return other;
+  std::vector<std::string> found;
+  for (const std::string& candidate : os::namesIgnoringCase(own))
+    if (os::isRegularFile(candidate)) found.push_back(candidate);
+  if (found.size() == 1) return found.front();
+  if (found.size() > 1 && ambiguous) *ambiguous = true;
+  return {};
+}
+
+bool TableStore::create(std::string_view pathIn, const TableStructure& structureIn, std::string_view driver,
+                        std::uint8_t codePage) {
   if (!driver.empty() && !providesDriver(driver)) {
     raiseDriver(driver);
     return false;
@@ -211,7 +231,7 @@ bool TableStore::create(std::string_view pathIn, const TableStructure& structure
     return false;
   }
   rt::Date today = rt::Date::today();
-  std::string header = dbf::encodeNewHeader(structure, today.year(), today.month(), today.day());
+  std::string header = dbf::encodeNewHeader(structure, today.year(), today.month(), today.day(), codePage);
   header.push_back(dbf::kEofMark);
   bool memo = false;
   for (const FieldSpec& f : structure) memo = memo || f.type == 'M';
@@ -338,9 +358,12 @@ bool TableStore::open(const OpenRequest& request) {
       }
     }
     if (s && a.header.hasMemo()) {
-      std::string mp = isMemPath(path) ? memoPathFor(path) : os::findIgnoringCase(memoPathFor(path));
+      bool twins = false;
+      std::string mp = isMemPath(path) ? memoPathFor(path) : findMemoFile(path, &twins);
       if (mp.empty()) mp = memoPathFor(path);
-      auto m = openStoreFile(mp, a.writable());
+      auto m = twins ? rt::Result<std::unique_ptr<StoreFile>>(rt::Status::error(
+                           rt::Status::Kind::Corruption, 0, mp + ": several memo files differ only in case"))
+                     : openStoreFile(mp, a.writable());
       if (m) {
         a.dbt = std::move(m.value());
       } else {

@@ -92,6 +92,10 @@ class WorkArea {
   // The bytes before the first record, and the bytes of one record (deletion flag included).
   std::uint16_t headerLength() const;
   std::uint16_t recordLength() const;
+  // The code-page mark of header byte 29 (0x02 code page 850, 0x03 Windows-1252...; 0 none).
+  std::uint8_t codePage() const;
+  // The memo file this area reads ("" when the table has no memo field).
+  std::string memoPath() const;
   int fieldPos(std::string_view name) const;  // case-insensitive; 0 when not a field
   // C: text of the field's width; N: rt::Number with the field's decimals (and width);
   // D: rt::Date (empty for blanks); L: bool; M: memo text read from the DBT.
@@ -139,6 +143,11 @@ class WorkArea {
   // (short when the handler chose "default").
   std::optional<std::uint64_t> appendAllFrom(WorkArea& source, std::span<const FieldFeed> feeds,
                                              const std::function<void(std::uint64_t done)>& perRecord);
+  // Whether every memo pointer of every record (deleted ones included) points at a block the
+  // memo file holds. A pointer past the memo file's end means texts are gone (a truncated or
+  // emptied DBT): it is reported to the error handler as a damaged memo file and the result is
+  // false. One sequential pass over the records; true at once for a table without memo fields.
+  bool verifyMemoPointers();
   bool flush();   // writes the current record, the header and indexes to the OS
   bool commit();  // flush and ask the OS to write to disk
   bool pack();    // REQUIRES exclusive use (code 37 otherwise); rebuilds the open indexes
@@ -212,7 +221,10 @@ class TableStore {
   // Creates an empty table (and its DBT when there is a memo field), replacing an existing file.
   // Bad structures (width 0, a name over 10 characters, too many fields, record too long,
   // unknown type) raise code 20 with an explaining OPERATION and return false.
-  bool create(std::string_view path, const TableStructure& structure, std::string_view driver = {});
+  // `codePage` is the code-page mark of header byte 29 (0: none; a rebuilt table takes its
+  // source's, so that readers that go by the mark decode its texts as before).
+  bool create(std::string_view path, const TableStructure& structure, std::string_view driver = {},
+              std::uint8_t codePage = 0);
   // Opens a table into a work area. On a sharing conflict raises code 21 with OS code 32 (default
   // allowed); "default" sets NETERR() and returns false.
   bool open(const OpenRequest& request);
@@ -244,6 +256,13 @@ class TableStore {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The memo file of a table file on disk: the table's name with ".DBT" (in the case of the
+// table's extension, then in the other case) as the folder holds it; otherwise the one file
+// whose name matches that without regard to case. When several files match only that way
+// (twins on a case-sensitive file system) the memo is not known: "" and `ambiguous` set.
+// "" too when there is none.
+std::string findMemoFile(std::string_view tableFile, bool* ambiguous = nullptr);
 
 // The process-wide store.
 TableStore& store();

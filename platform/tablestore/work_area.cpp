@@ -343,6 +343,8 @@ const TableStructure& WorkArea::structure() const { return impl_->structure; }
 int WorkArea::fieldCount() const { return static_cast<int>(impl_->structure.size()); }
 std::uint16_t WorkArea::headerLength() const { return impl_->header.headerLength; }
 std::uint16_t WorkArea::recordLength() const { return impl_->header.recordLength; }
+std::uint8_t WorkArea::codePage() const { return impl_->header.codePage(); }
+std::string WorkArea::memoPath() const { return impl_->dbt ? impl_->dbt->path() : std::string(); }
 
 int WorkArea::fieldPos(std::string_view name) const {
   std::string n = rt::upper(rt::alltrim(name));

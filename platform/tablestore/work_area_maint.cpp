@@ -154,9 +154,7 @@ bool WorkArea::decrypt(std::string_view password) {
   if (s && a.shared()) s = a.readCount();
   if (s) s = transformRecords(a, k);
   if (s) {
-    a.header.encrypted = false;
-    a.header.cryptCheck = 0;
-    a.header.cryptSalt.assign(dbf::kCryptSaltSize, '\0');
+    a.header.clearEncryption();
     char h[dbf::kHeaderSize];
     dbf::encodeFixedHeader(a.header, h);
     s = a.dbf->writeAt(0, h, sizeof h);

@@ -5,6 +5,9 @@ python3-dbfread reads); none of our code is used here.
   dbf_tool.py make FOLDER    writes a data folder: item tables with memos, deleted records and
                              code page 850 texts, and product tables in sub-folders
   dbf_tool.py dump FILE      prints the structure and every record, in record order
+  dbf_tool.py dump-by-mark FILE
+                             the same, the texts decoded as the table's code-page mark (header
+                             byte 29) says, as readers without a configured encoding do
 """
 import datetime
 import json
@@ -64,9 +67,9 @@ def value_text(v):
     return v if isinstance(v, (str, bool)) or v is None else repr(v)
 
 
-def dump(path):
+def dump(path, encoding='cp850'):
     import dbfread
-    table = dbfread.DBF(path, encoding='cp850', char_decode_errors='strict')
+    table = dbfread.DBF(path, encoding=encoding, char_decode_errors='strict')
     print(json.dumps([[f.name, f.type, f.length, f.decimal_count] for f in table.fields], ensure_ascii=False))
     memos = {f.name for f in table.fields if f.type == 'M'}
     live, dead = iter(table.records), iter(table.deleted)
@@ -78,7 +81,11 @@ def dump(path):
         print(json.dumps({'deleted': flag, 'values': values}, ensure_ascii=False))
 
 
+def dump_by_mark(path):
+    dump(path, encoding=None)
+
+
 if __name__ == '__main__':
-    if len(sys.argv) != 3 or sys.argv[1] not in ('make', 'dump'):
+    if len(sys.argv) != 3 or sys.argv[1] not in ('make', 'dump', 'dump-by-mark'):
         sys.exit(__doc__)
-    {'make': make, 'dump': dump}[sys.argv[1]](sys.argv[2])
+    {'make': make, 'dump': dump, 'dump-by-mark': dump_by_mark}[sys.argv[1]](sys.argv[2])
