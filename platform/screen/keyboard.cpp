@@ -9,6 +9,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
+#include "platform/screen/form.h"
 #include "platform/screen/screen_impl.h"
 
 namespace scr {
@@ -86,8 +87,8 @@ void Screen::runHotKey(int key, const KeyAction& action) {
     ~Done() { impl->runningHotKeys.erase(key); }
   } done{impl_.get(), key};
   // The action receives what the original passes: the waiting routine's name and line, and
-  // the name of the input variable (none here).
-  std::vector<rt::Value> args{rt::Value(rt::procName(0)), rt::Value(rt::procLine(0)), rt::Value("")};
+  // the name of the active input field's variable ("" outside a form).
+  std::vector<rt::Value> args{rt::Value(rt::procName(0)), rt::Value(rt::procLine(0)), rt::Value(activeVariableName())};
   if (action.isBlock()) {
     if (action.blockRef()->body) action.blockRef()->body(args);
   } else if (action.isText()) {
