@@ -190,7 +190,8 @@ bool KeyDecoder::decodeEscape(bool final) {
         mouseCol_ = v[1] - 1;
         mouseRow_ = v[2] - 1;
         int button = v[0] & 3;
-        if (v[0] & 32) keys_.push_back(key::kMouseMove);
+        if (v[0] & 64) keys_.push_back(button == 0 ? key::kWheelForward : key::kWheelBackward);
+        else if (v[0] & 32) keys_.push_back(key::kMouseMove);
         else if (button == 0) keys_.push_back(finalByte == 'M' ? key::kLeftDown : key::kLeftUp);
         else if (button == 2) keys_.push_back(finalByte == 'M' ? key::kRightDown : key::kRightUp);
       }

@@ -26,6 +26,7 @@ int maskBitOf(int key) {
     case key::kLeftUp: return mask::kLeftUp;
     case key::kRightDown: case key::kRightDoubleClick: return mask::kRightDown;
     case key::kRightUp: return mask::kRightUp;
+    case key::kWheelForward: case key::kWheelBackward: return mask::kWheel;
     default: return mask::kKeyboard;
   }
 }
@@ -43,6 +44,9 @@ int Screen::setEventMask(int mask) {
   rt::settings().set(rt::SetId::EventMask, rt::Value(mask));
   return previous;
 }
+
+int Screen::mouseRow() const { return impl_->decoder.mouseRow(); }
+int Screen::mouseCol() const { return impl_->decoder.mouseCol(); }
 
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
 

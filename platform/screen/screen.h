@@ -170,6 +170,9 @@ class Screen {
   // Waits for a key without limit (inkey(0)).
   int waitKey() { return inkey(0.0); }
   int lastKey() const { return lastKey_; }
+  // MROW()/MCOL(): where the last mouse event read from the device happened.
+  int mouseRow() const;
+  int mouseCol() const;
   void setLastKey(int key) { lastKey_ = key; }
   // NEXTKEY(): the key the next inkey() would give, left in the queue; 0 when none. Hot keys
   // are not run by a peek.
