@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "platform/runtime/hooks.h"
+#include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
 
@@ -51,6 +53,10 @@ std::pair<Attr, Attr> fieldAttrs(const Field& f) {
 constexpr int kCtrlWExtended = 535;
 constexpr int kCtrlY = 25;
 constexpr int kCtrlU = 21;
+
+// READVAR(): the variable name of the active input field, upper case; "" outside a read.
+const rt::RoutineRegistration kRegistration{
+    {"READVAR", [](std::span<rt::Value>) { return rt::Value(rt::upper(activeVariableName())); }}};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // Every wait runs the action bound to a hot key when that key arrives and goes on waiting.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/error.h"
@@ -33,6 +34,8 @@ int maskBitOf(int key) {
 
 }  // namespace
 
+static bool isMouseKey(int k) { return k >= key::kMouseMove && k <= key::kWheelBackward; }
+
 bool Screen::keyWanted(int key, int mask) const { return (maskBitOf(key) & mask) != 0; }
 
 int Screen::eventMask() const {
@@ -45,8 +48,16 @@ int Screen::setEventMask(int mask) {
   return previous;
 }
 
-int Screen::mouseRow() const { return impl_->decoder.mouseRow(); }
-int Screen::mouseCol() const { return impl_->decoder.mouseCol(); }
+int Screen::mouseRow() const { return impl_->mouseRow; }
+int Screen::mouseCol() const { return impl_->mouseCol; }
+
+// Moves the keys the decoder completed to the typed queue, with the places of mouse events.
+void Screen::pullDecoded() {
+  while (auto k = impl_->decoder.next()) {
+    impl_->typed.push_back(*k);
+    if (isMouseKey(*k)) impl_->typedMouse.push_back(impl_->decoder.takeMousePosition());
+  }
+}
 
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
 
@@ -59,6 +70,7 @@ void Screen::clearKeys() {
   impl_->pushed.clear();
   if (backend_->keepsTypeAhead()) return;
   impl_->typed.clear();
+  impl_->typedMouse.clear();
   impl_->decoder.clear();
   std::string drop;
   while (backend_->read(drop, 0) == ReadOutcome::Bytes) drop.clear();
@@ -103,11 +115,16 @@ void Screen::runHotKey(int key, const KeyAction& action) {
 std::optional<int> Screen::nextReady(int mask, bool runHotKeys) {
   for (;;) {
     while (int signal = backend_->takeSignalKey()) impl_->typed.push_back(signal);
-    while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
-    std::deque<int>& from = !impl_->pushed.empty() ? impl_->pushed : impl_->typed;
+    pullDecoded();
+    bool fromPushed = !impl_->pushed.empty();
+    std::deque<int>& from = fromPushed ? impl_->pushed : impl_->typed;
     if (from.empty()) return std::nullopt;
     int k = from.front();
     from.pop_front();
+    if (!fromPushed && isMouseKey(k) && !impl_->typedMouse.empty()) {
+      std::tie(impl_->mouseRow, impl_->mouseCol) = impl_->typedMouse.front();
+      impl_->typedMouse.pop_front();
+    }
     if (!keyWanted(k, mask)) continue;
     if (runHotKeys) {
       auto it = impl_->hotKeys.find(k);
@@ -163,10 +180,13 @@ int Screen::nextKey() {
   // Looks at what the device has without waiting; hot keys are not run by a peek.
   std::string bytes;
   if (backend_->read(bytes, 0) == ReadOutcome::Bytes) impl_->decoder.feed(bytes);
-  while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
+  pullDecoded();
   int m = eventMask();
   for (auto* q : {&impl_->pushed, &impl_->typed}) {
-    while (!q->empty() && !keyWanted(q->front(), m)) q->pop_front();
+    while (!q->empty() && !keyWanted(q->front(), m)) {
+      if (q == &impl_->typed && isMouseKey(q->front()) && !impl_->typedMouse.empty()) impl_->typedMouse.pop_front();
+      q->pop_front();
+    }
     if (!q->empty()) return q->front();
   }
   return 0;

@@ -238,6 +238,7 @@ class Screen {
   rt::Status closePrinterTarget();
   bool keyWanted(int key, int mask) const;
   std::optional<int> nextReady(int mask, bool runHotKeys);
+  void pullDecoded();
 
   std::unique_ptr<Backend> backend_;
   std::vector<Cell> cells_;

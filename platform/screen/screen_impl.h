@@ -18,6 +18,9 @@ struct Screen::Impl {
   KeyDecoder decoder;
   std::deque<int> pushed;
   std::deque<int> typed;
+  // The (row, column) of every mouse event in `typed`, in order, and of the last one taken.
+  std::deque<std::pair<int, int>> typedMouse;
+  int mouseRow = 0, mouseCol = 0;
   std::map<int, KeyAction> hotKeys;
   std::set<int> runningHotKeys;
   // What the program waits for, told on standard error when headless input runs out.
