@@ -134,7 +134,9 @@ void Form::displayAll() {
 }
 
 void Form::placeCursor(Field& field) {
-  screen().setPos(field.row, field.col + field.edit.pos() - field.edit.scrollOffset());
+  // Typed past the last position: the cursor stands after the field.
+  int after = field.edit.typedOut() ? 1 : 0;
+  screen().setPos(field.row, field.col + field.edit.pos() - field.edit.scrollOffset() + after);
 }
 
 void Form::updateBuffer() {
@@ -242,6 +244,7 @@ Form::Move Form::edit(int index) {
   Field& f = fields_[static_cast<std::size_t>(index)];
   active_ = index;
   rt::Value entryValue = vars_->get(f.name);
+  const rt::Value original = entryValue;  // what Esc puts back
   f.edit = EditBuffer(entryValue, f.picture);
   f.changed = false;
   Move move = Move::End;
@@ -297,10 +300,13 @@ Form::Move Form::edit(int index) {
     }
     if (!leaving) continue;
     if (*leaving == Move::Escape) {
-      f.edit.undo();
+      // A value assigned while the cursor stayed (a refused validation) goes back too.
+      if (!vars_->get(f.name).sameAs(original)) vars_->set(f.name, original);
+      f.edit = EditBuffer(original, f.picture);
       move = Move::Escape;
       break;
     }
+    display(f);  // the cursor where the validation sees it (after the field when typed out)
     if (leave(f, entryValue)) {
       move = ending_ ? Move::End : *leaving;
       break;

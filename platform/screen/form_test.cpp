@@ -341,6 +341,18 @@ TEST_F(FormTest, ValidationKeepsTheCursorUntilItHolds) {
   EXPECT_TRUE(r.escaped);
 }
 
+TEST_F(FormTest, EscAfterARefusedValuePutsTheValueBack) {
+  vars.values = {{"A", "ok "}};
+  Form form(vars);
+  Field& a = form.add(1, 0, "A");
+  a.valid = FieldCheck([](Form& f, Field& field) { return f.variables().get(field.name).text() == "ok "; });
+  type("no" + kEnter + kEsc);
+  ReadResult r = form.read();
+  EXPECT_TRUE(r.escaped);
+  EXPECT_EQ(vars.values["A"].text(), "ok ");
+  EXPECT_EQ(row(1), rowWith(0, "ok "));
+}
+
 TEST_F(FormTest, ValidationMayRewriteTheValue) {
   vars.values = {{"A", "     "}};
   Form form(vars);
