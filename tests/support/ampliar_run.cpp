@@ -10,10 +10,15 @@
 namespace testsupport {
 
 RunResult runAmpliar(const std::filesystem::path& folder, const std::string& args, const std::string& keys) {
+  return runBuilt("ampliar", folder, args, keys);
+}
+
+RunResult runBuilt(const std::string& program, const std::filesystem::path& folder, const std::string& args,
+                   const std::string& keys) {
   const std::filesystem::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
   const std::filesystem::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
   const std::string cmd = "cd '" + folder.string() + "' && printf '" + keys + "' | timeout 120 '" + buildDir() +
-                          "/ampliar' " + args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
+                          "/" + program + "' " + args + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
   const int status = std::system(cmd.c_str());
   RunResult r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
