@@ -17,6 +17,9 @@ namespace scr {
 
 namespace {
 
+// The longest time between the two presses of a double click.
+constexpr std::int64_t kDoubleClickMs = 500;
+
 // How long a lone ESC (or a cut sequence) may wait for the rest of a key sequence.
 constexpr int kSequenceGraceMs = 30;
 
@@ -57,6 +60,21 @@ void Screen::pullDecoded() {
     impl_->typed.push_back(*k);
     if (isMouseKey(*k)) impl_->typedMouse.push_back(impl_->decoder.takeMousePosition());
   }
+}
+
+// A left press taken from the device: a second one on the same cell soon after the first
+// is a double click.
+int Screen::doubleClick(int k) {
+  if (k != key::kLeftDown) return k;
+  std::int64_t now = backend_->nowMs();
+  if (now - impl_->lastLeftDownMs <= kDoubleClickMs && impl_->mouseRow == impl_->lastLeftRow &&
+      impl_->mouseCol == impl_->lastLeftCol) {
+    impl_->lastLeftDownMs = -1'000'000;
+    return key::kLeftDoubleClick;
+  }
+  impl_->lastLeftDownMs = now;
+  impl_->lastLeftRow = impl_->mouseRow, impl_->lastLeftCol = impl_->mouseCol;
+  return k;
 }
 
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
@@ -126,6 +144,7 @@ std::optional<int> Screen::nextReady(int mask, bool runHotKeys) {
       impl_->typedMouse.pop_front();
     }
     if (!keyWanted(k, mask)) continue;
+    if (!fromPushed) k = doubleClick(k);
     if (runHotKeys) {
       auto it = impl_->hotKeys.find(k);
       if (it != impl_->hotKeys.end() && !impl_->runningHotKeys.contains(k)) {

@@ -239,6 +239,7 @@ class Screen {
   bool keyWanted(int key, int mask) const;
   std::optional<int> nextReady(int mask, bool runHotKeys);
   void pullDecoded();
+  int doubleClick(int key);
 
   std::unique_ptr<Backend> backend_;
   std::vector<Cell> cells_;

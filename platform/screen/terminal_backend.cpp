@@ -66,7 +66,15 @@ class TerminalBackend : public Backend {
     pairsMade_.assign(257, false);
     std::signal(SIGHUP, onHangUp);
     clearok(curscr, TRUE);
+    mouseReports(true);
     return true;
+  }
+
+  // xterm mouse reports (button presses, releases and the wheel, in the SGR form the key
+  // decoder reads); off while another program has the terminal and at the end.
+  static void mouseReports(bool on) {
+    std::fputs(on ? "\033[?1000h\033[?1006h" : "\033[?1006l\033[?1000l", stdout);
+    std::fflush(stdout);
   }
 
   void present(const Frame& frame) override {
@@ -142,6 +150,7 @@ class TerminalBackend : public Backend {
   }
   void suspend() override {
     if (!cursesActive) return;
+    mouseReports(false);
     curs_set(1);
     endwin();  // the terminal's own modes back, for the program run in the foreground
   }
@@ -151,11 +160,13 @@ class TerminalBackend : public Backend {
     // drawn anew, as the program run meanwhile may have written over it.
     clearok(curscr, TRUE);
     doupdate();
+    mouseReports(true);
   }
   int deviceRows() const override { return LINES; }
   int deviceCols() const override { return COLS; }
   void close() override {
     if (!cursesActive) return;
+    mouseReports(false);
     curs_set(1);
     endwin();
     cursesActive = false;
