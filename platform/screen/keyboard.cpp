@@ -79,6 +79,13 @@ int Screen::doubleClick(int k) {
 
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
 
+void Screen::setClipboard(std::string_view text) {
+  impl_->clipboard = std::string(text);
+  backend_->clipboard(text);
+}
+
+std::string Screen::clipboard() const { return impl_->clipboard; }
+
 void Screen::keyboard(std::string_view text) {
   impl_->pushed.clear();
   for (char c : text) impl_->pushed.push_back(static_cast<unsigned char>(c));

@@ -1,7 +1,8 @@
 // Mouse events read from xterm reports: where each happened, double clicks, the wheel, and
-// the event mask.
+// the event mask; and the clipboard text.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/cp850_literal.h"
 #include "platform/screen/screen_test_fixture.h"
 
 namespace scr {
@@ -54,6 +55,19 @@ TEST_F(ScreenTest, MouseEventsOutsideTheMaskAreSkippedWithTheirPlaces) {
   EXPECT_EQ(screen->inkey(0.0), key::kLeftDown);
   EXPECT_EQ(screen->mouseRow(), 7);
   EXPECT_EQ(screen->mouseCol(), 8);
+}
+
+}  // namespace
+}  // namespace scr
+
+namespace scr {
+namespace {
+
+TEST_F(ScreenTest, ClipboardTextStaysInTheProcessAndGoesToTheDevice) {
+  EXPECT_EQ(screen->clipboard(), "");
+  screen->setClipboard("Descrição"_cp850.str());
+  EXPECT_EQ(screen->clipboard(), "Descrição"_cp850.str());
+  EXPECT_EQ(mem->clipboardSent(), "Descrição"_cp850.str());
 }
 
 }  // namespace

@@ -209,6 +209,10 @@ class Screen {
   void bell();
   void tone(double frequencyHz, double seconds);
   void setTitle(std::string_view title);
+  // Clipboard text (code page 850): kept in the process, and handed to the device (the
+  // terminal's clipboard sequence) when set.
+  void setClipboard(std::string_view text);
+  std::string clipboard() const;
   std::string title() const { return title_; }
 
   // ---- Handing the console over ---------------------------------------------------------

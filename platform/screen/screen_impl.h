@@ -26,6 +26,7 @@ struct Screen::Impl {
   int lastLeftRow = -1, lastLeftCol = -1;
   std::map<int, KeyAction> hotKeys;
   std::set<int> runningHotKeys;
+  std::string clipboard;
   // What the program waits for, told on standard error when headless input runs out.
   std::string waitingFor;
 

@@ -139,6 +139,25 @@ class TerminalBackend : public Backend {
     std::fputs(t.c_str(), stdout);
     std::fflush(stdout);
   }
+  void clipboard(std::string_view cp850Text) override {
+    std::string t = "\033]52;c;" + base64(rt::cp850ToUtf8(cp850Text)) + "\007";
+    std::fputs(t.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  static std::string base64(std::string_view bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+      out += kDigits[(v >> 18) & 63];
+      out += kDigits[(v >> 12) & 63];
+      out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+      out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+  }
   void notice(std::string_view text) override {
     if (!cursesActive) return;
     std::string line = rt::cp850ToUtf8(text);
