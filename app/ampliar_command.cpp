@@ -81,8 +81,16 @@ void ampliarMain(const std::vector<std::string>& args) {
     return;
   }
 
-  // A swap that an earlier run left half-done is put right before anything else.
-  tables::recoverInterruptedSwap();
+  // A swap that an earlier run left half-done is put right before anything else. One that
+  // cannot be put right stops the run: no table may change while TMP.SWP describes files that
+  // may hold the only copy of a table.
+  std::string problem;
+  if (!tables::recoverInterruptedSwap(&problem)) {
+    say(problem);
+    say("Nenhuma tabela foi alterada. Verifique o arquivo TMP.SWP e o MANUT.LOG."_cp850.str());
+    rt::setExitCode(1);
+    return;
+  }
 
   const bool riitem = askYes("Deseja verificar/alterar o RIITEM ?");
   const bool rinfes = askYes("Deseja verificar/alterar o RINFES ?");

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,34 @@ TEST_F(Ampliar, SecondRunFindsNothingToDo) {
   RunResult r = runAmpliar(data_, "20", "SS");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshotBytes(data_), files) << "no table rebuilt, nothing logged";
+}
+
+// A journal of an interrupted swap that cannot be read: nothing may change while it may
+// describe the only copy of a table, and the run says so and ends with exit code 1.
+TEST_F(Ampliar, UnreadableSwapJournalStopsTheRunWithExitCodeOne) {
+  const std::pair<const char*, std::string> journals[] = {{"empty", ""}, {"garbage", std::string("\x01\xfflixo\r\n", 8)}};
+  for (const auto& [what, text] : journals) {
+    { std::ofstream(data_ / "TMP.SWP", std::ios::binary | std::ios::trunc) << text; }
+    // Every file but the log (and the log's own lock file) stays byte for byte.
+    auto tables = [&] {
+      auto files = snapshotBytes(data_);
+      for (auto it = files.begin(); it != files.end();)
+        it = it->first.find("MANUT.LOG") != std::string::npos ? files.erase(it) : std::next(it);
+      return files;
+    };
+    fs::remove(data_ / "MANUT.LOG");
+    const auto files = tables();
+    RunResult r = runAmpliar(data_, "20", "SS");
+    EXPECT_EQ(r.exitCode, 1) << what << ": " << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{
+                                "Arquivo TMP.SWP ilegível: troca interrompida não pode ser retomada",
+                                "Nenhuma tabela foi alterada. Verifique o arquivo TMP.SWP e o MANUT.LOG."}))
+        << what;
+    std::vector<std::string> log = lines(readFile(data_ / "MANUT.LOG"), "\r\n");
+    ASSERT_FALSE(log.empty()) << what;
+    EXPECT_EQ(log.back(), "Arquivo TMP.SWP ileg\xA1vel: troca interrompida n\xC6o pode ser retomada") << what;
+    EXPECT_TRUE(tables() == files) << what;
+  }
 }
 
 }  // namespace

@@ -198,7 +198,14 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   source = store.area(store.areaOf(kSourceAlias));
   if (!source) return false;
   log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
-  const std::string newName = tempName("TM");
+  // The new table's name is claimed before its file is written, so that no other run takes
+  // its files for what a dead run left behind.
+  RebuildClaim claim;
+  if (!claim.take()) {
+    store.close(store.areaOf(kSourceAlias));
+    return false;
+  }
+  const std::string newName = claim.name();
   if (!store.create(newName, plan.structure)) {
     store.close(store.areaOf(kSourceAlias));
     return false;
@@ -235,11 +242,18 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   const std::uint64_t requiredSize =
       target->headerLength() + total * static_cast<std::uint64_t>(target->recordLength());
 
-  // 16. The rebuilt table reaches the disk before anything points at it.
+  // 16. The rebuilt table reaches the disk before anything points at it. Both tables stay
+  // open exclusively until the swap is done: a workstation that opened the table between the
+  // copy and the renames would write into the file about to be set aside, and one that opened
+  // the new table under the name before its memo file is there would find it incomplete. (The
+  // files are renamed while open; the Windows build opens them with delete sharing for that.)
   target->commit();
   source->commit();
-  store.close(targetArea);
-  store.close(store.areaOf(kSourceAlias));
+  const int sourceArea = store.areaOf(kSourceAlias);
+  auto closeBoth = [&] {
+    store.close(targetArea);
+    store.close(sourceArea);
+  };
   caller.output.restore(true);
 
   // 17.
@@ -249,12 +263,12 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // old one without anything missing, while a copy short of records can still outgrow the old
   // table when a field widens.
   if (listedFileSize(newFile) < static_cast<long long>(requiredSize) || copied < total) {
+    closeBoth();
     log("Tamanho incompativel " + newName + " x " + fullName);
     return false;
   }
 
-  // 18-20.
-  tableInUse(where.tableFile, true, true, driver);
+  // 18-20. No wait for the table here: it has been held since before the copy.
   SwapFiles files;
   files.tableFile = where.tableFile;
   // A different file already named like the upper-cased name keeps its place: the rebuilt
@@ -264,7 +278,9 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   files.memoName = memoName;
   files.newName = newName;
   files.newHasMemo = os::exists(newName + ".DBT");
-  if (!swapTableFiles(files)) return false;
+  const bool swapped = swapTableFiles(files);
+  closeBoth();
+  if (!swapped) return false;
   log("Concluido as " + rt::timeText());
   return true;
 }
@@ -277,6 +293,7 @@ bool changeStructure(std::string_view table, rt::Value& fields, const StructureC
   // copy of a table, and the table's name may hold nothing (which must not lead to creating
   // an empty table over it).
   if (!recoverInterruptedSwap()) return false;
+  removeAbandonedRebuildFiles();
 
   CallerState caller;
   caller.selectedArea = ts::store().current();

@@ -3,14 +3,19 @@
 #include "lib/tables/structure_change.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
+#include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/error.h"
@@ -19,6 +24,7 @@
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tables {
@@ -428,6 +434,390 @@ TEST_F(StructureChange, InterruptedSwapIsNeverCoveredByAnEmptyTable) {
   // interrupted swap right.
   ASSERT_TRUE(widen("LIITEM", 20));
   expectSameRows(before, readRows(tableFile()));
+}
+
+// A one-way pipe between the test and a forked process. Reads are bounded, so that a fault
+// shows as a failed expectation instead of a test that never ends.
+class Signal {
+ public:
+  Signal() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Signal() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void send(char c) { (void)!write(fds_[1], &c, 1); }
+  // The next character sent, or 0 when none came within `seconds`.
+  char receive(int seconds = 60) {
+    pollfd p{fds_[0], POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, seconds * 1000) == 1) (void)!read(fds_[0], &c, 1);
+    return c;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// Waits for a forked process; one still running after `seconds` is killed (exit code -1).
+int waitFor(pid_t child, int seconds = 60) {
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 100);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+// The files of a folder and their bytes (MANUT.LOG left out: every run writes it).
+std::map<std::string, std::string> folderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file() && e.path().filename() != "MANUT.LOG")
+      files[fs::relative(e.path(), folder).string()] = readFile(e.path());
+  return files;
+}
+
+std::vector<std::string> rebuildFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > 6 && n.compare(0, 2, "TM") == 0 && isdigit(static_cast<unsigned char>(n[2]))) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool logHas(const std::string& line) {
+  const std::vector<std::string> lines = logLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Another workstation that opens the table while the swap runs is refused (as by any exclusive
+// holder) until the swap is done, and then writes into the new table: nothing lands in the
+// file that is being set aside, nor in a new table whose memo file is not in place yet.
+class StructureChangeHeldDuringSwap : public StructureChange, public ::testing::WithParamInterface<char> {};
+
+TEST_P(StructureChangeHeldDuringSwap, AnotherWorkstationWritesIntoTheNewTable) {
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+  Signal paused, resume;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    observeSwap([&](char step) {
+      if (step != GetParam()) return;
+      paused.send('p');
+      resume.receive();
+    });
+    _exit(widen("RIITEM", 20) ? 0 : 1);
+  }
+  ASSERT_EQ(paused.receive(), 'p');
+
+  std::vector<rt::ErrorRecord> errors;
+  rt::ErrorHandler previous = rt::installErrorHandler([&](rt::ErrorRecord& e) {
+    errors.push_back(e);
+    return rt::HandlerAnswer::fallBack();
+  });
+  ts::TableStore& store = ts::store();
+  auto appendMarked = [&] {
+    ts::WorkArea* w = store.area(store.areaOf("OUTRO"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->appendBlank());
+    w->fieldPut("REGISTRO", rt::Value("OUTRO"));
+    w->fieldPut("OBS", rt::Value::memo("gravado por outra estação"_cp850.str()));
+    w->commit();
+    store.close(w->number());
+  };
+  const ts::OpenRequest open{tableFile(), "OUTRO", ts::OpenMode::Shared};
+  // During the swap: refused because someone holds the table, not for any other reason.
+  const bool openedDuring = store.open(open);
+  if (openedDuring) appendMarked();
+  EXPECT_FALSE(openedDuring) << "the table was free in the middle of the swap";
+  ASSERT_EQ(errors.size(), openedDuring ? 0u : 1u);
+  if (!openedDuring) EXPECT_EQ(errors[0].osCode, 32) << errors[0].description;
+  resume.send('r');
+  EXPECT_EQ(waitFor(child), 0);
+  if (!openedDuring) {
+    ASSERT_TRUE(store.open(open));
+    appendMarked();
+  }
+  rt::installErrorHandler(previous);
+
+  const std::vector<Row> after = readRows(tableFile());
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back()[1], "OUTRO");
+  EXPECT_EQ(after.back()[7], "gravado por outra estação"_cp850.str());
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(SwapSteps, StructureChangeHeldDuringSwap, ::testing::Values('0', 'c'),
+                         [](const auto& info) {
+                           return info.param == '0' ? std::string("BeforeTheRenames")
+                                                    : std::string("NewTableWithoutItsMemoYet");
+                         });
+
+// Between the first rename and the third the table's name holds no file: a workstation that
+// opens the table then (ABREARQ) waits as for a held table instead of failing on a missing
+// file, and writes into the new table once the swap is done.
+TEST_F(StructureChange, OpenWhileTheNameHoldsNoFileWaitsForTheNewTable) {
+  makeItemTable(tableFile());
+  const std::vector<Row> before = readRows(tableFile());
+  Signal paused, resume, station;
+  pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    observeSwap([&](char step) {
+      if (step != 'a') return;
+      paused.send('p');
+      resume.receive();
+    });
+    _exit(widen("RIITEM", 20) ? 0 : 1);
+  }
+  ASSERT_EQ(paused.receive(), 'p');
+  ASSERT_FALSE(fs::exists(tableFile()));
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+    ts::TableStore& store = ts::store();
+    OpenOptions shared;
+    shared.alias = "OUTRO";
+    const int area = openTable("RIITEM", shared);
+    ts::WorkArea* w = area ? store.area(area) : nullptr;
+    if (!w || !w->appendBlank()) {
+      station.send('x');
+      _exit(1);
+    }
+    w->fieldPut("REGISTRO", rt::Value("OUTRO"));
+    w->commit();
+    store.close(area);
+    station.send('o');
+    _exit(0);
+  }
+  EXPECT_EQ(station.receive(1), 0) << "the open did not wait for the swap";
+  resume.send('r');
+  EXPECT_EQ(waitFor(swapper), 0);
+  EXPECT_EQ(station.receive(), 'o');
+  EXPECT_EQ(waitFor(other), 0);
+  const std::vector<Row> after = readRows(tableFile());
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back()[1], "OUTRO");
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+}
+
+// Two runs in one folder: the second finds the first one's journal while the first is still
+// swapping. It waits, and takes nothing over; both end with the table whole.
+TEST_F(StructureChange, SecondRunWaitsForALiveSwap) {
+  makeItemTable(tableFile());
+  makeItemTable((dir_.path() / "RINFES.DBF").string(), 10);
+  const std::vector<Row> before = readRows(tableFile());
+  Signal paused, resume, waiting;
+  pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    observeSwap([&](char step) {
+      if (step != 'a') return;
+      paused.send('p');
+      resume.receive();
+    });
+    _exit(widen("RIITEM", 20) ? 0 : 1);
+  }
+  ASSERT_EQ(paused.receive(), 'p');
+  pid_t second = fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    observeSwap([&](char step) {
+      if (step == 'w') waiting.send('w');
+    });
+    _exit(widen("RINFES", 20) && widen("RIITEM", 20) ? 0 : 1);
+  }
+  EXPECT_EQ(waiting.receive(), 'w') << "the second run did not wait for the live swap";
+  resume.send('r');
+  EXPECT_EQ(waitFor(first), 0);
+  EXPECT_EQ(waitFor(second), 0);
+
+  expectSameRows(before, readRows(tableFile()));
+  EXPECT_EQ(structureOf(tableFile())[1].length, 20);
+  EXPECT_EQ(structureOf((dir_.path() / "RINFES.DBF").string())[1].length, 20);
+  EXPECT_TRUE(fs::exists(dir_.path() / "RIITEM.DBT"));
+  EXPECT_FALSE(fs::exists("TMP.SWP"));
+  EXPECT_EQ(rebuildFiles(dir_.path()), std::vector<std::string>{});
+}
+
+// The swap of RIITEM stopped by a kill right after its first rename.
+void killAfterFirstRename() {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    observeSwap([](char step) {
+      if (step == 'a') raise(SIGKILL);
+    });
+    widen("RIITEM", 20);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fs::exists(kSwapJournal));
+}
+
+// A journal whose files are not where it says stops the recovery with a message: nothing is
+// renamed, nothing waits for ever.
+TEST_F(StructureChange, JournalWhoseFilesAreNotAsItSaysIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> disturb;  // the file of the swap taken out of the folder
+    const char* reported;                  // the file the message names ("" = that one)
+  };
+  // With the table neither under its name nor set aside, the first rename has no file.
+  const Case cases[] = {
+      {"set-aside file gone", [] { return std::string("TMP.DBF"); }, "RIITEM.DBF"},
+      {"new table gone",
+       [] {
+         const std::string tm = rebuildFiles(fs::current_path())[0];
+         return tm.substr(0, tm.size() - 4) + ".DBF";
+       },
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_.path() / ("caso" + std::to_string(++n));
+    fs::create_directory(folder);
+    testsupport::ScopedChdir in(folder);
+    makeItemTable((folder / "RIITEM.DBF").string());
+    killAfterFirstRename();
+    const std::string gone = c.disturb();
+    fs::rename(folder / gone, dir_.path() / (std::to_string(n) + gone));
+    const auto files = folderBytes(folder);
+    const int rc = testsupport::inChild([] {
+      alarm(60);
+      std::string problem;
+      if (recoverInterruptedSwap(&problem)) return 1;
+      return logHas(problem) ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0) << "1: recovered anyway, 2: the reason is not in MANUT.LOG, 99: never ended";
+    EXPECT_TRUE(logHas("Arquivo TMP.SWP: os arquivos de " + (folder / "RIITEM.DBF").string() +
+                       " não estão como ele descreve ("_cp850.str() + (folder / (*c.reported ? c.reported : gone)).string() +
+                       " não encontrado): nada foi alterado"_cp850.str()))
+        << readFile("MANUT.LOG");
+    EXPECT_EQ(folderBytes(folder), files);
+  }
+}
+
+// A folder copied (a backup restored elsewhere) with a swap left half-done: the copy recovers
+// its own files and the folder it came from is not touched.
+TEST_F(StructureChange, CopiedFolderRecoversItsOwnFiles) {
+  const fs::path first = dir_.path() / "A", copy = dir_.path() / "B";
+  fs::create_directory(first);
+  {
+    testsupport::ScopedChdir in(first);
+    makeItemTable((first / "RIITEM.DBF").string());
+  }
+  const std::vector<Row> before = readRows((first / "RIITEM.DBF").string());
+  {
+    testsupport::ScopedChdir in(first);
+    killAfterFirstRename();
+  }
+  fs::copy(first, copy, fs::copy_options::recursive);
+  const auto firstFiles = folderBytes(first);
+  {
+    testsupport::ScopedChdir in(copy);
+    ASSERT_TRUE(recoverInterruptedSwap());
+    expectSameRows(before, readRows((copy / "RIITEM.DBF").string()));
+    EXPECT_EQ(structureOf((copy / "RIITEM.DBF").string())[1].length, 20);
+    EXPECT_FALSE(fs::exists(copy / "TMP.SWP"));
+  }
+  EXPECT_EQ(folderBytes(first), firstFiles);
+}
+
+// Journals of the previous version name every file in full: followed only in the folder they
+// name; in a copy of it they stop the run with a message and nothing is touched.
+TEST_F(StructureChange, JournalOfThePreviousVersionIsFollowedOnlyInItsOwnFolder) {
+  const fs::path first = dir_.path() / "A", copy = dir_.path() / "B";
+  fs::create_directory(first);
+  {
+    testsupport::ScopedChdir in(first);
+    makeItemTable((first / "RIITEM.DBF").string());
+  }
+  const std::vector<Row> before = readRows((first / "RIITEM.DBF").string());
+  {
+    testsupport::ScopedChdir in(first);
+    killAfterFirstRename();
+    // The same journal as the previous version wrote it.
+    std::string text = readFile(kSwapJournal), old = "AMPLIAR TROCA 1\r\n";
+    for (const std::string key : {"TABELA", "NOME", "MEMO", "NOMEMEMO", "NOVA", "NOVAMEMO", "RESERVA",
+                                  "RESERVAMEMO", "PASSOS"}) {
+      const std::size_t at = text.find("\r\n" + key + "=");
+      ASSERT_NE(at, std::string::npos) << key;
+      const std::size_t from = at + key.size() + 3;
+      std::string value = text.substr(from, text.find("\r\n", from) - from);
+      const bool path = key != "NOVA" && key != "NOVAMEMO" && key != "PASSOS";
+      if (path && !value.empty()) value = (first / value).string();
+      old += key + "=" + value + "\r\n";
+    }
+    std::ofstream(kSwapJournal, std::ios::binary | std::ios::trunc) << old;
+  }
+  fs::copy(first, copy, fs::copy_options::recursive);
+  const auto firstFiles = folderBytes(first);
+  const auto copyFiles = folderBytes(copy);
+  {
+    testsupport::ScopedChdir in(copy);
+    std::string problem;
+    EXPECT_FALSE(recoverInterruptedSwap(&problem));
+    EXPECT_EQ(problem, "Arquivo TMP.SWP descreve arquivos da pasta " + first.string() +
+                           ", não desta: nada foi alterado"_cp850.str());
+    EXPECT_FALSE(widen("RIITEM", 20));
+  }
+  EXPECT_EQ(folderBytes(copy), copyFiles);
+  EXPECT_EQ(folderBytes(first), firstFiles);
+  {
+    testsupport::ScopedChdir in(first);
+    ASSERT_TRUE(recoverInterruptedSwap());
+  }
+  expectSameRows(before, readRows((first / "RIITEM.DBF").string()));
+  EXPECT_EQ(structureOf((first / "RIITEM.DBF").string())[1].length, 20);
+}
+
+// The half-written new table of a run killed during the copy is removed by the next change;
+// the files of a live run's rebuild are not.
+TEST_F(StructureChange, RebuildFilesOfADeadRunAreRemovedThoseOfALiveOneKept) {
+  makeItemTable(tableFile());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rt::Value request = rt::list("PRODUTO", "C", 20, 0);
+    StructureChangeOptions options;
+    options.allowWiden = true;
+    options.progress = [] {
+      if (rt::variables().get(kCopiedCounter).asInt() == 20) raise(SIGKILL);
+    };
+    changeStructure("RIITEM", request, options);
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  const std::vector<std::string> left = rebuildFiles(dir_.path());
+  ASSERT_EQ(left.size(), 2u) << "the new table and its memo file";
+
+  testsupport::Holder other([] {
+    RebuildClaim* claim = new RebuildClaim;  // kept until the process ends
+    if (!claim->take()) return false;
+    std::ofstream("NOME.TXT") << claim->name();
+    return true;
+  });
+  ASSERT_TRUE(other.held());
+  const std::string live = readFile("NOME.TXT");
+
+  ASSERT_TRUE(widen("RIITEM", 20));
+  EXPECT_EQ(rebuildFiles(dir_.path()), std::vector<std::string>{live + ".DBF"});
+  for (const std::string& f : left)
+    EXPECT_TRUE(logHas("Removido " + f + ", arquivo incompleto de uma alteração de estrutura interrompida"_cp850.str()));
+  other.release();
+  removeAbandonedRebuildFiles();
+  EXPECT_EQ(rebuildFiles(dir_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

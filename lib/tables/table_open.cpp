@@ -11,6 +11,7 @@
 #include "lib/tables/path_names.h"
 #include "lib/tables/soft_failures.h"
 #include "lib/tables/table_driver.h"
+#include "lib/tables/table_swap.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
 #include "platform/os/files.h"
@@ -49,6 +50,14 @@ std::string storePathOf(const std::string& name) {
   if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return name;
   const std::string found = os::findCase(name + std::string(ts::kTableExtension));
   return os::exists(found) ? found : os::hostPath(name);
+}
+
+// While a structure change swaps a table's files, its name holds no file between the first
+// rename and the third: the table is held by that run then, not missing.
+bool nameEmptiedBySwap(const std::string& name) {
+  if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return false;
+  if (os::exists(os::findCase(name + std::string(ts::kTableExtension)))) return false;
+  return swapUnderWay();
 }
 
 // An index file as the folder holds it, the driver's extension added when it has none.
@@ -183,6 +192,11 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   request.driver = driver;
 
   for (;;) {
+    if (nameEmptiedBySwap(name)) {
+      showHeldAndWait(name, driver);
+      request.path = storePathOf(name);
+      continue;
+    }
     const OpenAttempt attempt = tryOpen(request);
     if (attempt.opened) break;
     if (!attempt.heldByOthers) {

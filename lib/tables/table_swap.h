@@ -22,9 +22,24 @@
 //    only copy of a table and are never replaced.
 // Which side of an interrupted rename the files are on is read from the file system: a rename
 // is atomic, so after "x -> y" either x exists or it was done.
+//
+// One swap at a time per working folder, and a journal belongs to its run while that run
+// lives: the run holds the share-mode write lock (os/share_mode.h) of the file now named
+// TMP.SWP, from the moment the journal appears (it is written under a name of its own, locked,
+// then renamed to TMP.SWP only when no journal is there) until it is removed; each rewrite is
+// locked before it replaces the previous one. Another run that finds a held journal waits;
+// only a journal nobody holds (its run is gone) is recovered. The journal names its files
+// relative to the folder that holds it, so a copied folder recovers its own files; a file
+// outside that folder is named in full and recovered only in the folder the journal names.
+//
+// The rebuilt table's files (TMnnnnn.DBF/.DBT) are claimed by the run that makes them: it
+// creates TMnnnnn.DBF itself and holds a lock of its claim byte until the swap is done.
+// Files of that pattern that nobody claims and no journal names are what a run that died
+// left behind; removeAbandonedRebuildFiles() removes them.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace tables {
@@ -44,17 +59,45 @@ inline constexpr const char* kAsideMemo = "TMP.DBT";
 inline constexpr const char* kSwapJournal = "TMP.SWP";
 
 // Runs steps a-d with RENFILE's retry dialog, logging each step to MANUT.LOG before and after.
-// On a failed step logs its "Erro ao renomear" line, undoes the completed steps (logged) and
-// returns false.
+// Waits first while another run's swap is under way in this folder. On a failed step logs its
+// "Erro ao renomear" line, undoes the completed steps (logged) and returns false.
 bool swapTableFiles(const SwapFiles& files);
 
-// Completes or undoes a swap that a crash interrupted (a journal exists). Returns true when no
-// interrupted swap remains; false when its files could not be put right (the journal stays,
-// and no structure change may run in this folder until it can).
-bool recoverInterruptedSwap();
+// Completes or undoes a swap that a crash interrupted (a journal nobody holds exists); waits
+// while another run's swap is under way. Returns true when no interrupted swap remains; false
+// when its files could not be put right (the journal stays, nothing was renamed by a journal
+// that cannot be trusted, and no structure change may run in this folder until a person
+// looks). On false, `problem` (when given) receives the reason, as written to MANUT.LOG.
+bool recoverInterruptedSwap(std::string* problem = nullptr);
+
+// A claimed name for a rebuilt table: TMnnnnn.DBF exists (created empty by take()) and its
+// claim lock is held until the object goes. store.create() of the name then fills that file.
+class RebuildClaim {
+ public:
+  RebuildClaim();
+  ~RebuildClaim();
+  RebuildClaim(const RebuildClaim&) = delete;
+  RebuildClaim& operator=(const RebuildClaim&) = delete;
+  // Takes a fresh ARQTMP("TM") name and claims it; false when no file can be created.
+  bool take();
+  const std::string& name() const { return name_; }
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+  std::string name_;
+};
+
+// Removes the TMnnnnn.DBF/.DBT of the working folder that no live run claims and no journal
+// names (each removal logged in MANUT.LOG). Does nothing while a journal cannot be read.
+void removeAbandonedRebuildFiles();
 
 // Whether a journal of an interrupted swap exists in the working folder.
 bool interruptedSwapPending();
+
+// Whether another run is swapping a table's files in the working folder now (its journal is
+// held): a table missing under its name may be between its renames.
+bool swapUnderWay();
 
 // Watches the swap from inside: called with '0' once the journal is first written, and with a
 // step letter ('a'..'d') right after that rename, before the journal records it. The tests use

@@ -176,6 +176,23 @@ rt::Status File::unlock(std::uint64_t offset, std::uint64_t length) {
   return ofdLock(fd_, F_OFD_SETLK, F_UNLCK, offset, length, path_);
 }
 
+rt::Result<bool> File::lockedByOthers(std::uint64_t offset, std::uint64_t length) const {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;  // conflicts with every lock, read or write
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return statusFromErrno(errno, path_);
+  return fl.l_type != F_UNLCK;
+}
+
+bool File::isAt(std::string_view path) const {
+  struct stat mine, there;
+  if (::fstat(fd_, &mine) != 0 || ::stat(std::string(path).c_str(), &there) != 0) return false;
+  return mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
 bool exists(std::string_view path) {
   struct stat st;
   return ::stat(std::string(path).c_str(), &st) == 0;
@@ -197,6 +214,22 @@ rt::Status rename(std::string_view from, std::string_view to) {
   std::string f(from), t(to);
   if (::rename(f.c_str(), t.c_str()) != 0) return statusFromErrno(errno, f);
   return rt::Status::ok();
+}
+
+rt::Status renameNoReplace(std::string_view from, std::string_view to) {
+  std::string f(from), t(to);
+  if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return rt::Status::ok();
+  if (errno != EINVAL && errno != ENOSYS) return statusFromErrno(errno, t);
+  // A file system without the flag: a hard link is made only when the name is free.
+  if (::link(f.c_str(), t.c_str()) != 0) return statusFromErrno(errno, t);
+  ::unlink(f.c_str());
+  return rt::Status::ok();
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  if (::stat(std::string(a).c_str(), &sa) != 0 || ::stat(std::string(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 rt::Status remove(std::string_view path) {

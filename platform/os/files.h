@@ -26,7 +26,9 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing file.
+  // Opens an existing file. An open file may be renamed or removed by name (the structure
+  // change renames the table files it holds open); a Windows build opens with delete sharing
+  // (FILE_SHARE_DELETE) to keep that true.
   static rt::Result<File> open(std::string_view path, Access access);
   // Creates (or truncates, when `truncate`) a file for reading and writing.
   static rt::Result<File> create(std::string_view path, bool truncate = true);
@@ -54,6 +56,13 @@ class File {
   // Byte-range lock, waiting while someone else holds it.
   rt::Status lockWait(std::uint64_t offset, std::uint64_t length, bool exclusive);
   rt::Status unlock(std::uint64_t offset, std::uint64_t length);
+  // Whether another open of the file (another process, or another File of this one) holds a
+  // lock that overlaps [offset, offset + length): one lock query, nothing taken. Open-file-
+  // description and classic per-process locks are both seen.
+  rt::Result<bool> lockedByOthers(std::uint64_t offset, std::uint64_t length) const;
+  // Whether this open is still the file found at `path` (a rename or a delete may have moved
+  // the file away since it was opened). An open that waited for a lock checks it before use.
+  bool isAt(std::string_view path) const;
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -73,6 +82,12 @@ bool exists(std::string_view path);
 bool isFolder(std::string_view path);
 rt::Result<std::uint64_t> fileSize(std::string_view path);
 rt::Status rename(std::string_view from, std::string_view to);
+// Renames only when nothing is at `to` (OS code 80 when something is), in one step: no other
+// process can slip a file in between a test and the rename.
+rt::Status renameNoReplace(std::string_view from, std::string_view to);
+// Whether two paths name the same existing file or folder (the same one reached by two
+// names counts; a copy does not).
+bool sameFile(std::string_view a, std::string_view b);
 rt::Status remove(std::string_view path);
 rt::Status createFolder(std::string_view path);  // one level
 // Makes a folder's entries (names created, renamed, removed in it) reach the disk.

@@ -1,9 +1,11 @@
 // Sharing between processes: real second processes (fork) open, lock and append the same
 // table while this one tries the same; expected success or refusal per pair.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/tablestore/test_helpers.h"
@@ -180,6 +182,65 @@ TEST_F(LockTest, SharedIndexesSeeTheOtherProcessKeys) {
     last = w.fieldGet("CODIGO").text();
   }
   EXPECT_EQ(n, 305);
+}
+
+// Another program that locks a record, the header or the whole file without our share-mode
+// byte is still using the table: an exclusive open (the structure change's hold) must wait for
+// it, with locks of either kind (open-file-description and classic per-process), while shared
+// opens go on as before.
+TEST_F(LockTest, ExclusiveOpenWaitsForLocksOfProgramsWithoutTheShareByte) {
+  struct Case {
+    const char* what;
+    std::uint64_t offset, length;
+  };
+  const Case cases[] = {{"record 5", 1000000005, 1}, {"header", 1000000000, 1}, {"file", 1000000000, 1000000000}};
+  const std::string file = path + ".DBF";
+  for (int command : {F_OFD_SETLK, F_SETLK}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (command == F_SETLK ? " (classic)" : " (description)");
+      Holder other([&] {
+        int fd = ::open(file.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(c.offset);
+        fl.l_len = static_cast<off_t>(c.length);
+        return fd >= 0 && ::fcntl(fd, command, &fl) == 0;  // the descriptor stays open
+      });
+      ASSERT_TRUE(other.held()) << what;
+      EXPECT_TRUE(store().inUseElsewhere(path)) << what;
+      errors.clear();
+      EXPECT_FALSE(openAs(OpenMode::Exclusive)) << what;
+      ASSERT_EQ(errors.size(), 1u) << what;
+      EXPECT_EQ(errors[0].osCode, 32) << what;
+      EXPECT_TRUE(store().netErr()) << what;
+      EXPECT_TRUE(openAs(OpenMode::Shared)) << what;
+      store().closeAll();
+      other.release();
+      EXPECT_TRUE(openAs(OpenMode::Exclusive)) << what;
+      store().closeAll();
+    }
+  }
+}
+
+// An open that took its share lock on a file that was swapped away meanwhile (renamed aside by a
+// structure change while the open waited) opens the file now under the name instead.
+TEST_F(LockTest, OpenOfAFileSwappedAwayBeforeItsLockTakesTheNewFile) {
+  namespace fs = std::filesystem;
+  const std::string other = (dir.path() / "REBUILT").string();
+  ASSERT_TRUE(store().create(other, {{"CODIGO", 'C', 20, 0}, {"QTD", 'N', 6, 0}}));
+  int swaps = 0;
+  observeOpenBeforeLock([&](const std::string& opened) {
+    if (swaps++ || opened != path + ".DBF") return;
+    fs::rename(path + ".DBF", (dir.path() / "TMP.DBF").string());
+    fs::rename(other + ".DBF", path + ".DBF");
+  });
+  const bool opened = openAs(OpenMode::Shared);
+  observeOpenBeforeLock({});
+  ASSERT_TRUE(opened);
+  WorkArea& w = *store().currentArea();
+  EXPECT_EQ(w.recCount(), 0u) << "the set-aside file was opened";
+  EXPECT_EQ(w.structure()[0].length, 20);
 }
 
 }  // namespace

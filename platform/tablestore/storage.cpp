@@ -54,6 +54,8 @@ class DiskFile final : public StoreFile {
   rt::Status tryLock(std::uint64_t o, std::uint64_t n, bool x) override { return file_.tryLock(o, n, x); }
   rt::Status lockWait(std::uint64_t o, std::uint64_t n, bool x) override { return file_.lockWait(o, n, x); }
   rt::Status unlock(std::uint64_t o, std::uint64_t n) override { return file_.unlock(o, n); }
+  rt::Result<bool> lockedByOthers(std::uint64_t o, std::uint64_t n) override { return file_.lockedByOthers(o, n); }
+  bool stillAtPath() const override { return file_.isAt(file_.path()); }
 
  private:
   os::File file_;
@@ -116,6 +118,11 @@ class MemFile final : public StoreFile {
     return rt::Status::ok();
   }
   rt::Status lockWait(std::uint64_t o, std::uint64_t n, bool x) override { return tryLock(o, n, x); }
+  rt::Result<bool> lockedByOthers(std::uint64_t o, std::uint64_t n) override {
+    for (const MemLock& m : node_->locks)
+      if (m.owner != this && o < m.offset + m.length && m.offset < o + n) return true;
+    return false;
+  }
   rt::Status unlock(std::uint64_t o, std::uint64_t n) override {
     auto& l = node_->locks;
     l.erase(std::remove_if(l.begin(), l.end(),

@@ -27,6 +27,11 @@ class StoreFile {
   virtual rt::Status tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual rt::Status lockWait(std::uint64_t offset, std::uint64_t length, bool exclusive) = 0;
   virtual rt::Status unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether another open holds a lock overlapping [offset, offset + length) (nothing taken).
+  virtual rt::Result<bool> lockedByOthers(std::uint64_t offset, std::uint64_t length) = 0;
+  // Whether this open is still the file found under its path: a swap may have renamed the
+  // file away while an open waited for its lock. Memory files are never renamed.
+  virtual bool stillAtPath() const { return true; }
 
   // Reads exactly `size` bytes, or fails with EndOfFile (OS code 38).
   rt::Status readExact(std::uint64_t offset, void* buffer, std::size_t size);

@@ -150,6 +150,17 @@ std::string TableStore::findTable(std::string_view path) const {
   return {};
 }
 
+namespace {
+std::function<void(const std::string&)>& openObserver() {
+  static std::function<void(const std::string&)> o;
+  return o;
+}
+}  // namespace
+
+void observeOpenBeforeLock(std::function<void(const std::string& path)> observer) {
+  openObserver() = std::move(observer);
+}
+
 bool TableStore::inUseElsewhere(std::string_view path) const {
   std::string p = findTable(path);
   if (p.empty()) return false;
@@ -162,7 +173,9 @@ bool TableStore::inUseElsewhere(std::string_view path) const {
   StoreFile& probe = rw ? *rw.value() : *f.value();
   rt::Status s = probe.tryLock(dbf::kShareModeOffset, 1, static_cast<bool>(rw));
   if (s) probe.unlock(dbf::kShareModeOffset, 1);
-  return !s && s.kind() == rt::Status::Kind::LockViolation;
+  if (!s) return s.kind() == rt::Status::Kind::LockViolation;
+  auto locked = probe.lockedByOthers(dbf::kLockBase, dbf::kFileLockLength);
+  return locked && locked.value();
 }
 
 bool TableStore::memExists(std::string_view name) const { return storeFileExists(withTableExtension(name)); }
@@ -283,11 +296,27 @@ bool TableStore::open(const OpenRequest& request) {
     if (!file) s = file.status();
     if (s) {
       a.dbf = std::move(file.value());
+      if (openObserver()) openObserver()(path);
       // The share mode: a read lock for shared opens, a write lock for exclusive ones.
       s = a.dbf->tryLock(dbf::kShareModeOffset, 1, request.mode == OpenMode::Exclusive);
       if (!s && s.kind() == rt::Status::Kind::LockViolation)
         s = rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
                               path + ": in use by another process");
+      // The file may have been swapped away (renamed to TMP.DBF by a structure change) between
+      // the open and the lock: the table is the file now under the name, so open that one.
+      if (s && !a.dbf->stillAtPath()) {
+        a.dbf.reset();
+        continue;
+      }
+      // Held alone means no other program holds any lock of the table either: a workstation
+      // that locks records or the file without our share-mode byte may be writing into it.
+      if (s && request.mode == OpenMode::Exclusive) {
+        auto locked = a.dbf->lockedByOthers(dbf::kLockBase, dbf::kFileLockLength);
+        if (!locked) s = locked.status();
+        else if (locked.value())
+          s = rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
+                                path + ": records or the file locked by another process");
+      }
     }
     if (s) {
       auto size = a.dbf->size();

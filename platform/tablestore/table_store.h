@@ -15,7 +15,9 @@
 //   header / append   1000000000,     length 1
 //   file lock         1000000000,     length 1000000000
 //   shared open       0x7FFFFFFF,     length 1, read lock   (share-mode emulation on POSIX)
-//   exclusive open    0x7FFFFFFF,     length 1, write lock
+//   exclusive open    0x7FFFFFFF,     length 1, write lock; refused too while another open
+//                     holds any lock from 1000000000 on (a program that locks records or the
+//                     file without the share-mode byte is still using the table)
 #pragma once
 
 #include <cstdint>
@@ -251,5 +253,10 @@ class TableStore {
 
 // The process-wide store.
 TableStore& store();
+
+// Watches table opens from inside: called with the table file's path once it is open and before
+// its share-mode lock is taken. The tests use it to change the file under the name at that
+// exact point; nothing else installs one.
+void observeOpenBeforeLock(std::function<void(const std::string& path)> observer);
 
 }  // namespace ts
