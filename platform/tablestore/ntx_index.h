@@ -1,4 +1,5 @@
-// The NTX B-tree on a file: bulk build from sorted keys, ordered navigation, insert and remove.
+// The NTX B-tree on a file: ordered navigation, insert and remove (a whole index is written by
+// ntx_bulk_build.h).
 // It never evaluates expressions: callers hand it key bytes.
 //
 // Every navigation is a descent from the root to the entry just after (or before) a given
@@ -37,12 +38,6 @@ class Index {
  public:
   // Opens an existing index file. `shared`: take the index lock around every operation.
   static rt::Result<std::unique_ptr<Index>> open(std::unique_ptr<StoreFile> file, bool shared);
-  // Writes a complete new index into `file` from `items` (sorted by key then record number;
-  // unique filtering already done) and opens it.
-  static rt::Result<std::unique_ptr<Index>> build(std::unique_ptr<StoreFile> file, Header header,
-                                                   const std::vector<char>& keys, const std::vector<std::uint32_t>& recNos,
-                                                   const std::vector<std::uint32_t>& order, bool shared);
-
   const Header& header() const { return header_; }
   StoreFile& file() { return *file_; }
 

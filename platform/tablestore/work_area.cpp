@@ -507,6 +507,13 @@ namespace {
 // The first (top) or last visible record in the current order; the phantom record with bof
 // set when there is none.
 void goEdge(WorkArea::Impl& a, bool top) {
+  // A pending change reaches the indexes first: the edge is looked up in them, and a record
+  // appended and filled but not yet written still has its blank key there.
+  for (;;) {
+    rt::Status s = a.writeRecord();
+    if (s) break;
+    if (!a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "WRITE")) break;
+  }
   a.found = false;
   a.bof = a.eof = false;
   bool any;

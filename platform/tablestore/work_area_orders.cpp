@@ -1,12 +1,17 @@
 // Work areas: building, attaching and using NTX orders (seek, scopes, key values).
+// An index is built in one pass over the table (ntx_bulk_build.h) and renamed into place; an
+// index whose key length the table no longer gives is refused when attached.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
+#include <optional>
 
 #include "platform/os/files.h"
+#include "platform/runtime/date.h"
 #include "platform/runtime/text.h"
 #include "platform/tablestore/area_impl.h"
+#include "platform/tablestore/ntx_bulk_build.h"
 
 namespace ts {
 
@@ -39,28 +44,127 @@ std::string indexPath(const WorkArea::Impl& a, std::string_view name) {
 
 bool truthy(const rt::Value& v) { return v.isLogical() ? v.logical() : true; }
 
-// Key size and decimals from a sample key value.
+// Key size and decimals from a sample key value. The size is not capped: a key wider than an
+// index key may be is refused by the caller.
 bool keyShape(const rt::Value& v, std::uint16_t& size, std::uint16_t& decimals) {
   decimals = 0;
+  std::size_t n = 0;
   switch (v.kind()) {
     case rt::Kind::Text:
-    case rt::Kind::Memo: size = static_cast<std::uint16_t>(std::min<std::size_t>(v.text().size(), ntx::kMaxKeySize)); break;
+    case rt::Kind::Memo: n = v.text().size(); break;
     case rt::Kind::Number: {
-      const rt::Number& n = v.num();
-      decimals = static_cast<std::uint16_t>(std::max(0, n.decimals));
-      size = static_cast<std::uint16_t>(n.width > 0 ? n.width : 10 + (n.decimals > 0 ? n.decimals + 1 : 0));
+      const rt::Number& num = v.num();
+      decimals = static_cast<std::uint16_t>(std::max(0, num.decimals));
+      n = static_cast<std::size_t>(num.width > 0 ? num.width : 10 + (num.decimals > 0 ? num.decimals + 1 : 0));
       break;
     }
-    case rt::Kind::Date: size = 8; break;
-    case rt::Kind::Logical: size = 1; break;
+    case rt::Kind::Date: n = 8; break;
+    case rt::Kind::Logical: n = 1; break;
     default: return false;
   }
-  return size > 0;
+  size = static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF));
+  return n > 0;
+}
+
+// The key's shape on the table as it is now, from its first record (the blank phantom record
+// when there is none), as a build takes it; and from the blank record. The current record is
+// left as it was.
+struct KeyShapes {
+  bool fromFirst = false, fromBlank = false;
+  std::uint16_t firstSize = 0, firstDecimals = 0, blankSize = 0, blankDecimals = 0;
+};
+rt::Result<KeyShapes> keyShapes(WorkArea::Impl& a, rt::CompiledExpression& key) {
+  if (auto s = a.flushAll(); !s) return s;
+  const std::uint32_t savedRec = a.recNo;
+  const bool savedEof = a.eof;
+  if (a.shared()) a.readCount();
+  KeyShapes k;
+  {
+    CurrentAreaSwap swap(a.number);
+    if (auto s = a.loadRecord(a.header.count > 0 ? 1 : 0); !s) return s;
+    k.fromFirst = keyShape(key(), k.firstSize, k.firstDecimals);
+    a.loadPhantom();
+    k.fromBlank = keyShape(key(), k.blankSize, k.blankDecimals);
+  }
+  if (savedEof) a.loadPhantom();
+  else if (auto s = a.loadRecord(savedRec); !s) return s;
+  return k;
+}
+
+// A key expression made only of fields joined by "+" (C fields, DTOS() of D fields, or one D
+// field alone) has as key the stored bytes of those fields: its keys are cut from the records as
+// they are read, without evaluating the expression. Nothing for any other expression.
+struct KeySlice {
+  std::uint32_t offset = 0, length = 0;
+  const dbf::Field* date = nullptr;  // a date field: its key is DTOS() of its value
+};
+std::optional<std::vector<KeySlice>> keySlices(const WorkArea::Impl& a, std::string_view text) {
+  auto isName = [](std::string_view t) {
+    if (t.empty() || !(std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_')) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  };
+  auto fieldAt = [&](std::string_view name) -> const dbf::Field* {
+    for (const dbf::Field& f : a.header.fields)
+      if (rt::upper(f.spec.name) == rt::upper(name)) return &f;
+    return nullptr;
+  };
+  std::vector<KeySlice> slices;
+  std::vector<std::string_view> terms;
+  for (std::size_t from = 0;;) {
+    std::size_t plus = text.find('+', from);
+    terms.push_back(text.substr(from, plus == std::string_view::npos ? std::string_view::npos : plus - from));
+    if (plus == std::string_view::npos) break;
+    from = plus + 1;
+  }
+  for (std::string_view raw : terms) {
+    std::string term;
+    for (char c : raw)
+      if (c != ' ') term += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool dtos = term.size() > 6 && term.compare(0, 5, "DTOS(") == 0 && term.back() == ')';
+    std::string name = dtos ? term.substr(5, term.size() - 6) : term;
+    if (!isName(name)) return std::nullopt;
+    const dbf::Field* f = fieldAt(name);
+    if (!f) return std::nullopt;
+    if (dtos ? f->spec.type != 'D' : !(f->spec.type == 'C' || (f->spec.type == 'D' && terms.size() == 1)))
+      return std::nullopt;
+    slices.push_back({f->offset, static_cast<std::uint32_t>(f->spec.length), f->spec.type == 'D' ? f : nullptr});
+  }
+  return slices;
+}
+
+// The key bytes of a stored date, as DTOS() of the field's value gives them: the date is read
+// as the field is read (an empty or unreadable date gives blanks). Dates repeat from record to
+// record: the last one read is kept.
+class DateKeys {
+ public:
+  void key(const dbf::Field& f, const char* stored, char* out) {
+    if (std::memcmp(stored, last_, 8) != 0 || !valid_) {
+      std::memcpy(last_, stored, 8);
+      rt::Value v = dbf::decodeField(f.spec, std::string_view(stored, 8));
+      std::string t = v.isDate() ? v.date().toDtos() : std::string(8, ' ');
+      t.resize(8, ' ');
+      std::memcpy(key_, t.data(), 8);
+      valid_ = true;
+    }
+    std::memcpy(out, key_, 8);
+  }
+
+ private:
+  char last_[8] = {}, key_[8] = {};
+  bool valid_ = false;
+};
+
+std::string folderOfPath(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
 }
 
 }  // namespace
 
-// Reads every record's key and writes the index file in one pass (sort, then pages).
+// Reads every record's key and writes the index file: sorted runs, merged into pages written in
+// one pass (ntx_bulk_build.h). On disk the file is written under a temporary name beside the
+// index, synced and renamed over it, so the index's name never holds a half-written file: a
+// crash leaves the previous index (or none) there, and a failed build leaves it untouched.
 static rt::Status buildIndex(WorkArea::Impl& a, const std::string& path, const std::string& keyText,
                              const std::string& forText, bool unique, bool descending,
                              const std::function<void(std::uint64_t, std::uint64_t)>& progress, Order& out) {
@@ -82,42 +186,76 @@ static rt::Status buildIndex(WorkArea::Impl& a, const std::string& path, const s
   ntx::Header h;
   if (!keyShape(key(), h.keySize, h.keyDecimals))
     return rt::Status::error(rt::Status::Kind::InvalidArgument, 0, "key expression " + keyText + " gives no key value");
+  if (h.keySize > ntx::kMaxKeySize)
+    return rt::Status::error(rt::Status::Kind::InvalidArgument, 0,
+                             "key expression " + keyText + " gives a key of " + std::to_string(h.keySize) +
+                                 " bytes; an index key holds at most " + std::to_string(ntx::kMaxKeySize));
   h.key = keyText;
   h.forCondition = forText;
   h.unique = unique;
   h.descending = descending;
   const std::size_t ks = h.keySize;
-  std::vector<char> keys;
-  std::vector<std::uint32_t> recNos;
-  keys.reserve(static_cast<std::size_t>(count) * ks);
-  recNos.reserve(count);
+  const bool mem = isMemPath(path);
+  const std::string building = mem ? path : path + ".tmp";
+  ntx::BulkBuilder builder(h, path + ".run");
   const std::uint64_t step = std::max<std::uint64_t>(1, count / 100);
-  for (std::uint32_t n = 1; n <= count; ++n) {
-    if (auto s = a.loadRecord(n); !s) return s;
-    if (progress && (n % step == 0 || n == count)) progress(n, count);
-    if (cond && !truthy(cond())) continue;
-    std::string k = ntx::encodeKey(key(), ks, h.keyDecimals);
-    keys.insert(keys.end(), k.begin(), k.end());
-    recNos.push_back(n);
+
+  std::optional<std::vector<KeySlice>> slices;
+  if (!cond && !a.header.encrypted) slices = keySlices(a, keyText);
+  std::size_t sliced = 0;
+  if (slices)
+    for (const KeySlice& sl : *slices) sliced += sl.length;
+  if (slices && sliced == ks) {
+    const std::size_t rl = a.header.recordLength;
+    const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1u << 20) / rl));
+    std::vector<char> buf;
+    std::string k(ks, ' ');
+    DateKeys dates;
+    for (std::uint32_t first = 1; first <= count;) {
+      const std::uint32_t n = std::min(perChunk, count - first + 1);
+      buf.resize(static_cast<std::size_t>(n) * rl);
+      if (auto s = a.dbf->readExact(a.recordOffset(first), buf.data(), buf.size()); !s) return s;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const char* r = buf.data() + static_cast<std::size_t>(i) * rl;
+        char* o = k.data();
+        for (const KeySlice& sl : *slices) {
+          if (sl.date) dates.key(*sl.date, r + sl.offset, o);
+          else std::memcpy(o, r + sl.offset, sl.length);
+          o += sl.length;
+        }
+        if (auto s = builder.add(k.data(), first + i); !s) return s;
+        const std::uint32_t done = first + i;
+        if (progress && (done % step == 0 || done == count)) progress(done, count);
+      }
+      first += n;
+    }
+  } else {
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      if (auto s = a.loadRecord(n); !s) return s;
+      if (progress && (n % step == 0 || n == count)) progress(n, count);
+      if (cond && !truthy(cond())) continue;
+      std::string k = ntx::encodeKey(key(), ks, h.keyDecimals);
+      if (auto s = builder.add(k.data(), n); !s) return s;
+    }
   }
   if (progress && count == 0) progress(0, 0);
-  std::vector<std::uint32_t> order(recNos.size());
-  std::iota(order.begin(), order.end(), 0u);
-  const char* kd = keys.data();
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    return std::memcmp(kd + static_cast<std::size_t>(x) * ks, kd + static_cast<std::size_t>(y) * ks, ks) < 0;
-  });
-  if (unique) {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(order.size());
-    for (std::uint32_t ix : order)
-      if (kept.empty() || std::memcmp(kd + static_cast<std::size_t>(kept.back()) * ks, kd + static_cast<std::size_t>(ix) * ks, ks) != 0)
-        kept.push_back(ix);
-    order.swap(kept);
-  }
-  auto file = createStoreFile(path);
+
+  auto file = createStoreFile(building);
   if (!file) return file.status();
-  auto ix = ntx::Index::build(std::move(file.value()), h, keys, recNos, order, a.shared());
+  rt::Status written = builder.finish(*file.value());
+  if (written && !mem) written = file.value()->sync();
+  file.value().reset();
+  if (written && !mem) {
+    written = os::rename(building, path);
+    if (written) os::syncFolder(folderOfPath(path));
+  }
+  if (!written) {
+    if (!mem) removeStoreFile(building);
+    return written;
+  }
+  auto reopened = openStoreFile(path, a.writable());
+  if (!reopened) return reopened.status();
+  auto ix = ntx::Index::open(std::move(reopened.value()), a.shared());
   if (!ix) return ix.status();
   out.index = std::move(ix.value());
   out.path = path;
@@ -167,11 +305,29 @@ bool WorkArea::attachIndex(std::string_view name) {
         o.key = rt::compileExpression(o.index->header().key);
         if (!o.index->header().forCondition.empty()) o.forCondition = rt::compileExpression(o.index->header().forCondition);
         if (!o.key) return false;
-        a.orders.push_back(std::move(o));
-        if (a.activeOrder == 0 && a.orders.size() == 1) a.activeOrder = 1;
-        return true;
+        // An index built when a field of its key was narrower (before a structure change
+        // widened it) holds keys of the old length: seeks with today's keys would silently
+        // miss. Such an index is damaged; it must be rebuilt, not used.
+        auto shapes = keyShapes(a, o.key);
+        if (!shapes) {
+          failure = shapes.status();
+        } else if (const ntx::Header& h = o.index->header();
+                   shapes->fromFirst && shapes->fromBlank &&
+                   (shapes->firstSize != h.keySize || shapes->firstDecimals != h.keyDecimals) &&
+                   (shapes->blankSize != h.keySize || shapes->blankDecimals != h.keyDecimals)) {
+          failure = rt::Status::error(rt::Status::Kind::Corruption, 0,
+                                      path + ": keys of " + std::to_string(h.keySize) + " bytes, but " + h.key +
+                                          " gives " + std::to_string(shapes->firstSize) + " on this table");
+          if (a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, failure, "DBSETINDEX", false, true, path)) continue;
+          return false;
+        } else {
+          a.orders.push_back(std::move(o));
+          if (a.activeOrder == 0 && a.orders.size() == 1) a.activeOrder = 1;
+          return true;
+        }
+      } else {
+        failure = ix.status();
       }
-      failure = ix.status();
     } else {
       failure = file.status();
     }
