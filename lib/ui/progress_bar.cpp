@@ -37,10 +37,12 @@ std::string onEdge(const std::string& text, int width) {
   return rt::padCentre(text.substr(0, std::min<std::size_t>(text.size(), width)), width, kEdgeChar);
 }
 
-// The current work area's record position and count (PROGBAR's defaults).
+// The current work area's record position and count (PROGBAR's defaults): the record number,
+// or under an active order the record's position in that order.
 long long currentPosition() {
   ts::WorkArea* area = ts::store().currentArea();
-  return area ? area->recNo() : 0;
+  if (!area) return 0;
+  return area->order() > 0 ? static_cast<long long>(area->keyNo()) : area->recNo();
 }
 long long currentCount() {
   ts::WorkArea* area = ts::store().currentArea();

@@ -73,6 +73,9 @@ class Backend {
   virtual void bell() {}
   virtual void tone(double frequencyHz, double seconds) { (void)frequencyHz, (void)seconds; }
   virtual void setTitle(std::string_view cp850Title) { (void)cp850Title; }
+  // Hands the clipboard text (code page 850) to the device: a terminal receives it as an
+  // OSC 52 sequence, which terminals that allow it put on the desktop clipboard.
+  virtual void clipboard(std::string_view cp850Text) { (void)cp850Text; }
   // A short note for the user outside the grid (the terminal is smaller than the screen...):
   // code page 850 text; the terminal backend shows it on its last line, headless on stderr.
   virtual void notice(std::string_view text) { (void)text; }
@@ -145,6 +148,8 @@ class MemoryBackend : public Backend {
   void bell() override { ++bells_; }
   void tone(double, double seconds) override { ++bells_, now_ += static_cast<std::int64_t>(seconds * 1000); }
   void setTitle(std::string_view t) override { title_ = std::string(t); }
+  void clipboard(std::string_view t) override { clipboard_ = std::string(t); }
+  const std::string& clipboardSent() const { return clipboard_; }
   void notice(std::string_view text) override { errors_ += std::string(text) + "\n"; }
 
  private:
@@ -153,6 +158,7 @@ class MemoryBackend : public Backend {
   std::string output_;
   std::string errors_;
   std::string title_;
+  std::string clipboard_;
   std::int64_t now_ = 0;
   int frames_ = 0;
   int bells_ = 0;

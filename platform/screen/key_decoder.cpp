@@ -103,6 +103,13 @@ void KeyDecoder::feed(std::string_view bytes) {
   }
 }
 
+std::pair<int, int> KeyDecoder::takeMousePosition() {
+  if (positions_.empty()) return {mouseRow_, mouseCol_};
+  auto p = positions_.front();
+  positions_.pop_front();
+  return p;
+}
+
 std::optional<int> KeyDecoder::next() {
   if (keys_.empty()) return std::nullopt;
   int k = keys_.front();
@@ -189,10 +196,13 @@ bool KeyDecoder::decodeEscape(bool final) {
       if (v.size() == 3) {
         mouseCol_ = v[1] - 1;
         mouseRow_ = v[2] - 1;
+        std::size_t before = keys_.size();
         int button = v[0] & 3;
-        if (v[0] & 32) keys_.push_back(key::kMouseMove);
+        if (v[0] & 64) keys_.push_back(button == 0 ? key::kWheelForward : key::kWheelBackward);
+        else if (v[0] & 32) keys_.push_back(key::kMouseMove);
         else if (button == 0) keys_.push_back(finalByte == 'M' ? key::kLeftDown : key::kLeftUp);
         else if (button == 2) keys_.push_back(finalByte == 'M' ? key::kRightDown : key::kRightUp);
+        if (keys_.size() > before) positions_.emplace_back(mouseRow_, mouseCol_);
       }
       return true;
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace scr {
 
@@ -30,7 +31,10 @@ class KeyDecoder {
   bool hasPartial() const { return !buf_.empty(); }
   // Decides what waits now (a lone ESC becomes Esc, a cut sequence its ESC and the rest).
   void flush();
-  void clear() { buf_.clear(), keys_.clear(); }
+  void clear() { buf_.clear(), keys_.clear(), positions_.clear(); }
+  // Where each mouse event decoded happened, in the order of the events: the caller takes
+  // one position for every mouse key it takes from next().
+  std::pair<int, int> takeMousePosition();
   // Position of the last mouse event decoded (0-based).
   int mouseRow() const { return mouseRow_; }
   int mouseCol() const { return mouseCol_; }
@@ -43,6 +47,7 @@ class KeyDecoder {
   bool altPrefix_;
   std::string buf_;
   std::deque<int> keys_;
+  std::deque<std::pair<int, int>> positions_;  // (row, column) of the mouse events in keys_
   int mouseRow_ = 0;
   int mouseCol_ = 0;
 };

@@ -4,16 +4,21 @@
 // Every wait runs the action bound to a hot key when that key arrives and goes on waiting.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
+#include "platform/screen/form.h"
 #include "platform/screen/screen_impl.h"
 
 namespace scr {
 
 namespace {
+
+// The longest time between the two presses of a double click.
+constexpr std::int64_t kDoubleClickMs = 500;
 
 // How long a lone ESC (or a cut sequence) may wait for the rest of a key sequence.
 constexpr int kSequenceGraceMs = 30;
@@ -25,11 +30,14 @@ int maskBitOf(int key) {
     case key::kLeftUp: return mask::kLeftUp;
     case key::kRightDown: case key::kRightDoubleClick: return mask::kRightDown;
     case key::kRightUp: return mask::kRightUp;
+    case key::kWheelForward: case key::kWheelBackward: return mask::kWheel;
     default: return mask::kKeyboard;
   }
 }
 
 }  // namespace
+
+static bool isMouseKey(int k) { return k >= key::kMouseMove && k <= key::kWheelBackward; }
 
 bool Screen::keyWanted(int key, int mask) const { return (maskBitOf(key) & mask) != 0; }
 
@@ -43,7 +51,40 @@ int Screen::setEventMask(int mask) {
   return previous;
 }
 
+int Screen::mouseRow() const { return impl_->mouseRow; }
+int Screen::mouseCol() const { return impl_->mouseCol; }
+
+// Moves the keys the decoder completed to the typed queue, with the places of mouse events.
+void Screen::pullDecoded() {
+  while (auto k = impl_->decoder.next()) {
+    impl_->typed.push_back(*k);
+    if (isMouseKey(*k)) impl_->typedMouse.push_back(impl_->decoder.takeMousePosition());
+  }
+}
+
+// A left press taken from the device: a second one on the same cell soon after the first
+// is a double click.
+int Screen::doubleClick(int k) {
+  if (k != key::kLeftDown) return k;
+  std::int64_t now = backend_->nowMs();
+  if (now - impl_->lastLeftDownMs <= kDoubleClickMs && impl_->mouseRow == impl_->lastLeftRow &&
+      impl_->mouseCol == impl_->lastLeftCol) {
+    impl_->lastLeftDownMs = -1'000'000;
+    return key::kLeftDoubleClick;
+  }
+  impl_->lastLeftDownMs = now;
+  impl_->lastLeftRow = impl_->mouseRow, impl_->lastLeftCol = impl_->mouseCol;
+  return k;
+}
+
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
+
+void Screen::setClipboard(std::string_view text) {
+  impl_->clipboard = std::string(text);
+  backend_->clipboard(text);
+}
+
+std::string Screen::clipboard() const { return impl_->clipboard; }
 
 void Screen::keyboard(std::string_view text) {
   impl_->pushed.clear();
@@ -54,6 +95,7 @@ void Screen::clearKeys() {
   impl_->pushed.clear();
   if (backend_->keepsTypeAhead()) return;
   impl_->typed.clear();
+  impl_->typedMouse.clear();
   impl_->decoder.clear();
   std::string drop;
   while (backend_->read(drop, 0) == ReadOutcome::Bytes) drop.clear();
@@ -89,8 +131,8 @@ void Screen::runHotKey(int key, const KeyAction& action) {
     ~Done() { impl->runningHotKeys.erase(key); }
   } done{impl_.get(), key};
   // The action receives what the original passes: the waiting routine's name and line, and
-  // the name of the input variable (none here).
-  std::vector<rt::Value> args{rt::Value(rt::procName(0)), rt::Value(rt::procLine(0)), rt::Value("")};
+  // the name of the active input field's variable ("" outside a form).
+  std::vector<rt::Value> args{rt::Value(rt::procName(0)), rt::Value(rt::procLine(0)), rt::Value(activeVariableName())};
   if (action.isBlock()) {
     if (action.blockRef()->body) action.blockRef()->body(args);
   } else if (action.isText()) {
@@ -101,12 +143,18 @@ void Screen::runHotKey(int key, const KeyAction& action) {
 std::optional<int> Screen::nextReady(int mask, bool runHotKeys) {
   for (;;) {
     while (int signal = backend_->takeSignalKey()) impl_->typed.push_back(signal);
-    while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
-    std::deque<int>& from = !impl_->pushed.empty() ? impl_->pushed : impl_->typed;
+    pullDecoded();
+    bool fromPushed = !impl_->pushed.empty();
+    std::deque<int>& from = fromPushed ? impl_->pushed : impl_->typed;
     if (from.empty()) return std::nullopt;
     int k = from.front();
     from.pop_front();
+    if (!fromPushed && isMouseKey(k) && !impl_->typedMouse.empty()) {
+      std::tie(impl_->mouseRow, impl_->mouseCol) = impl_->typedMouse.front();
+      impl_->typedMouse.pop_front();
+    }
     if (!keyWanted(k, mask)) continue;
+    if (!fromPushed) k = doubleClick(k);
     if (runHotKeys) {
       auto it = impl_->hotKeys.find(k);
       if (it != impl_->hotKeys.end() && !impl_->runningHotKeys.contains(k)) {
@@ -161,10 +209,13 @@ int Screen::nextKey() {
   // Looks at what the device has without waiting; hot keys are not run by a peek.
   std::string bytes;
   if (backend_->read(bytes, 0) == ReadOutcome::Bytes) impl_->decoder.feed(bytes);
-  while (auto k = impl_->decoder.next()) impl_->typed.push_back(*k);
+  pullDecoded();
   int m = eventMask();
   for (auto* q : {&impl_->pushed, &impl_->typed}) {
-    while (!q->empty() && !keyWanted(q->front(), m)) q->pop_front();
+    while (!q->empty() && !keyWanted(q->front(), m)) {
+      if (q == &impl_->typed && isMouseKey(q->front()) && !impl_->typedMouse.empty()) impl_->typedMouse.pop_front();
+      q->pop_front();
+    }
     if (!q->empty()) return q->front();
   }
   return 0;

@@ -93,6 +93,8 @@ inline constexpr int kRightDown = 1004;
 inline constexpr int kRightUp = 1005;
 inline constexpr int kLeftDoubleClick = 1006;
 inline constexpr int kRightDoubleClick = 1007;
+inline constexpr int kWheelForward = 1014;   // the wheel turned away from the user (up)
+inline constexpr int kWheelBackward = 1015;  // turned towards the user (down)
 
 }  // namespace scr::key
 
@@ -103,6 +105,7 @@ inline constexpr int kLeftDown = 2;
 inline constexpr int kLeftUp = 4;
 inline constexpr int kRightDown = 8;
 inline constexpr int kRightUp = 16;
+inline constexpr int kWheel = 64;
 inline constexpr int kKeyboard = 128;
 inline constexpr int kAll = 255;
 }  // namespace scr::mask

@@ -187,6 +187,8 @@ rt::RoutineRegistration registration{{
     {"SCROLL", scrollRoutine},
     {"MAXROW", [](std::span<Value>) { return Value(screen().maxRow()); }},
     {"MAXCOL", [](std::span<Value>) { return Value(screen().maxCol()); }},
+    {"MROW", [](std::span<Value>) { return Value(screen().mouseRow()); }},
+    {"MCOL", [](std::span<Value>) { return Value(screen().mouseCol()); }},
     {"ROW", [](std::span<Value>) { return Value(screen().row()); }},
     {"COL", [](std::span<Value>) { return Value(screen().col()); }},
     {"SETPOS", setPosRoutine},

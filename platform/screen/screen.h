@@ -170,6 +170,9 @@ class Screen {
   // Waits for a key without limit (inkey(0)).
   int waitKey() { return inkey(0.0); }
   int lastKey() const { return lastKey_; }
+  // MROW()/MCOL(): where the last mouse event read from the device happened.
+  int mouseRow() const;
+  int mouseCol() const;
   void setLastKey(int key) { lastKey_ = key; }
   // NEXTKEY(): the key the next inkey() would give, left in the queue; 0 when none. Hot keys
   // are not run by a peek.
@@ -207,6 +210,10 @@ class Screen {
   void bell();
   void tone(double frequencyHz, double seconds);
   void setTitle(std::string_view title);
+  // Clipboard text (code page 850): kept in the process, and handed to the device (the
+  // terminal's clipboard sequence) when set.
+  void setClipboard(std::string_view text);
+  std::string clipboard() const;
   std::string title() const { return title_; }
 
   // ---- Handing the console over ---------------------------------------------------------
@@ -243,6 +250,8 @@ class Screen {
   rt::Status closePrinterTarget();
   bool keyWanted(int key, int mask) const;
   std::optional<int> nextReady(int mask, bool runHotKeys);
+  void pullDecoded();
+  int doubleClick(int key);
 
   std::unique_ptr<Backend> backend_;
   std::vector<Cell> cells_;

@@ -18,8 +18,15 @@ struct Screen::Impl {
   KeyDecoder decoder;
   std::deque<int> pushed;
   std::deque<int> typed;
+  // The (row, column) of every mouse event in `typed`, in order, and of the last one taken.
+  std::deque<std::pair<int, int>> typedMouse;
+  int mouseRow = 0, mouseCol = 0;
+  // The last left press read from the device, to tell a double click.
+  std::int64_t lastLeftDownMs = -1'000'000;
+  int lastLeftRow = -1, lastLeftCol = -1;
   std::map<int, KeyAction> hotKeys;
   std::set<int> runningHotKeys;
+  std::string clipboard;
   // What the program waits for, told on standard error when headless input runs out.
   std::string waitingFor;
 

@@ -79,7 +79,15 @@ class TerminalBackend : public Backend {
     pairsMade_.assign(257, false);
     std::signal(SIGHUP, onHangUp);
     clearok(curscr, TRUE);
+    mouseReports(true);
     return true;
+  }
+
+  // xterm mouse reports (button presses, releases and the wheel, in the SGR form the key
+  // decoder reads); off while another program has the terminal and at the end.
+  static void mouseReports(bool on) {
+    std::fputs(on ? "\033[?1000h\033[?1006h" : "\033[?1006l\033[?1000l", stdout);
+    std::fflush(stdout);
   }
 
   void present(const Frame& frame) override {
@@ -144,6 +152,25 @@ class TerminalBackend : public Backend {
     std::fputs(t.c_str(), stdout);
     std::fflush(stdout);
   }
+  void clipboard(std::string_view cp850Text) override {
+    std::string t = "\033]52;c;" + base64(rt::cp850ToUtf8(cp850Text)) + "\007";
+    std::fputs(t.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  static std::string base64(std::string_view bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+      out += kDigits[(v >> 18) & 63];
+      out += kDigits[(v >> 12) & 63];
+      out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+      out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+  }
   void notice(std::string_view text) override {
     if (!cursesActive) return;
     std::string line = rt::cp850ToUtf8(text);
@@ -155,6 +182,7 @@ class TerminalBackend : public Backend {
   }
   void suspend() override {
     if (!cursesActive) return;
+    mouseReports(false);
     curs_set(1);
     endwin();  // the terminal's own modes back, for the program run in the foreground
   }
@@ -164,6 +192,7 @@ class TerminalBackend : public Backend {
     // drawn anew, as the program run meanwhile may have written over it.
     clearok(curscr, TRUE);
     doupdate();
+    mouseReports(true);
   }
   bool keepErrorReport(std::string_view text) override {
     if (!cursesActive) return false;
@@ -174,6 +203,7 @@ class TerminalBackend : public Backend {
   int deviceCols() const override { return COLS; }
   void close() override {
     if (!cursesActive) return;
+    mouseReports(false);
     curs_set(1);
     endwin();
     cursesActive = false;

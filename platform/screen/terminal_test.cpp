@@ -9,6 +9,7 @@
 
 #include "platform/runtime/cp850_literal.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/tmux_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -35,16 +36,6 @@ TEST(TerminalDemo, DISABLED_ShowAlert) {
 }
 
 using testsupport::shellQuote;
-
-// Waits until `ready` holds, at most about ten seconds.
-template <typename F>
-bool waitFor(F ready) {
-  for (int i = 0; i < 200; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
   if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";

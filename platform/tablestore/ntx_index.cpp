@@ -43,7 +43,7 @@ rt::Status Index::begin(bool write) {
     if (auto s = file_->readExact(0, buf, kPageSize); !s) return s;
     auto h = decodeHeader(buf, fileSize_, file_->path());
     if (!h) return h.status();
-    if (h->version != header_.version || h->root != header_.root) cache_.clear();
+    if (h->version != header_.version || h->root != header_.root) cache_.clear(), sizes_.clear();
     header_ = std::move(h.value());
   }
   return rt::Status::ok();
@@ -68,6 +68,7 @@ rt::Result<const Page*> Index::page(std::uint32_t offset) {
 }
 
 rt::Status Index::writePage(std::uint32_t offset, const Page& p) {
+  sizes_.clear();
   if (p.entries.size() > header_.maxItems) return corrupt(*file_, "page overflow while writing");
   char buf[kPageSize];
   encodePage(p, header_, buf);
@@ -187,6 +188,64 @@ rt::Result<bool> Index::containsKey(const std::string& key) {
   return r.value().has_value() && r.value()->key == key;
 }
 
+rt::Result<std::uint64_t> Index::subtreeSize(std::uint32_t offset, int depth) {
+  if (offset == 0) return std::uint64_t{0};
+  if (auto it = sizes_.find(offset); it != sizes_.end()) return it->second;
+  if (depth > kMaxDepth) return corrupt(*file_, "index pages form a cycle");
+  auto pr = page(offset);
+  if (!pr) return pr.status();
+  // The page may leave the cache while its children are read: keep what is needed.
+  std::vector<std::uint32_t> children;
+  for (const Entry& e : pr.value()->entries) children.push_back(e.child);
+  children.push_back(pr.value()->lastChild);
+  std::uint64_t total = children.size() - 1;
+  for (std::uint32_t c : children) {
+    auto n = subtreeSize(c, depth + 1);
+    if (!n) return n.status();
+    total += n.value();
+  }
+  sizes_[offset] = total;
+  return total;
+}
+
+rt::Result<std::uint64_t> Index::keyCount() {
+  Operation op(*this, false);
+  if (!op.status()) return op.status();
+  return subtreeSize(header_.root, 0);
+}
+
+rt::Result<std::uint64_t> Index::keyPosition(const std::string& key, std::uint32_t recNo) {
+  Operation op(*this, false);
+  if (!op.status()) return op.status();
+  Target t{key, recNo};
+  std::uint64_t before = 0;
+  std::uint32_t offset = header_.root;
+  for (int depth = 0; offset != 0; ++depth) {
+    if (depth > kMaxDepth) return corrupt(*file_, "index pages form a cycle");
+    auto pr = page(offset);
+    if (!pr) return pr.status();
+    Page p = *pr.value();  // a copy: counting below may drop the cached page
+    std::size_t lo = 0, hi = p.entries.size();
+    while (lo < hi) {  // entries before the target
+      std::size_t mid = (lo + hi) / 2;
+      if (compare(p.entries[mid], t) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    for (std::size_t j = 0; j < lo; ++j) {
+      auto n = subtreeSize(p.entries[j].child, depth + 1);
+      if (!n) return n.status();
+      before += n.value() + 1;
+    }
+    if (lo < p.entries.size() && compare(p.entries[lo], t) == 0 && p.entries[lo].key.size() == key.size()) {
+      auto n = subtreeSize(p.entries[lo].child, depth + 1);
+      if (!n) return n.status();
+      return before + n.value() + 1;
+    }
+    offset = lo < p.entries.size() ? p.entries[lo].child : p.lastChild;
+  }
+  return std::uint64_t{0};
+}
+
 rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
   Operation op(*this, true);
   if (!op.status()) return op.status();
@@ -247,6 +306,7 @@ rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
     off = pOff;
   }
   ++header_.version;
+  sizes_.clear();
   return writeHeader();
 }
 
@@ -308,6 +368,7 @@ rt::Status Index::remove(const std::string& key, std::uint32_t recNo) {
   path.emplace_back(leafOff, 0);
   if (auto s = rebalance(path); !s) return s;
   ++header_.version;
+  sizes_.clear();
   return writeHeader();
 }
 

@@ -49,6 +49,13 @@ class Index {
   // Whether some entry has exactly this key (any record).
   rt::Result<bool> containsKey(const std::string& key);
 
+  // Key order positions (scroll bars, progress under an order): the number of entries, and
+  // the 1-based position of the entry (key, recNo), 0 when it is not in the index. The size
+  // of every subtree is remembered per page while the file's version holds, so once counted
+  // a position costs one descent from the root.
+  rt::Result<std::uint64_t> keyCount();
+  rt::Result<std::uint64_t> keyPosition(const std::string& key, std::uint32_t recNo);
+
   rt::Status insert(const std::string& key, std::uint32_t recNo);
   // Removes the entry (key, recNo); an absent entry is not an error.
   rt::Status remove(const std::string& key, std::uint32_t recNo);
@@ -81,6 +88,7 @@ class Index {
   rt::Result<std::optional<Item>> firstFromAt(std::uint32_t offset, const Target& t, bool strict, int depth);
   rt::Result<std::optional<Item>> lastUpToAt(std::uint32_t offset, const Target& t, bool strict, int depth);
   rt::Status rebalance(std::vector<std::pair<std::uint32_t, std::size_t>>& path);
+  rt::Result<std::uint64_t> subtreeSize(std::uint32_t offset, int depth);
 
   std::unique_ptr<StoreFile> file_;
   bool shared_;
@@ -88,6 +96,7 @@ class Index {
   Header header_;
   std::uint64_t fileSize_ = 0;
   std::map<std::uint32_t, Page> cache_;
+  std::map<std::uint32_t, std::uint64_t> sizes_;  // entries under a page, for this version
 };
 
 }  // namespace ts::ntx

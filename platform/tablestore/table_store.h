@@ -173,7 +173,13 @@ class WorkArea {
   int orderCount() const;
   int order() const;
   bool setOrder(int order);
-  std::string orderKey(int order = 0) const;   // key expression text ("" when none); 0 = active
+  std::string orderKey(int order = 0) const;
+  // ORDKEYNO / ORDKEYCOUNT: the current record's 1-based position in the active order (0 at
+  // the end of file or when the order's FOR condition leaves it out) and the number of keys
+  // in it; without an active order, the record number and the record count. Scopes and
+  // filters are not applied. A damaged index is raised as any index failure is, and gives 0.
+  std::uint64_t keyNo();
+  std::uint64_t keyCount();   // key expression text ("" when none); 0 = active
   std::string orderFor(int order = 0) const;
   std::string orderFile(int order = 0) const;  // absolute path of the index file
   std::string orderName(int order = 0) const;  // file name without folder and extension

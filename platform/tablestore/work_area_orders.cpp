@@ -415,6 +415,39 @@ rt::Value WorkArea::keyValue() {
   return o.key ? o.key() : rt::Value();
 }
 
+std::uint64_t WorkArea::keyNo() {
+  Impl& a = *impl_;
+  if (a.activeOrder == 0) return a.eof ? 0 : a.recNo;
+  if (a.eof || a.recNo == 0) return 0;
+  if (auto s = a.flushAll(); !s) a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "ORDKEYNO");
+  Order& o = a.orders[static_cast<std::size_t>(a.activeOrder - 1)];
+  std::optional<std::string> k = a.currentKey(static_cast<std::size_t>(a.activeOrder - 1));
+  if (!k) return 0;
+  for (;;) {
+    auto r = o.index->keyPosition(*k, a.recNo);
+    if (r) {
+      // In a descending order the first key in order is the last in the file's key order.
+      if (!o.index->header().descending || r.value() == 0) return r.value();
+      auto n = o.index->keyCount();
+      if (n) return n.value() + 1 - r.value();
+      r = n;
+    }
+    if (!a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "ORDKEYNO", false, true, o.path)) return 0;
+  }
+}
+
+std::uint64_t WorkArea::keyCount() {
+  Impl& a = *impl_;
+  if (a.activeOrder == 0) return recCount();
+  Order& o = a.orders[static_cast<std::size_t>(a.activeOrder - 1)];
+  if (auto s = a.flushAll(); !s) a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "ORDKEYCOUNT");
+  for (;;) {
+    auto r = o.index->keyCount();
+    if (r) return r.value();
+    if (!a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "ORDKEYCOUNT", false, true, o.path)) return 0;
+  }
+}
+
 bool WorkArea::seek(const rt::Value& value, bool soft, bool last) {
   Impl& a = *impl_;
   a.found = false;

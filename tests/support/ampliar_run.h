@@ -14,7 +14,7 @@ struct RunResult {
 // Runs build/ampliar with `args` in `folder`, `keys` on its standard input (printf escapes
 // allowed), standard output and error kept beside the folder.
 RunResult runAmpliar(const std::filesystem::path& folder, const std::string& args, const std::string& keys);
-// The same for another program of the build folder ("taxa").
+// The same for another program of the build folder ("taxa", "rodar").
 RunResult runBuiltProgram(const std::string& program, const std::filesystem::path& folder, const std::string& args,
                           const std::string& keys);
 

@@ -1,0 +1,51 @@
+// rodar, the library console, run as a person trying a routine would run it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/ampliar_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::runBuiltProgram;
+
+TEST(Rodar, PrintsEachValueAsQuestionMarkDoes) {
+  testsupport::TempDir dir;
+  auto r = runBuiltProgram("rodar", dir.path(),
+                    "-e '1+1' -e '\"ação\"' -e 'X := 5' -e 'X * 2' -e 'NIL' -e '.T.' -e 'CTOD(\"\")'", "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "         2\nação\n         5\n        10\n.T.\n  /  /  \n");
+  // Start-up and shutdown ran: the presence file is gone.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << e.path();
+}
+
+TEST(Rodar, ReadsLinesOfAFileAfterTheExpressions) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "linhas.txt", "N := 20\r\n\r\n   \nN / 4\nUPPER(\"fim\")\n");
+  auto r = runBuiltProgram("rodar", dir.path(), "-e 'N := 1' linhas.txt", "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "         1\n        20\n         5.00\nFIM\n");
+}
+
+TEST(Rodar, KeysFromStandardInputAndTheScreen) {
+  testsupport::TempDir dir;
+  auto r = runBuiltProgram("rodar", dir.path(), "--tela -e 'ACHOICE(5, 5, 6, 10, {\"Um\", \"Dois\"})'", "\\033[B\\r");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string screen = "         2\n";
+  for (int row = 0; row < 25; ++row) screen += row == 5 ? "     Um\n" : row == 6 ? "     Dois\n" : "\n";
+  EXPECT_EQ(r.out, screen);
+}
+
+TEST(Rodar, UsageAndFailuresEndWithOne) {
+  testsupport::TempDir dir;
+  auto none = runBuiltProgram("rodar", dir.path(), "", "");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "Uso: rodar [--tela] [-e EXPRESSAO]... [ARQUIVO]\n");
+  auto missing = runBuiltProgram("rodar", dir.path(), "nada.txt", "");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "rodar: nao foi possivel ler nada.txt\n");
+}
+
+}  // namespace
