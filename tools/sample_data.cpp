@@ -1,6 +1,7 @@
 // Writes a sample data folder for trying ampliar: item tables with memos, deleted records and
 // accented code page 850 texts, and product tables in the folder and its sub-folders.
 //   ampliar_sample_data <folder>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,12 +16,16 @@ const char* const kProducts[] = {"PARAFUSO-001", "PORCA-0002", "ARRUELA-03", "BR
 
 rt::Value text(const std::string& s) { return rt::Value(s); }
 
+// The installation's tables are written in code page 850 and say so in their header (mark 0x02),
+// so that readers that go by the mark decode the accented texts of the sample rightly.
+constexpr std::uint8_t kCodePage850 = 0x02;
+
 void itemTable(const std::string& path, int records) {
   ts::TableStore& store = ts::store();
   ts::TableStructure s = {{"REGISTRO", 'C', 8, 0}, {"ITEM", 'C', 3, 0},     {"PRODUTO", 'C', 14, 0},
                           {"DESCRICAO", 'C', 40, 0}, {"QTDE", 'N', 14, 5}, {"VALOR", 'N', 12, 2},
                           {"DATA", 'D', 8, 0},      {"ATIVO", 'L', 1, 0},  {"OBS", 'M', 10, 0}};
-  store.create(path, s);
+  store.create(path, s, {}, kCodePage850);
   ts::OpenRequest open;
   open.path = path;
   open.alias = "SAMPLE";
@@ -50,7 +55,7 @@ void itemTable(const std::string& path, int records) {
 
 void productTable(const std::string& path) {
   ts::TableStore& store = ts::store();
-  store.create(path, {{"CODIGO", 'C', 14, 0}, {"NOME", 'C', 30, 0}, {"PRECO", 'N', 12, 2}});
+  store.create(path, {{"CODIGO", 'C', 14, 0}, {"NOME", 'C', 30, 0}, {"PRECO", 'N', 12, 2}}, {}, kCodePage850);
   ts::OpenRequest open;
   open.path = path;
   open.alias = "SAMPLE";
