@@ -8,7 +8,8 @@
 #include "platform/runtime/text.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/tmux_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace scr {
 namespace {
@@ -44,36 +45,36 @@ TEST(TerminalDemo, DISABLED_ShowBrowse) {
 }
 
 TEST(TerminalCheck, BrowseInTmuxPagesAndMoves) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
   auto result = dir / "browse.txt";
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string program = "env " + std::string(kResultVariable) + "=" + quote(result.string()) + " LANG=C.UTF-8 " +
-                        quote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowBrowse --gtest_also_run_disabled_tests";
-  Tmux tmux;
-  ASSERT_EQ(tmux.run("new-session -d -s check -x 90 -y 30 " + quote(program + "; sleep 30")), 0);
+  std::string program = "env " + std::string(kResultVariable) + "=" + testsupport::shellQuote(result.string()) + " LANG=C.UTF-8 " +
+                        testsupport::shellQuote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowBrowse --gtest_also_run_disabled_tests";
+  testsupport::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(program + "; sleep 30"));
   auto shows = [&](const std::string& text) {
-    return waitFor([&] { return tmux.capture(dir, false).find(text) != std::string::npos; });
+    return testsupport::waitUntil([&] { return tmux.capture().find(text) != std::string::npos; });
   };
-  ASSERT_TRUE(shows("  Código Descrição\n")) << tmux.capture(dir, false);
-  EXPECT_TRUE(shows("     1   Peça número 1\n")) << tmux.capture(dir, false);
-  EXPECT_TRUE(shows("    10   Peça número 10\n")) << tmux.capture(dir, false);
+  ASSERT_TRUE(shows("  Código Descrição\n")) << tmux.capture();
+  EXPECT_TRUE(shows("     1   Peça número 1\n")) << tmux.capture();
+  EXPECT_TRUE(shows("    10   Peça número 10\n")) << tmux.capture();
 
-  ASSERT_EQ(tmux.run("send-keys -t check PageDown"), 0);
-  ASSERT_TRUE(shows("    11   Peça número 11\n")) << tmux.capture(dir, false);
-  EXPECT_EQ(tmux.capture(dir, false).find("Peça número 10\n"), std::string::npos) << tmux.capture(dir, false);
-  ASSERT_EQ(tmux.run("send-keys -t check Down Right"), 0);
+  ASSERT_TRUE(tmux.send("PageDown"));
+  ASSERT_TRUE(shows("    11   Peça número 11\n")) << tmux.capture();
+  EXPECT_EQ(tmux.capture().find("Peça número 10\n"), std::string::npos) << tmux.capture();
+  ASSERT_TRUE(tmux.send("Down Right"));
   // The cell cursor on the description of record 12: black on cyan (SGR 46).
-  ASSERT_TRUE(waitFor([&] {
-    std::string coloured = tmux.capture(dir, true);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    std::string coloured = tmux.capture(true);
     auto at = coloured.find("Peça número 12");
     if (at == std::string::npos) return false;
     auto sgr = coloured.rfind("\x1b[", at);
     return sgr != std::string::npos && coloured.substr(sgr, at - sgr).find("46") != std::string::npos;
-  })) << tmux.capture(dir, true);
-  ASSERT_EQ(tmux.run("send-keys -t check Escape"), 0);
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
-      << tmux.capture(dir, false);
+  })) << tmux.capture(true);
+  ASSERT_TRUE(tmux.send("Escape"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
+      << tmux.capture();
   EXPECT_EQ(testsupport::readFile(result), "27 12 2");
 }
 

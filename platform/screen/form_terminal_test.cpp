@@ -8,7 +8,8 @@
 #include "platform/runtime/variables.h"
 #include "platform/screen/form.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/tmux_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace scr {
 namespace {
@@ -45,42 +46,42 @@ TEST(TerminalDemo, DISABLED_ShowForm) {
 }
 
 TEST(TerminalCheck, FormInTmuxTakesTypedValues) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
   auto result = dir / "values.txt";
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string program = "env " + std::string(kResultVariable) + "=" + quote(result.string()) + " LANG=C.UTF-8 " +
-                        quote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowForm --gtest_also_run_disabled_tests";
-  Tmux tmux;
-  ASSERT_EQ(tmux.run("new-session -d -s check -x 90 -y 30 " + quote(program + "; sleep 30")), 0);
+  std::string program = "env " + std::string(kResultVariable) + "=" + testsupport::shellQuote(result.string()) + " LANG=C.UTF-8 " +
+                        testsupport::shellQuote(self) + " --gtest_filter=TerminalDemo.DISABLED_ShowForm --gtest_also_run_disabled_tests";
+  testsupport::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(program + "; sleep 30"));
 
   std::string pane;
-  ASSERT_TRUE(waitFor([&] {
-    pane = tmux.capture(dir, false);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    pane = tmux.capture();
     return pane.find("Emissão.:   /  /") != std::string::npos;
   })) << pane;
   EXPECT_NE(pane.find("Valor...:       0,00"), std::string::npos) << pane;
 
-  ASSERT_EQ(tmux.run("send-keys -t check -l 'joão'"), 0);
-  ASSERT_TRUE(waitFor([&] { return tmux.capture(dir, false).find("Nome....: JOÃO\n") != std::string::npos; }))
-      << tmux.capture(dir, false);
+  ASSERT_TRUE(tmux.send("-l 'joão'"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return tmux.capture().find("Nome....: JOÃO\n") != std::string::npos; }))
+      << tmux.capture();
   // The field being edited is drawn in the selected colour (black on cyan: SGR 46).
-  std::string coloured = tmux.capture(dir, true);
+  std::string coloured = tmux.capture(true);
   auto at = coloured.find("JOÃO");
   ASSERT_NE(at, std::string::npos) << coloured;
   auto sgr = coloured.rfind("\x1b[", at);
   ASSERT_NE(sgr, std::string::npos);
   EXPECT_NE(coloured.substr(sgr, at - sgr).find("46"), std::string::npos) << coloured.substr(sgr, at - sgr);
 
-  ASSERT_EQ(tmux.run("send-keys -t check Enter"), 0);
-  ASSERT_EQ(tmux.run("send-keys -t check -l '1234,5'"), 0);
-  ASSERT_EQ(tmux.run("send-keys -t check Enter"), 0);
-  ASSERT_TRUE(waitFor([&] { return tmux.capture(dir, false).find("Valor...:   1.234,50") != std::string::npos; }))
-      << tmux.capture(dir, false);
-  ASSERT_EQ(tmux.run("send-keys -t check -l 070324"), 0);
+  ASSERT_TRUE(tmux.send("Enter"));
+  ASSERT_TRUE(tmux.send("-l '1234,5'"));
+  ASSERT_TRUE(tmux.send("Enter"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return tmux.capture().find("Valor...:   1.234,50") != std::string::npos; }))
+      << tmux.capture();
+  ASSERT_TRUE(tmux.send("-l 070324"));
 
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
-      << tmux.capture(dir, false);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
+      << tmux.capture();
   EXPECT_EQ(testsupport::readFile(result), "gravado\nJOÃO                \n      1234.50\n07/03/24\n");
 }
 

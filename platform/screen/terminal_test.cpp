@@ -9,7 +9,6 @@
 
 #include "platform/runtime/cp850_literal.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/tmux_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -48,7 +47,7 @@ TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
   ASSERT_TRUE(tmux.start(program + "; sleep 30"));
 
   std::string pane;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testsupport::waitUntil([&] {
     pane = tmux.capture();
     return pane.find("Confirma a ampliação ?") != std::string::npos && pane.find(" Não ") != std::string::npos;
   })) << pane;
@@ -64,7 +63,7 @@ TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
   ASSERT_TRUE(tmux.send("Right"));
   // The second button becomes the current one: drawn on blue (SGR background 44).
   std::string coloured;
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(testsupport::waitUntil([&] {
     coloured = tmux.capture(true);
     auto at = coloured.find(" Não ");
     if (at == std::string::npos) return false;
@@ -74,7 +73,7 @@ TEST(TerminalCheck, AlertInTmuxIsDrawnAndAnsweredWithRightAndEnter) {
   })) << coloured;
   ASSERT_TRUE(tmux.send("Enter"));
 
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
+  ASSERT_TRUE(testsupport::waitUntil([&] { return std::filesystem::exists(result) && !testsupport::readFile(result).empty(); }))
       << tmux.capture();
   EXPECT_EQ(testsupport::readFile(result), "2");
 }

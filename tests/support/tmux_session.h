@@ -2,13 +2,24 @@
 // the test reads as a user sees it and to which it sends keys.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
 bool haveTmux();
+// Checks `ready` until it holds, at most about ten seconds; true when it did.
+template <typename F>
+bool waitUntil(F ready) {
+  for (int i = 0; i < 200; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 // The text quoted for a POSIX shell.
 std::string shellQuote(const std::string& s);
 
