@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "lib/tables/table_pack.h"
 #include "platform/os/files.h"
 #include "platform/runtime/error.h"
@@ -27,15 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-long peakKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using bench::Clock;
+using bench::peakKb;
+using bench::seconds;
 
 std::string dtos(int i) {
   char b[16];

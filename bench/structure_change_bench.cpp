@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "lib/tables/copy_progress.h"
 #include "lib/tables/record_copy.h"
 #include "lib/tables/structure_change.h"
@@ -29,15 +30,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-long peakKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using bench::Clock;
+using bench::peakKb;
+using bench::seconds;
 
 void makeItemTable(const std::string& path, long records) {
   ts::TableStore& store = ts::store();

@@ -796,7 +796,9 @@ TEST_P(StructureChangeHeldDuringSwap, AnotherWorkstationWritesIntoTheNewTable) {
   if (openedDuring) appendMarked();
   EXPECT_FALSE(openedDuring) << "the table was free in the middle of the swap";
   ASSERT_EQ(errors.size(), openedDuring ? 0u : 1u);
-  if (!openedDuring) EXPECT_EQ(errors[0].osCode, 32) << errors[0].description;
+  if (!openedDuring) {
+    EXPECT_EQ(errors[0].osCode, 32) << errors[0].description;
+  }
   resume.send('r');
   EXPECT_EQ(waitFor(child), 0);
   if (!openedDuring) {
@@ -923,6 +925,17 @@ void killAfterFirstRename() {
   ASSERT_TRUE(fs::exists(kSwapJournal));
 }
 
+// A folder `at` holding an item table whose widening was killed right after its first rename;
+// the rows the table held before.
+std::vector<Row> halfSwappedFolder(const fs::path& at) {
+  fs::create_directory(at);
+  testsupport::ScopedChdir in(at);
+  makeItemTable((at / "RIITEM.DBF").string());
+  std::vector<Row> before = readRows((at / "RIITEM.DBF").string());
+  killAfterFirstRename();
+  return before;
+}
+
 // A journal whose files are not where it says stops the recovery with a message: nothing is
 // renamed, nothing waits for ever.
 TEST_F(StructureChange, JournalWhoseFilesAreNotAsItSaysIsLeftAlone) {
@@ -971,16 +984,7 @@ TEST_F(StructureChange, JournalWhoseFilesAreNotAsItSaysIsLeftAlone) {
 // its own files and the folder it came from is not touched.
 TEST_F(StructureChange, CopiedFolderRecoversItsOwnFiles) {
   const fs::path first = dir_.path() / "A", copy = dir_.path() / "B";
-  fs::create_directory(first);
-  {
-    testsupport::ScopedChdir in(first);
-    makeItemTable((first / "RIITEM.DBF").string());
-  }
-  const std::vector<Row> before = readRows((first / "RIITEM.DBF").string());
-  {
-    testsupport::ScopedChdir in(first);
-    killAfterFirstRename();
-  }
+  const std::vector<Row> before = halfSwappedFolder(first);
   fs::copy(first, copy, fs::copy_options::recursive);
   const auto firstFiles = folderBytes(first);
   {
@@ -997,15 +1001,9 @@ TEST_F(StructureChange, CopiedFolderRecoversItsOwnFiles) {
 // name; in a copy of it they stop the run with a message and nothing is touched.
 TEST_F(StructureChange, JournalOfThePreviousVersionIsFollowedOnlyInItsOwnFolder) {
   const fs::path first = dir_.path() / "A", copy = dir_.path() / "B";
-  fs::create_directory(first);
+  const std::vector<Row> before = halfSwappedFolder(first);
   {
     testsupport::ScopedChdir in(first);
-    makeItemTable((first / "RIITEM.DBF").string());
-  }
-  const std::vector<Row> before = readRows((first / "RIITEM.DBF").string());
-  {
-    testsupport::ScopedChdir in(first);
-    killAfterFirstRename();
     // The same journal as the previous version wrote it.
     std::string text = readFile(kSwapJournal), old = "AMPLIAR TROCA 1\r\n";
     for (const std::string key : {"TABELA", "NOME", "MEMO", "NOMEMEMO", "NOVA", "NOVAMEMO", "RESERVA",
