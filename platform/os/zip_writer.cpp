@@ -1,0 +1,223 @@
+// The ZIP writer on libzip. Each file is handed to libzip as a source of our own, so the file
+// is opened only when libzip reaches it (10 000 files never hold 10 000 descriptors), read in
+// chunks with progress, and a failure keeps the name of the file and the OS reason.
+#include "platform/os/zip_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/os/file_facts.h"
+#include "platform/os/files.h"
+#include "platform/os/os_error.h"
+#include "platform/os/paths.h"
+
+namespace os {
+
+namespace {
+
+// One file as libzip reads it. libzip owns it once zip_source_function() succeeded and frees it
+// through ZIP_SOURCE_FREE.
+struct EntrySource {
+  const ZipRequest* request = nullptr;
+  std::size_t index = 0;
+  std::string path;
+  int fd = -1;
+  std::uint64_t size = 0;  // as found when libzip asked for the file's facts
+  std::uint64_t done = 0;
+  zip_error_t error{};
+  rt::Status* firstFailure = nullptr;
+
+  ~EntrySource() {
+    if (fd >= 0) ::close(fd);
+    zip_error_fini(&error);
+  }
+
+  zip_int64_t fail(rt::Status status, int zipCode, int err) {
+    if (firstFailure->isOk()) *firstFailure = std::move(status);
+    zip_error_set(&error, zipCode, err);
+    return -1;
+  }
+
+  zip_int64_t stat(void* data) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(statusFromErrno(errno, path), ZIP_ER_READ, errno);
+    if (!S_ISREG(st.st_mode)) return fail(statusFromErrno(EISDIR, path), ZIP_ER_READ, EISDIR);
+    size = static_cast<std::uint64_t>(st.st_size);
+    auto* out = static_cast<zip_stat_t*>(data);
+    zip_stat_init(out);
+    out->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    out->size = size;
+    out->mtime = st.st_mtime;
+    return sizeof(zip_stat_t);
+  }
+
+  zip_int64_t open() {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(statusFromErrno(errno, path), ZIP_ER_OPEN, errno);
+    done = 0;
+    if (request->progress) request->progress(index, 0, size);
+    return 0;
+  }
+
+  // Reads at most the size libzip was told: a file that grows meanwhile is packed as it was;
+  // one that shrinks fails rather than leaving an entry whose sizes lie.
+  zip_int64_t read(void* data, zip_uint64_t length) {
+    const std::uint64_t wanted = std::min<std::uint64_t>(length, size - done);
+    std::uint64_t got = 0;
+    while (got < wanted) {
+      ssize_t n = ::read(fd, static_cast<char*>(data) + got, wanted - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail(statusFromErrno(errno, path), ZIP_ER_READ, errno);
+      if (n == 0)
+        return fail(rt::Status::error(rt::Status::Kind::EndOfFile, 38, path + ": the file shrank while it was being packed"),
+                    ZIP_ER_READ, 0);
+      got += static_cast<std::uint64_t>(n);
+    }
+    done += got;
+    if (request->progress && got > 0) request->progress(index, done, size);
+    return static_cast<zip_int64_t>(got);
+  }
+};
+
+zip_int64_t entryCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* s = static_cast<EntrySource*>(userdata);
+  switch (command) {
+    case ZIP_SOURCE_STAT: return s->stat(data);
+    case ZIP_SOURCE_OPEN: return s->open();
+    case ZIP_SOURCE_READ: return s->read(data, length);
+    case ZIP_SOURCE_CLOSE:
+      if (s->fd >= 0) ::close(s->fd);
+      s->fd = -1;
+      return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE: delete s; return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+// The status for a failure libzip reports on its own (the archive side: full disk, no access).
+rt::Status archiveFailure(zip_error_t* error, const std::string& archive) {
+  const int sys = zip_error_code_system(error);
+  if (zip_error_system_type(error) == ZIP_ET_SYS && sys != 0) return statusFromErrno(sys, archive);
+  return rt::Status::error(rt::Status::Kind::IoError, 31, archive + ": " + zip_error_strerror(error));
+}
+
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 4) return false;
+    for (std::size_t k = 1; k <= extra; ++k)
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Packs into `target` (a fresh file beside the archive). Returns the first failure.
+rt::Status packInto(const ZipRequest& request, const std::string& target) {
+  int err = 0;
+  zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    rt::Status s = archiveFailure(&e, request.archive);
+    zip_error_fini(&e);
+    return s;
+  }
+  rt::Status failure;
+  for (std::size_t i = 0; i < request.files.size() && failure.isOk(); ++i) {
+    const std::string name = zipEntryName(request.files[i]);
+    if (name.empty()) {
+      failure = rt::Status::error(rt::Status::Kind::InvalidArgument, 2, request.files[i] + ": not a file name");
+      break;
+    }
+    auto* entry = new EntrySource;
+    entry->request = &request;
+    entry->index = i;
+    entry->path = request.files[i];
+    entry->firstFailure = &failure;
+    zip_error_init(&entry->error);
+    zip_source_t* source = zip_source_function(za, entryCallback, entry);
+    if (!source) {
+      delete entry;
+      failure = archiveFailure(zip_get_error(za), request.archive);
+      break;
+    }
+    const zip_flags_t encoding = isUtf8(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, encoding);
+    if (index < 0) {
+      zip_source_free(source);
+      if (failure.isOk()) {
+        failure = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_EXISTS
+                      ? rt::Status::error(rt::Status::Kind::Exists, 80,
+                                          request.files[i] + ": another file of the list has the name " + name)
+                      : archiveFailure(zip_get_error(za), request.archive);
+      }
+      break;
+    }
+    const auto idx = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(request.level)) != 0 ||
+        (!request.password.empty() &&
+         zip_file_set_encryption(za, idx, ZIP_EM_TRAD_PKWARE, request.password.c_str()) != 0)) {
+      failure = archiveFailure(zip_get_error(za), request.archive);
+      break;
+    }
+  }
+  if (!failure.isOk()) {
+    zip_discard(za);
+    return failure;
+  }
+  if (zip_close(za) != 0) {
+    if (failure.isOk()) failure = archiveFailure(zip_get_error(za), request.archive);
+    zip_discard(za);
+    return failure;
+  }
+  // An empty list makes no archive at all in libzip: write the empty archive ourselves.
+  if (request.files.empty()) {
+    auto f = File::create(target);
+    if (!f) return f.status();
+    static constexpr unsigned char kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};
+    if (rt::Status s = f->writeAt(0, kEmptyZip, sizeof kEmptyZip); !s) return s;
+  }
+  return rt::Status::ok();
+}
+
+}  // namespace
+
+std::string zipEntryName(std::string_view path) {
+  return std::string(path.substr(fileNameStart(path)));
+}
+
+rt::Status writeZip(const ZipRequest& request) {
+  const std::string archive = request.archive;
+  const std::size_t cut = fileNameStart(archive);
+  const std::string folder = cut == 0 ? "." : archive.substr(0, cut);
+  auto temp = createTempFile(folder, "ZIP");
+  if (!temp) return rt::Status::error(temp.status().kind(), temp.status().osCode(), archive + ": " + temp.status().message());
+  const std::string target = temp.value();
+  rt::Status status = packInto(request, target);
+  if (status) {
+    // The whole archive reaches the disk before it takes the final name.
+    auto written = File::open(target, Access::ReadWrite);
+    status = written ? written->sync() : written.status();
+  }
+  if (status) status = rename(target, archive);
+  if (!status) {
+    remove(target);
+    return status;
+  }
+  syncFolder(folder);
+  return rt::Status::ok();
+}
+
+}  // namespace os
