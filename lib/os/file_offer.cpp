@@ -5,14 +5,13 @@
 
 #include <span>
 
-#include "lib/config/program_run.h"
 #include "lib/os/command_run.h"
 #include "lib/tables/folders.h"
 #include "lib/tables/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
+#include "platform/os/mail_handoff.h"
 #include "platform/os/paths.h"
-#include "platform/os/process.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -34,15 +33,9 @@ bool isFile(std::string_view path) {
   return os::exists(host) && !os::isFolder(host);
 }
 
-// The mail utility beside the data, beside the program, or in PATH.
-bool mailUtilityFound() {
-  constexpr std::string_view kMailUtility = "SENDMAIL.EXE";
-  if (isFile(kMailUtility)) return true;
-  const std::string program = cfg::executablePath();
-  const std::size_t cut = os::fileNameStart(program);
-  if (cut > 0 && isFile(program.substr(0, cut) + std::string(kMailUtility))) return true;
-  return !os::findProgram(kMailUtility).empty();
-}
+// The mail program that ATTACHMAIL hands files to is there (on this host the desktop's mail
+// hand-off stands in for the system's mail utility).
+bool mailUtilityFound() { return !os::mailProgram().empty(); }
 
 // What START works out before it shows anything.
 struct Offer {

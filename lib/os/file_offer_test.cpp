@@ -12,6 +12,7 @@
 #include "lib/os/launch_test_support.h"
 #include "platform/runtime/registry.h"
 #include "platform/screen/screen.h"
+#include "tests/support/scoped_env.h"
 
 namespace los {
 namespace {
@@ -77,8 +78,11 @@ TEST(FileOffer, ChoicesForFilesFoldersAndLongNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(fileOfferChoices(c.path, c.mode), c.choices) << c.path;
 
+  testsupport::ScopedEnv path("PATH");
+  path.set(f.path("bin").c_str());
   EXPECT_EQ(fileOfferChoices("ARQ.PDF", std::nullopt, true), withFile);
-  testsupport::writeFile(f.path("SENDMAIL.EXE"), "");
+  std::filesystem::create_directory(f.path("bin"));
+  f.tool("bin/xdg-email", 0);  // the mail hand-off is there: e-mail is offered
   std::vector<std::string> withMail = withFile;
   withMail.push_back("E-Enviar e-mail");
   EXPECT_EQ(fileOfferChoices("ARQ.PDF", std::nullopt, true), withMail);

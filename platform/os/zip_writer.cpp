@@ -32,6 +32,7 @@ struct EntrySource {
   std::uint64_t done = 0;
   zip_error_t error{};
   rt::Status* firstFailure = nullptr;
+  std::string* failedPath = nullptr;
 
   ~EntrySource() {
     if (fd >= 0) ::close(fd);
@@ -39,7 +40,10 @@ struct EntrySource {
   }
 
   zip_int64_t fail(rt::Status status, int zipCode, int err) {
-    if (firstFailure->isOk()) *firstFailure = std::move(status);
+    if (firstFailure->isOk()) {
+      *firstFailure = std::move(status);
+      *failedPath = path;
+    }
     zip_error_set(&error, zipCode, err);
     return -1;
   }
@@ -124,7 +128,8 @@ bool isUtf8(std::string_view s) {
 }
 
 // Packs into `target` (a fresh file beside the archive). Returns the first failure.
-rt::Status packInto(const ZipRequest& request, const std::string& target) {
+rt::Status packInto(const ZipRequest& request, const std::string& target, std::string& failedPath) {
+  failedPath = request.archive;
   int err = 0;
   zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
@@ -138,6 +143,7 @@ rt::Status packInto(const ZipRequest& request, const std::string& target) {
   for (std::size_t i = 0; i < request.files.size() && failure.isOk(); ++i) {
     const std::string name = zipEntryName(request.files[i]);
     if (name.empty()) {
+      failedPath = request.files[i];
       failure = rt::Status::error(rt::Status::Kind::InvalidArgument, 2, request.files[i] + ": not a file name");
       break;
     }
@@ -146,6 +152,7 @@ rt::Status packInto(const ZipRequest& request, const std::string& target) {
     entry->index = i;
     entry->path = request.files[i];
     entry->firstFailure = &failure;
+    entry->failedPath = &failedPath;
     zip_error_init(&entry->error);
     zip_source_t* source = zip_source_function(za, entryCallback, entry);
     if (!source) {
@@ -158,7 +165,9 @@ rt::Status packInto(const ZipRequest& request, const std::string& target) {
     if (index < 0) {
       zip_source_free(source);
       if (failure.isOk()) {
-        failure = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_EXISTS
+        const bool twin = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_EXISTS;
+        if (twin) failedPath = request.files[i];
+        failure = twin
                       ? rt::Status::error(rt::Status::Kind::Exists, 80,
                                           request.files[i] + ": another file of the list has the name " + name)
                       : archiveFailure(zip_get_error(za), request.archive);
@@ -198,14 +207,16 @@ std::string zipEntryName(std::string_view path) {
   return std::string(path.substr(fileNameStart(path)));
 }
 
-rt::Status writeZip(const ZipRequest& request) {
+rt::Status writeZip(const ZipRequest& request, std::string* failedPath) {
+  std::string failed = request.archive;
   const std::string archive = request.archive;
   const std::size_t cut = fileNameStart(archive);
   const std::string folder = cut == 0 ? "." : archive.substr(0, cut);
   auto temp = createTempFile(folder, "ZIP");
+  if (failedPath) *failedPath = archive;
   if (!temp) return rt::Status::error(temp.status().kind(), temp.status().osCode(), archive + ": " + temp.status().message());
   const std::string target = temp.value();
-  rt::Status status = packInto(request, target);
+  rt::Status status = packInto(request, target, failed);
   if (status) {
     // The whole archive reaches the disk before it takes the final name.
     auto written = File::open(target, Access::ReadWrite);
@@ -214,6 +225,7 @@ rt::Status writeZip(const ZipRequest& request) {
   if (status) status = rename(target, archive);
   if (!status) {
     remove(target);
+    if (failedPath) *failedPath = failed;
     return status;
   }
   syncFolder(folder);

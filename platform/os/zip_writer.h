@@ -29,10 +29,11 @@ struct ZipRequest {
   std::function<void(std::size_t index, std::uint64_t done, std::uint64_t size)> progress;
 };
 
-// Writes the archive. A failure names the file or the archive and says why (the OS code of
-// the first thing that went wrong); nothing is then left under the archive's name that was not
-// there before, nor any temporary file beside it.
-rt::Status writeZip(const ZipRequest& request);
+// Writes the archive. A failure says why (the OS code of the first thing that went wrong, and
+// the path in its message) and, in `failedPath` when given, which file or the archive itself it
+// concerns; nothing is then left under the archive's name that was not there before, nor any
+// temporary file beside it.
+rt::Status writeZip(const ZipRequest& request, std::string* failedPath = nullptr);
 
 // The name an entry gets for a path: the part after the last "/" or "\" (and after a drive).
 std::string zipEntryName(std::string_view path);

@@ -221,9 +221,11 @@ class ZipWriterFailure : public ::testing::Test {
 };
 
 TEST_F(ZipWriterFailure, AMissingFileIsNamedAndTheOldArchiveStays) {
-  const rt::Status s = writeZip(request({"A.TXT", "FALTA.TXT"}));
+  std::string failed;
+  const rt::Status s = writeZip(request({"A.TXT", "FALTA.TXT"}), &failed);
   ASSERT_FALSE(s.isOk());
   EXPECT_EQ(s.osCode(), 2);
+  EXPECT_EQ(failed, (dir_ / "FALTA.TXT").string());
   EXPECT_NE(s.message().find((dir_ / "FALTA.TXT").string()), std::string::npos) << s.message();
   expectUntouched();
 }
@@ -268,8 +270,9 @@ TEST_F(ZipWriterFailure, AFullDiskLeavesNoHalfWrittenArchive) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small {1 << 20, 1 << 20};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const rt::Status s = writeZip(r);
-    return s.isOk() ? 1 : s.kind() == rt::Status::Kind::DiskFull ? 0 : 2;
+    std::string failed;
+    const rt::Status s = writeZip(r, &failed);
+    return s.isOk() ? 1 : s.kind() != rt::Status::Kind::DiskFull ? 2 : failed != r.archive ? 3 : 0;
   });
   EXPECT_EQ(code, 0);
   fs::remove(dir_ / "C.DAT");
