@@ -9,6 +9,7 @@
 
 #include "lib/mail/compress.h"
 #include "lib/mail/mail_test_support.h"
+#include "platform/os/system_info.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -128,6 +129,23 @@ TEST(ZipMail, QuietModeAsksNothingAndCopiesAfterFiveSeconds) {
   rt::registry().call("_ZIPMAIL", {rt::Value::array(files), rt::Value("TM7"), rt::Value("."), rt::Value(true)});
   EXPECT_EQ(testing::zipEntries(f.path("COMP" + today() + ".zip"), today()), "A.TXT|a\n");
   EXPECT_GE(f.screen().backend().clock(), 5000);
+}
+
+TEST(ZipMail, TudoInQuietModeStartsAHiddenSecondCopyAndReturns) {
+  MailFixture f("#TUDO\r");
+  writeFile(f.path("RIITEM.DBF"), "x");
+  std::vector<std::string> calls;
+  StandIn shell("SHELL_EXECUTE", [&](std::span<rt::Value> args) {
+    std::string call;
+    for (const rt::Value& a : args) call += (a.isText() ? a.text() : a.isNumber() ? std::to_string(a.asInt()) : "NIL") + "|";
+    calls.push_back(call);
+    return rt::Value();
+  });
+  zipAndSend({std::nullopt, "TM1", ".", true});
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], os::executablePath() + "|NIL|0|/COMPACTA|");
+  EXPECT_FALSE(fs::exists(f.path("TM1.zip")));
+  EXPECT_EQ(f.screen().backend().clock(), 0) << "returned at once";
 }
 
 TEST(ZipMail, AnEmptyListOrARefusalEndsWithoutAnArchive) {
