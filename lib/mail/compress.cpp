@@ -68,6 +68,27 @@ void deleteOldArchive(const std::string& archive) {
   }
 }
 
+// The per-file lines of COMPACTA.LOG, written a few kilobytes at a time: each log write is
+// synced to disk, and one write per file would make 10 000 files take minutes.
+class FileLines {
+ public:
+  ~FileLines() { flush(); }
+  void add(const std::string& line) {
+    if (!pending_.empty()) pending_ += "\r\n";
+    pending_ += line;
+    if (pending_.size() >= kFlushBytes) flush();
+  }
+  void flush() {
+    if (pending_.empty()) return;
+    tables::writeLog(std::string(kCompressionLog), rt::Value(pending_), false);
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = 4096;
+  std::string pending_;
+};
+
 std::string lastCharacters(const std::string& text, std::size_t n) {
   return text.size() <= n ? text : text.substr(text.size() - n);
 }
@@ -108,11 +129,11 @@ std::string compressFiles(const CompressRequest& request) {
   zip.level = 9;
   for (const std::string& f : request.files) zip.files.push_back(os::findCase(f));
   std::size_t logged = 0;
+  FileLines lines;
   zip.progress = [&](std::size_t index, std::uint64_t done, std::uint64_t size) {
     if (index >= logged) {
       logged = index + 1;
-      tables::writeLog(std::string(kCompressionLog),
-                       rt::Value(std::to_string(index + 1) + "/" + std::to_string(count) + " " + request.files[index]), false);
+      lines.add(std::to_string(index + 1) + "/" + std::to_string(count) + " " + request.files[index]);
     }
     if (request.quiet) return;
     ui::ProgressRequest files;
@@ -129,6 +150,7 @@ std::string compressFiles(const CompressRequest& request) {
   };
   std::string failedPath;
   const rt::Status written = os::writeZip(zip, &failedPath);
+  lines.flush();
   tables::changeFolder(startFolder);
 
   if (!written) {

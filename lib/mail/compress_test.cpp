@@ -86,6 +86,13 @@ TEST(Compacta, TheFolderQuestion) {
   EXPECT_EQ(scr::screen().saveAll(), before);
 }
 
+TEST(Compacta, AnOutputFolderThatCannotBeCreated) {
+  MailFixture f("S");
+  writeFile(f.path("A.TXT"), "x");
+  EXPECT_EQ(compressFiles({{"A.TXT"}, "Z", "A.TXT/sub", "", false}), "");  // a file stands where a folder must go
+  EXPECT_FALSE(fs::exists(f.path("COMPACTA.LOG"))) << "nothing was started";
+}
+
 TEST(Compacta, AFileThatCannotBeReadLeavesNoArchiveAndSaysWhich) {
   MailFixture f(std::string(1, kLook) + "\r");
   writeFile(f.path("A.TXT"), "x");
