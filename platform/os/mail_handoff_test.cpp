@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tests/support/scoped_env.h"
@@ -21,11 +22,16 @@ using testsupport::writeFile;
 class MailHandOff : public ::testing::Test {
  protected:
   // Puts an xdg-email that records its arguments and ends with `exitCode` alone on PATH.
-  void standIn(int exitCode) {
+  void standIn(int exitCode, const std::string& before = "") {
     const auto script = dir_ / "bin" / "xdg-email";
     std::filesystem::create_directories(script.parent_path());
     writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + recorded() + "'\nexit " +
                           std::to_string(exitCode) + "\n");
+    if (!before.empty()) {
+      std::string text = readFile(script);
+      text.insert(text.find("exit "), before + "\n");
+      writeFile(script, text);
+    }
     ::chmod(script.c_str(), 0755);
     path_.set((dir_ / "bin").c_str());
   }
@@ -59,6 +65,14 @@ TEST_F(MailHandOff, TheAnswersOfTheHandOff) {
     standIn(c.exitCode);
     EXPECT_EQ(handOffMail({"/x.zip"}), c.outcome) << "exit code " << c.exitCode;
   }
+}
+
+TEST_F(MailHandOff, AMailProgramThatStaysOpenHasTheFiles) {
+  standIn(4, "/bin/sleep 8");  // would refuse, but only long after the watch
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(handOffMail({"/x.zip"}), MailOutcome::Handed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kMailWatchMs + 2000));
+  EXPECT_EQ(readFile(recorded()), "--attach\n/x.zip\n");
 }
 
 TEST_F(MailHandOff, WithoutTheProgramThereIsNoMailProgram) {
