@@ -9,7 +9,6 @@
 #include "lib/mail/compress.h"
 #include "lib/mail/file_copy.h"
 #include "lib/mail/file_list.h"
-#include "lib/tables/folders.h"
 #include "lib/tables/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
