@@ -6,10 +6,10 @@
 
 #include "lib/errors/dos_messages.h"
 #include "lib/mail/file_list.h"
-#include "lib/tables/folders.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
-#include "lib/tables/temp_names.h"
+#include "lib/files/folders.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
+#include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
 #include "platform/os/files.h"
@@ -38,17 +38,17 @@ std::string twoDigits(int n) {
 
 // The output folder exists, or the user had it created.
 bool outputFolderReady(const std::string& folder) {
-  if (tables::folderExists(folder)) return true;
+  if (files::folderExists(folder)) return true;
   const std::string question = "Atenção !A pasta \""_cp850.str() + folder + "\" indicada para gerar o ;" +
                                "arquivo compactado não existe.;Deseja cria-la agora?"_cp850.str();
   if (ui::alertBox(rt::Value(question), {"Sim", "Não"_cp850.str()}) != 1) return false;
-  return tables::createFolder(folder) && tables::folderExists(folder);
+  return files::createFolder(folder) && files::folderExists(folder);
 }
 
 std::string archiveName(const CompressRequest& request, const std::string& folder) {
-  if (request.name.empty()) return tables::osTempFile(folder, kArchiveExtension);
+  if (request.name.empty()) return files::osTempFile(folder, kArchiveExtension);
   const std::string named = request.name + "." + std::string(kArchiveExtension);
-  return os::fileNameStart(named) > 0 ? named : tables::joinPath(folder, named);
+  return os::fileNameStart(named) > 0 ? named : files::joinPath(folder, named);
 }
 
 // An archive already under the name is deleted first; while that fails the user may retry
@@ -80,7 +80,7 @@ class FileLines {
   }
   void flush() {
     if (pending_.empty()) return;
-    tables::writeLog(std::string(kCompressionLog), rt::Value(pending_), false);
+    files::writeLog(std::string(kCompressionLog), rt::Value(pending_), false);
     pending_.clear();
   }
 
@@ -120,8 +120,8 @@ std::string compressFiles(const CompressRequest& request) {
   if (!request.quiet) ui::messageLine("Compactando...");
   deleteOldArchive(archive);
 
-  tables::writeLog(std::string(kCompressionLog), rt::Value("Executado compactacao"));
-  const std::string startFolder = tables::currentFolder();
+  files::writeLog(std::string(kCompressionLog), rt::Value("Executado compactacao"));
+  const std::string startFolder = files::currentFolder();
   const std::size_t count = request.files.size();
   os::ZipRequest zip;
   zip.archive = os::newFilePath(archive);
@@ -151,7 +151,7 @@ std::string compressFiles(const CompressRequest& request) {
   std::string failedPath;
   const rt::Status written = os::writeZip(zip, &failedPath);
   lines.flush();
-  tables::changeFolder(startFolder);
+  files::changeFolder(startFolder);
 
   if (!written) {
     // Which file stopped the packing, and why, for the user and for whoever reads the log.
@@ -160,7 +160,7 @@ std::string compressFiles(const CompressRequest& request) {
       if (zip.files[i] == failedPath) shown = request.files[i];
     if (shown == zip.archive) shown = archive;
     const std::string reason = err::dosMessage(written.osCode());
-    tables::writeLog(std::string(kCompressionLog),
+    files::writeLog(std::string(kCompressionLog),
                      rt::Value("Erro " + twoDigits(written.osCode()) + " em " + shown + ": " + reason), false);
     if (!request.quiet)
       ui::alertBox(rt::Value("Erro " + twoDigits(written.osCode()) + " ao compactar;" + shown + ";" + reason),

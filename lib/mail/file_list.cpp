@@ -5,7 +5,7 @@
 #include <span>
 #include <unordered_set>
 
-#include "lib/tables/small_utils.h"
+#include "lib/text/small_utils.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -94,7 +94,7 @@ long long addMatchingFiles(rt::Array& list, std::string_view maskIn) {
 std::string archiverName() { return "PKZIP.EXE"; }
 
 std::string sizeText(long long bytes) {
-  const tables::ByteCount c = tables::bytesToUnit(static_cast<double>(bytes));
+  const text::ByteCount c = text::bytesToUnit(static_cast<double>(bytes));
   return std::to_string(static_cast<long long>(c.count)) + c.unit;
 }
 

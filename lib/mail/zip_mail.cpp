@@ -9,7 +9,7 @@
 #include "lib/mail/compress.h"
 #include "lib/mail/file_copy.h"
 #include "lib/mail/file_list.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -184,7 +184,7 @@ void copyToDesktop(const std::string& archive) {
   if (rt::Status s = copyFile(archive, copy); !s) return showCopyFailure(copy, s);
   auto desktop = rt::registry().callIfRegistered("GETSPECIALFOLDER", {rt::Value("Desktop")});
   if (!desktop || !desktop->isText() || rt::alltrim(desktop->text()).empty()) return;
-  const std::string target = tables::joinPath(rt::alltrim(desktop->text()), copy);
+  const std::string target = files::joinPath(rt::alltrim(desktop->text()), copy);
   if (rt::Status s = copyFile(copy, target); !s) showCopyFailure(target, s);
 }
 
