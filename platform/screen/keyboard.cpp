@@ -1,4 +1,5 @@
-// The console keyboard: the key queue, waits with time-out, hot keys and the event mask.
+// The console keyboard: the key queue, waits with time-out, hot keys, the event mask and the
+// keyboard state (keyboard_state.h).
 //
 // Keys pushed by routines (KEYBOARD, HB_KEYPUT) are read before keys typed on the device.
 // Every wait runs the action bound to a hot key when that key arrives and goes on waiting.
