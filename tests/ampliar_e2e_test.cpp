@@ -265,10 +265,16 @@ TEST_F(Ampliar, InATerminalTheQuestionsTakeTheirAnswersWhateverHotKeyIsPressed) 
   };
   EXPECT_NE(lineWith(" Sim "), -1L) << pane;
   EXPECT_EQ(lineWith(" Sim "), lineWith(" Não ")) << pane;
-  ASSERT_TRUE(tmux.send("M-s") && tmux.send("M-F1"));  // Alt+S, Alt+F1
+  // Alt+S runs the remote-support action: with no program here and no download address set,
+  // it says so in an alert, and Enter puts the question back.
+  ASSERT_TRUE(tmux.send("M-s"));
+  ASSERT_TRUE(tmux.waitFor("Programa de acesso remoto não encontrado")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("Enter") && tmux.send("M-F1"));  // Alt+F1
   ASSERT_TRUE(tmux.send("S"));
   ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RINFES ?")) << tmux.capture();
   ASSERT_TRUE(tmux.send("M-s"));
+  ASSERT_TRUE(tmux.waitFor("Programa de acesso remoto não encontrado")) << tmux.capture();
+  ASSERT_TRUE(tmux.send("Enter"));
   ASSERT_TRUE(tmux.send("N"));
   ASSERT_TRUE(tmux.waitFor("FIM=")) << tmux.capture();
   pane = tmux.capture();

@@ -48,4 +48,27 @@ TEST(Rodar, UsageAndFailuresEndWithOne) {
   EXPECT_EQ(missing.err, "rodar: nao foi possivel ler nada.txt\n");
 }
 
+// The keyboard state follows the modifiers the terminal sends with each key.
+TEST(Rodar, KeyboardStateFromTheKeysRead) {
+  testsupport::TempDir dir;
+  auto r = runBuiltProgram("rodar", dir.path(),
+                           "-e 'INKEY(0)' -e 'ISCTRL()' -e 'ISSHIFT()' -e 'INKEY(0)' -e 'TECLASLIGADAS(1)' -e 'ISCTRL()'",
+                           "\\033[1;5A\\033[1;2B");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "       397\n.T.\n.F.\n        24\n.T.\n.F.\n");
+}
+
+// Input fields are objects a program lists and reads; READUPDATED says whether one changed.
+TEST(Rodar, InputFieldObjectsAndReadUpdated) {
+  testsupport::TempDir dir;
+  auto r = runBuiltProgram("rodar", dir.path(),
+                           "--tela -e 'A := \"abc\"' -e 'LEN(L := {GETNEW(2, 3, NIL, \"A\", \"@!\")})' "
+                           "-e 'L[1]:Row' -e 'READUPDATED(@L)' -e 'LEN(L)' -e 'A'",
+                           "x\\r");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string expected = "abc\n         1\n         2\n.T.\n         0\nXBC\n";
+  for (int row = 0; row < 25; ++row) expected += row == 2 ? "   XBC\n" : "\n";
+  EXPECT_EQ(r.out, expected);
+}
+
 }  // namespace

@@ -8,10 +8,12 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/date.h"
 #include "platform/runtime/number.h"
+#include "platform/runtime/reference_marks.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
+#include "platform/screen/field_objects.h"
 #include "platform/screen/form.h"
 #include "platform/screen/screen.h"
 
@@ -145,6 +147,27 @@ bool validateField(bool condition, const std::string& message) {
   return condition;
 }
 
+bool readUpdated(rt::Value& list, bool byReference) {
+  RT_FRAME("DUZAZERO", "READUPDATED");
+  if (!byReference) scr::screen().alert("Erro de Sintax;A variavel deve ser passada por referencia");
+  rt::Array fields = list.isArray() ? list.arr() : rt::Array{};
+  scr::FormVariables& vars = scr::runtimeVariables();
+  std::vector<std::pair<std::string, rt::Value>> before;
+  for (const rt::Value& f : fields)
+    if (std::optional<scr::Field> field = scr::fieldOf(f)) before.emplace_back(field->name, vars.get(field->name));
+  scr::readFieldList(fields);
+  bool updated = false;
+  for (const auto& [name, value] : before) {
+    rt::Value now = vars.get(name);
+    if (!now.sameAs(value)) {  // as "==": texts in full, lists and objects by identity
+      updated = true;
+      break;
+    }
+  }
+  if (byReference) list = rt::Value::array();
+  return updated;
+}
+
 namespace {
 
 using rt::arg;
@@ -181,6 +204,12 @@ const rt::RoutineRegistration kRegistration{
     {"LARGURA", [](std::span<rt::Value> a) { return rt::Value(displayWidth(arg(a, 0).textOr(""), arg(a, 1).textOr(""))); }},
     {"GETVAR", [](std::span<rt::Value>) { return rt::Value(activeCodeVariable()); }},
     {"GETPOS", getPosRoutine},
+    {"READUPDATED",
+     [](std::span<rt::Value> a) {
+       rt::Value none;
+       rt::Value& list = a.empty() ? none : a[0];
+       return rt::Value(readUpdated(list, !a.empty() && rt::argumentByReference(0)));
+     }},
     {"VALIDAGET",
      [](std::span<rt::Value> a) { return rt::Value(validateField(arg(a, 0).logicalOr(false), arg(a, 1).textOr(""))); }},
 };

@@ -1,5 +1,5 @@
 // The one-field input window and the small helpers of input fields (module DUZAZERO):
-// GET_WINDOW, SN, LARGURA, GETVAR, GETPOS and VALIDAGET. They work on the console's forms
+// GET_WINDOW, SN, LARGURA, GETVAR, GETPOS, VALIDAGET and READUPDATED. They work on the console's forms
 // (platform/screen/form.h): the active field of the innermost read is the one they look at.
 #pragma once
 
@@ -44,5 +44,13 @@ int fieldPosition(const std::string& name);
 
 // VALIDAGET: the condition; when false, the message is shown in the alert box first.
 bool validateField(bool condition, const std::string& message);
+
+// READUPDATED: records the value of each field's variable (by name), reads the form made of the
+// list's input fields (GET objects, platform/screen/field_objects.h), and tells whether any
+// variable now differs from what was recorded. The caller's list is then emptied: `list`
+// becomes a new empty list when `byReference` (READUPDATED(@aList)). A list passed otherwise
+// cannot be emptied: the alert "Erro de Sintax;A variavel deve ser passada por referencia"
+// comes first, and the read goes on with it.
+bool readUpdated(rt::Value& list, bool byReference);
 
 }  // namespace ui

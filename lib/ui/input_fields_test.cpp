@@ -143,5 +143,47 @@ TEST(InputFieldHelpers, LarguraGetvarGetposValidaget) {
   EXPECT_EQ(scr::screen().nextKey(), 0);
 }
 
+// READUPDATED over a list of GET objects made in an expression, as a program passes it.
+TEST(ReadUpdated, TellsWhetherAVariableChangedAndEmptiesTheCallersList) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool updated;
+    std::string shownA;
+  } cases[] = {
+      {"a letter typed over", "x\r\r", true, "XBC"},
+      {"nothing typed", "\r\r", false, "ABC"},
+      {"the same letter typed over", "A\r\r", false, "ABC"},
+      {"the second field changed", "\r9\r", true, "ABC"},
+      {"Esc drops the active field's change", "x\x1b", false, "ABC"},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture f(c.keys);
+    rt::variables().set("A", rt::Value("ABC"));
+    rt::variables().set("N", rt::Value(5));
+    expr::evaluate("L := {GETNEW(5, 10, NIL, 'A', '@!'), GETNEW(6, 10, NIL, 'N', '9')}");
+    EXPECT_EQ(expr::evaluate("READUPDATED(@L)").logical(), c.updated) << c.name;
+    EXPECT_EQ(expr::evaluate("LEN(L)").asInt(), 0) << c.name;
+    EXPECT_EQ(f.row(5), rowWith(10, c.shownA)) << c.name;
+    EXPECT_EQ(f.row(24), std::string(80, ' ')) << c.name;
+  }
+  for (const char* name : {"A", "N", "L"}) rt::variables().erase(name);
+}
+
+TEST(ReadUpdated, AListNotPassedByReferenceIsReadAfterTheAlert) {
+  ScreenFixture f(std::string(1, kLook) + "\r" + "x\r");
+  f.snapshotOnKey();
+  rt::variables().set("A", rt::Value("abc"));
+  expr::evaluate("L := {GETNEW(5, 10, NIL, 'A')}");
+  EXPECT_TRUE(expr::evaluate("READUPDATED(L)").logical());
+  EXPECT_EQ(expr::evaluate("LEN(L)").asInt(), 1) << "a copy cannot be emptied";
+  EXPECT_EQ(rt::variables().get("A").text(), "xbc");
+  std::vector<std::string> rows = f.dialogRows();
+  ASSERT_GE(rows.size(), 2u) << f.snapshotText();
+  EXPECT_EQ(rows[0], "Erro de Sintax");
+  EXPECT_EQ(rows[1], "A variavel deve ser passada por referencia");
+  for (const char* name : {"A", "L"}) rt::variables().erase(name);
+}
+
 }  // namespace
 }  // namespace ui

@@ -32,6 +32,10 @@ NodePtr macro(std::string variable, std::string suffix);
 NodePtr macroExpression(NodePtr text);
 // NAME(args). `byReference[i]` marks an @NAME argument (its node is assignable).
 NodePtr call(std::string name, std::vector<NodePtr> args, std::vector<bool> byReference);
+// receiver:MESSAGE(args) (`parentheses` when written with them) and receiver:MESSAGE; only the
+// form without parentheses is assignable (receiver:VAR := value).
+NodePtr send(NodePtr receiver, std::string message, std::vector<NodePtr> args, std::vector<bool> byReference,
+             bool parentheses);
 NodePtr conditional(NodePtr condition, NodePtr whenTrue, NodePtr whenFalse);
 NodePtr logicalNot(NodePtr operand);
 NodePtr negation(NodePtr operand);

@@ -10,6 +10,8 @@
 #include "platform/expr/ops.h"
 #include "platform/expr/raise.h"
 #include "platform/runtime/hooks.h"
+#include "platform/runtime/objects.h"
+#include "platform/runtime/reference_marks.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
@@ -438,8 +440,13 @@ class Call : public Node {
       cached_ = found ? std::make_optional(*found) : std::nullopt;
       cachedVersion_ = registry.version();
     }
-    Value result = cached_ ? rt::Routine(*cached_)(args)
-                           : registry.call(name_, args);  // raises "undefined routine"
+    Value result;
+    if (cached_) {
+      rt::ReferenceMarks marks(anyByReference_ ? &byReference_ : nullptr);
+      result = rt::Routine(*cached_)(args);
+    } else {
+      result = registry.call(name_, args);  // raises "undefined routine"
+    }
     if (anyByReference_)
       for (std::size_t i = 0; i < args_.size(); ++i)
         if (byReference_[i]) args_[i]->assign(env, std::move(args[i]));
@@ -453,6 +460,40 @@ class Call : public Node {
   bool anyByReference_;
   mutable std::optional<rt::Routine> cached_;
   mutable std::uint64_t cachedVersion_ = 0;
+};
+
+// receiver:MESSAGE(args) and receiver:VAR (:= value): rt::send answers it, or raises the
+// failed send to the handler.
+class Send : public Node {
+ public:
+  Send(NodePtr receiver, std::string message, std::vector<NodePtr> args, std::vector<bool> byReference,
+       bool parentheses)
+      : receiver_(std::move(receiver)),
+        message_(std::move(message)),
+        args_(std::move(args)),
+        byReference_(std::move(byReference)),
+        parentheses_(parentheses) {}
+  Value eval(const EnvRef& env) const override {
+    Value receiver = receiver_->eval(env);
+    Arguments arguments(args_.size());
+    for (const NodePtr& a : args_) arguments.add(a.get(), env);
+    std::span<Value> args = arguments.values();
+    Value result = rt::send(receiver, message_, args);
+    for (std::size_t i = 0; i < args_.size(); ++i)
+      if (byReference_[i]) args_[i]->assign(env, std::move(args[i]));
+    return result;
+  }
+  bool assignable() const override { return !parentheses_; }
+  void assign(const EnvRef& env, Value v) const override {
+    if (!parentheses_) rt::assignMember(receiver_->eval(env), message_, std::move(v));
+  }
+
+ private:
+  NodePtr receiver_;
+  std::string message_;
+  std::vector<NodePtr> args_;
+  std::vector<bool> byReference_;
+  bool parentheses_;
 };
 
 // IIF(c, a, b): only the chosen branch is evaluated.
@@ -659,6 +700,11 @@ NodePtr macro(std::string variable, std::string suffix) {
 NodePtr macroExpression(NodePtr text) { return std::make_unique<Macro>("", "", std::move(text)); }
 NodePtr call(std::string n, std::vector<NodePtr> args, std::vector<bool> byReference) {
   return std::make_unique<Call>(std::move(n), std::move(args), std::move(byReference));
+}
+NodePtr send(NodePtr receiver, std::string message, std::vector<NodePtr> args, std::vector<bool> byReference,
+             bool parentheses) {
+  return std::make_unique<Send>(std::move(receiver), std::move(message), std::move(args), std::move(byReference),
+                                parentheses);
 }
 NodePtr conditional(NodePtr c, NodePtr a, NodePtr b) {
   return std::make_unique<Conditional>(std::move(c), std::move(a), std::move(b));

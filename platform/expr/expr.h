@@ -14,6 +14,9 @@
 //   calls       NAME(arguments) through rt::registry(), case-insensitive; IIF()/IF() evaluate only
 //               the chosen branch; @NAME passes a variable by reference
 //   indexing    a[i], a[i][j], a[i, j], h[key]
+//   sends       obj:NAME(arguments), obj:NAME, obj:NAME := value (rt::send, objects.h); an
+//               unknown message raises code 13 ("BASE" 1004), an unknown assignment code 16
+//               ("BASE" 1005)
 //
 // Failures are ErrorRecords raised to the installed handler as the original raises them: a
 // syntax error is code 7, "BASE" 1449, with the expression text as the record's argument; an

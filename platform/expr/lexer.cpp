@@ -56,7 +56,7 @@ const Op kOperators[] = {
     {"{", Tok::LBrace}, {"}", Tok::RBrace}, {",", Tok::Comma}, {"|", Tok::Bar}, {"@", Tok::At},
     {"+", Tok::Plus}, {"-", Tok::Minus}, {"*", Tok::Star}, {"/", Tok::Slash}, {"%", Tok::Percent},
     {"^", Tok::Power}, {"=", Tok::Eq}, {"#", Tok::Ne}, {"<", Tok::Lt}, {">", Tok::Gt},
-    {"$", Tok::Dollar}, {"!", Tok::Not},
+    {"$", Tok::Dollar}, {"!", Tok::Not}, {":", Tok::Colon},
 };
 
 }  // namespace

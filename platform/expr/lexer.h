@@ -23,6 +23,7 @@ enum class Tok {
   MacroParen,  // "&(" : the parser reads the expression and the ")"
   // Punctuation and operators.
   LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Bar, Arrow, At,
+  Colon,  // obj:message
   Plus, Minus, Star, Slash, Percent, Power,  // Power: ^ or **
   Eq, EqEq, Ne, Lt, Gt, Le, Ge, Dollar,       // Ne: != <> #
   And, Or, Not,                               // .AND. .OR. .NOT. and !

@@ -145,12 +145,23 @@ class Parser {
     return postfix();
   }
 
-  // postfix := primary { "[" assignment { "," assignment } "]" | "++" | "--" }
+  // postfix := primary { "[" assignment { "," assignment } "]" | ":" NAME [ "(" args ")" ]
+  //                      | "++" | "--" }
   NodePtr postfix() {
     NodePtr base = primary();
     int levels = 0;
     for (;;) {
-      if (accept(Tok::LBracket)) {
+      if (accept(Tok::Colon)) {
+        if (peek().kind != Tok::Name) fail("expected a message name after \":\"");
+        std::string message = next().text;
+        ++levels;
+        Nest nest(*this, levels);
+        std::vector<NodePtr> args;
+        std::vector<bool> byReference;
+        bool parentheses = accept(Tok::LParen);
+        if (parentheses) arguments(args, byReference);
+        base = build::send(std::move(base), std::move(message), std::move(args), std::move(byReference), parentheses);
+      } else if (accept(Tok::LBracket)) {
         do {
           ++levels;
           Nest nest(*this, levels);
@@ -266,11 +277,22 @@ class Parser {
     return build::name(std::move(name));
   }
 
-  // call := NAME "(" [arg { "," arg }] ")"     arg := empty | "@" NAME | assignment
+  // call := NAME "(" args     arg := empty | "@" NAME | assignment
   //   IIF and IF take the condition and two branches and evaluate only the chosen one.
   NodePtr callTo(const std::string& name) {
     std::vector<NodePtr> args;
     std::vector<bool> byReference;
+    arguments(args, byReference);
+    if (name == "IIF" || name == "IF") {
+      if (args.size() > 3) fail(name + "() takes three arguments");
+      args.resize(3);
+      return build::conditional(std::move(args[0]), std::move(args[1]), std::move(args[2]));
+    }
+    return build::call(name, std::move(args), std::move(byReference));
+  }
+
+  // args := [arg { "," arg }] ")"     (after the "(" of a call or a send)
+  void arguments(std::vector<NodePtr>& args, std::vector<bool>& byReference) {
     if (!accept(Tok::RParen)) {
       do {
         if (peek().kind == Tok::Comma || peek().kind == Tok::RParen) {
@@ -289,12 +311,6 @@ class Parser {
       } while (accept(Tok::Comma));
       expect(Tok::RParen, "\")\"");
     }
-    if (name == "IIF" || name == "IF") {
-      if (args.size() > 3) fail(name + "() takes three arguments");
-      args.resize(3);
-      return build::conditional(std::move(args[0]), std::move(args[1]), std::move(args[2]));
-    }
-    return build::call(name, std::move(args), std::move(byReference));
   }
 
   // array := "{" [ [assignment] { "," [assignment] } ] "}"

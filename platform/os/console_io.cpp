@@ -1,7 +1,9 @@
 // Standard streams and the print spooler for the text console (POSIX).
 #include "platform/os/console_io.h"
 
+#include <linux/kd.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,17 @@ extern char** environ;
 namespace os {
 
 bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::optional<LockKeys> consoleLockKeys() {
+  // KDGKBLED answers only on a virtual console; on a pseudo-terminal it fails (ENOTTY/EINVAL).
+  char flags = 0;
+  if (::ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0) return std::nullopt;
+  LockKeys locks;
+  locks.scroll = (flags & K_SCROLLLOCK) != 0;
+  locks.num = (flags & K_NUMLOCK) != 0;
+  locks.caps = (flags & K_CAPSLOCK) != 0;
+  return locks;
+}
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 StdinRead readStdin(std::string& bytes, int timeoutMs) {

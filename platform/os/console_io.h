@@ -2,6 +2,7 @@
 // reading input bytes with a time-out, and handing a print job to the system's print spooler.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,16 @@ namespace os {
 
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
+
+// The lock keys of the Linux virtual console standard input is on: which of Scroll, Num and
+// Caps Lock are on (the console's keyboard flags). nullopt anywhere else: a terminal emulator,
+// a remote session or a multiplexer does not tell its lock keys to the programs it runs.
+struct LockKeys {
+  bool scroll = false;
+  bool num = false;
+  bool caps = false;
+};
+std::optional<LockKeys> consoleLockKeys();
 
 enum class StdinRead { Bytes, TimedOut, EndOfInput };
 // Waits up to `timeoutMs` (-1: without limit) for standard input and appends what is there

@@ -29,6 +29,14 @@ rt::Status setReadOnly(std::string_view path, bool readOnly) {
   return rt::Status::ok();
 }
 
+rt::Status allowOwnerToRun(std::string_view path) {
+  std::string p(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return statusFromErrno(errno, p);
+  if (::chmod(p.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IXUSR) != 0) return statusFromErrno(errno, p);
+  return rt::Status::ok();
+}
+
 rt::Result<double> diskSpace(std::string_view path, int kind) {
   if (kind != 1 && kind != 2)
     return rt::Status::error(rt::Status::Kind::InvalidArgument, 87, "disk space kind");

@@ -14,6 +14,9 @@ namespace os {
 // which is what a DOS "R" attribute becomes when such a file is copied to a Linux share.
 bool isReadOnly(std::string_view path);
 rt::Status setReadOnly(std::string_view path, bool readOnly);
+// Lets the owner run the file (a program downloaded and verified before it is started; a
+// Windows program needs no such bit, a program here does).
+rt::Status allowOwnerToRun(std::string_view path);
 
 // Free (kind 1) or total (kind 2) bytes of the file system holding `path` ("" = the current
 // folder). Any other kind is an InvalidArgument failure.

@@ -5,3 +5,6 @@ target_link_libraries(${name} ${scope} CURL::libcurl)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(${name} ${scope} PkgConfig::LIBZIP)
+# SHA-256 of downloaded programs (libcrypto).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} ${scope} OpenSSL::Crypto)

@@ -132,6 +132,22 @@ bool isExecutableFile(std::string_view path) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
+std::vector<std::string> pathFolders() {
+  std::vector<std::string> folders;
+  std::string path = environment("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(start, end - start);
+    std::size_t first = folder.find_first_not_of(" \t");
+    std::size_t last = folder.find_last_not_of(" \t");
+    if (first != std::string::npos) folders.push_back(folder.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  return folders;
+}
+
 std::string findProgram(std::string_view name) {
   if (name.empty()) return "";
   if (name.find('/') != std::string_view::npos) return isExecutableFile(name) ? std::string(name) : "";
@@ -170,6 +186,61 @@ rt::Result<int> runAndWait(const ArgumentList& argvIn, const EnvironmentAddition
     if (errno != EINTR) return statusFromErrno(errno, argvIn[0]);
   }
   return exitCodeOf(status);
+}
+
+rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input, int timeoutMs) {
+  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+  auto program = resolveProgram(argvIn[0]);
+  if (!program) return program.status();
+  ArgumentList args = argvIn;
+  std::vector<char*> argv = cArguments(args);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return statusFromErrno(errno, argvIn[0]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    return spawnFailure(rc, argvIn[0]);
+  }
+  // A program that stops reading early must not end this one with SIGPIPE.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  for (std::size_t done = 0; done < input.size();) {
+    ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fds[1]);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return exitCodeOf(status);
+    if (got < 0 && errno != EINTR) return statusFromErrno(errno, argvIn[0]);
+    if (waited >= timeoutMs) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return rt::Status::error(rt::Status::Kind::IoError, 0, argvIn[0] + ": did not end in time");
+    }
+    struct timespec pause {0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 rt::Result<Started> startDetached(const ArgumentList& argvIn, int watchMs) {

@@ -22,6 +22,12 @@ using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 // a failed Result (NotFound os code 2, AccessDenied 5, bad executable format 11...).
 rt::Result<int> runAndWait(const ArgumentList& argv, const EnvironmentAdditions& environment = {});
 
+// Runs argv[0] in a session of its own with `input` on its standard input (through a pipe)
+// and its output on /dev/null, and waits up to `timeoutMs` for it to end (a program still
+// running then is stopped). Returns its exit code; a failed Result when it cannot be started
+// or did not end in time.
+rt::Result<int> runWithInput(const ArgumentList& argv, std::string_view input, int timeoutMs);
+
 // Starts argv[0] in a session of its own with standard input and output on /dev/null and does
 // not wait for it. If it ends within `watchMs` milliseconds its exit code is reported
 // (`ended` true); otherwise it is left running (`ended` false) and reaped by a later call.
@@ -34,6 +40,9 @@ rt::Result<Started> startDetached(const ArgumentList& argv, int watchMs = 0);
 // The full path of the program `name` found in PATH ("" when none). A name with a "/" is
 // returned as is when it names an executable file.
 std::string findProgram(std::string_view name);
+// The folders of PATH in their order, split at this host's separator (":"), each trimmed of
+// blanks; empty entries left out.
+std::vector<std::string> pathFolders();
 // True for an existing regular file this process may execute.
 bool isExecutableFile(std::string_view path);
 

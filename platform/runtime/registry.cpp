@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/reference_marks.h"
 
 namespace rt {
 
@@ -13,7 +14,19 @@ std::string upper(std::string_view s) {
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
+const std::vector<bool>* g_referenceMarks = nullptr;
+
 }  // namespace
+
+bool argumentByReference(std::size_t i) {
+  return g_referenceMarks && i < g_referenceMarks->size() && (*g_referenceMarks)[i];
+}
+
+ReferenceMarks::ReferenceMarks(const std::vector<bool>* marks) : previous_(g_referenceMarks) {
+  g_referenceMarks = marks;
+}
+
+ReferenceMarks::~ReferenceMarks() { g_referenceMarks = previous_; }
 
 void Registry::add(std::string_view name, Routine routine) {
   std::string key = upper(name);
@@ -47,6 +60,7 @@ Value Registry::call(std::string_view name, std::span<Value> args) {
   for (;;) {
     if (const Routine* r = find(name)) {
       Routine copy = *r;  // the routine may re-register itself while running
+      ReferenceMarks none(nullptr);
       return copy(args);
     }
     ErrorRecord e = ErrorRecord::make(ErrorCode::UndefinedRoutine, "BASE", 1001, upper(name));
@@ -67,6 +81,7 @@ std::optional<Value> Registry::callIfRegistered(std::string_view name, std::vect
   const Routine* r = find(name);
   if (!r) return std::nullopt;
   Routine copy = *r;  // the routine may re-register itself while running
+  ReferenceMarks none(nullptr);
   return copy(std::span<Value>(args.data(), args.size()));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/runtime/text.h"
+#include "platform/screen/keyboard_state.h"
 #include "platform/screen/keys.h"
 
 namespace scr {
@@ -31,6 +32,11 @@ constexpr MoveKey kDelKey{key::kDel, key::kCtrlDel, key::kAltDel};
 bool isCtrl(int mod) { return mod >= 5 && ((mod - 1) & 4); }
 bool isAlt(int mod) { return mod >= 2 && ((mod - 1) & 2); }
 bool isShift(int mod) { return mod >= 2 && ((mod - 1) & 1); }
+
+// The keyboard-state bits (keys.h) of an xterm modifier parameter.
+int stateOf(int mod) {
+  return (isShift(mod) ? kbstate::kShift : 0) | (isCtrl(mod) ? kbstate::kCtrl : 0) | (isAlt(mod) ? kbstate::kAlt : 0);
+}
 
 int withMod(const MoveKey& k, int mod) {
   if (isCtrl(mod)) return k.ctrl;
@@ -95,6 +101,10 @@ int controlByte(unsigned char c) {
   return c;
 }
 
+// A control byte only Ctrl gives (Ctrl+A, Ctrl+Space...). Backspace, Tab, LF and CR come from
+// keys of their own as well, so they say nothing about Ctrl.
+bool ctrlOnly(unsigned char c) { return c < 0x20 && c != 0x08 && c != 0x09 && c != 0x0A && c != 0x0D && c != 0x1B; }
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -114,7 +124,14 @@ std::optional<int> KeyDecoder::next() {
   if (keys_.empty()) return std::nullopt;
   int k = keys_.front();
   keys_.pop_front();
+  modifiers_ = mods_.front();
+  mods_.pop_front();
   return k;
+}
+
+void KeyDecoder::emit(int key, int modifiers) {
+  keys_.push_back(key);
+  mods_.push_back(modifiers);
 }
 
 void KeyDecoder::flush() {
@@ -125,7 +142,7 @@ bool KeyDecoder::decodeOne(bool final) {
   auto c = static_cast<unsigned char>(buf_[0]);
   if (c == kEsc) return decodeEscape(final);
   if (c < 0x80) {
-    keys_.push_back(controlByte(c));
+    emit(controlByte(c), ctrlOnly(c) ? kbstate::kCtrl : 0);
     buf_.erase(0, 1);
     return true;
   }
@@ -141,12 +158,12 @@ bool KeyDecoder::decodeOne(bool final) {
   for (std::size_t i = 1; valid && i < len; ++i)
     if ((static_cast<unsigned char>(buf_[i]) & 0xC0) != 0x80) valid = false;
   if (!valid) {
-    keys_.push_back(c);
+    emit(c);
     buf_.erase(0, 1);
     return true;
   }
   std::string cp = rt::utf8ToCp850(std::string_view(buf_).substr(0, len));
-  keys_.push_back(cp.empty() ? '?' : static_cast<unsigned char>(cp[0]));
+  emit(cp.empty() ? '?' : static_cast<unsigned char>(cp[0]));
   buf_.erase(0, len);
   return true;
 }
@@ -154,7 +171,7 @@ bool KeyDecoder::decodeOne(bool final) {
 bool KeyDecoder::decodeEscape(bool final) {
   if (buf_.size() == 1) {
     if (!final) return false;
-    keys_.push_back(key::kEsc);
+    emit(key::kEsc);
     buf_.clear();
     return true;
   }
@@ -173,7 +190,7 @@ bool KeyDecoder::decodeEscape(bool final) {
     }
     if (i == std::string::npos || (i >= buf_.size() && final)) {
       // A cut or foreign sequence: the ESC alone is the Esc key, the rest decodes as typed.
-      keys_.push_back(key::kEsc);
+      emit(key::kEsc);
       buf_.erase(0, 1);
       return true;
     }
@@ -196,13 +213,18 @@ bool KeyDecoder::decodeEscape(bool final) {
       if (v.size() == 3) {
         mouseCol_ = v[1] - 1;
         mouseRow_ = v[2] - 1;
-        std::size_t before = keys_.size();
         int button = v[0] & 3;
-        if (v[0] & 64) keys_.push_back(button == 0 ? key::kWheelForward : key::kWheelBackward);
-        else if (v[0] & 32) keys_.push_back(key::kMouseMove);
-        else if (button == 0) keys_.push_back(finalByte == 'M' ? key::kLeftDown : key::kLeftUp);
-        else if (button == 2) keys_.push_back(finalByte == 'M' ? key::kRightDown : key::kRightUp);
-        if (keys_.size() > before) positions_.emplace_back(mouseRow_, mouseCol_);
+        // The report's modifier bits: 4 Shift, 8 Alt (Meta), 16 Ctrl.
+        int held = (v[0] & 4 ? kbstate::kShift : 0) | (v[0] & 8 ? kbstate::kAlt : 0) | (v[0] & 16 ? kbstate::kCtrl : 0);
+        int k = 0;
+        if (v[0] & 64) k = button == 0 ? key::kWheelForward : key::kWheelBackward;
+        else if (v[0] & 32) k = key::kMouseMove;
+        else if (button == 0) k = finalByte == 'M' ? key::kLeftDown : key::kLeftUp;
+        else if (button == 2) k = finalByte == 'M' ? key::kRightDown : key::kRightUp;
+        if (k != 0) {
+          emit(k, held);
+          positions_.emplace_back(mouseRow_, mouseCol_);
+        }
       }
       return true;
     }
@@ -224,17 +246,18 @@ bool KeyDecoder::decodeEscape(bool final) {
     if (second) mod = any ? value : 1;
     else p1 = any ? value : 0;
     int k = finalByte == '~' ? tildeKey(p1, mod) : letterKey(finalByte, mod);
-    if (k != 0) keys_.push_back(k);
+    if (k == key::kShiftTab) mod = 2;  // ESC [ Z carries its Shift in the final byte
+    if (k != 0) emit(k, stateOf(mod));
     return true;
   }
   if (altPrefix_) {
     if (int k = altOfByte(static_cast<unsigned char>(b1))) {
-      keys_.push_back(k);
+      emit(k, kbstate::kAlt);
       buf_.erase(0, 2);
       return true;
     }
   }
-  keys_.push_back(key::kEsc);
+  emit(key::kEsc);
   buf_.erase(0, 1);
   return true;
 }

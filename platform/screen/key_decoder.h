@@ -7,6 +7,13 @@
 // keys (ESC [ A..D, H, F, ESC [ n ~, ESC O x) with Shift/Alt/Ctrl modifiers, F1-F12, Shift+Tab
 // (ESC [ Z), SGR mouse reports (ESC [ < b ; x ; y M/m) and, when the terminal sends Alt as an
 // ESC prefix, Alt+letter and Alt+digit.
+//
+// Each key keeps the modifiers the terminal reported with it (keyboard-state bits of
+// keyboard_state.h:
+// Shift, Ctrl, Alt): the xterm modifier parameter of cursor, editing and function keys
+// ("ESC [ 1 ; 5 A" is Ctrl+Up), Shift of Shift+Tab, Alt of an ESC prefix, the modifier bits
+// of a mouse report, and Ctrl of a control byte that only Ctrl gives (Ctrl+A...). A printable
+// character reports nothing: an upper-case letter may come from Shift or from Caps Lock.
 #pragma once
 
 #include <deque>
@@ -31,7 +38,9 @@ class KeyDecoder {
   bool hasPartial() const { return !buf_.empty(); }
   // Decides what waits now (a lone ESC becomes Esc, a cut sequence its ESC and the rest).
   void flush();
-  void clear() { buf_.clear(), keys_.clear(), positions_.clear(); }
+  void clear() { buf_.clear(), keys_.clear(), mods_.clear(), positions_.clear(); }
+  // The modifiers reported with the last key next() gave (keyboard-state bits).
+  int lastModifiers() const { return modifiers_; }
   // Where each mouse event decoded happened, in the order of the events: the caller takes
   // one position for every mouse key it takes from next().
   std::pair<int, int> takeMousePosition();
@@ -43,10 +52,13 @@ class KeyDecoder {
   // Decodes one key at the front of buf_; returns false when more bytes are needed.
   bool decodeOne(bool final);
   bool decodeEscape(bool final);
+  void emit(int key, int modifiers = 0);
 
   bool altPrefix_;
   std::string buf_;
   std::deque<int> keys_;
+  std::deque<int> mods_;  // the modifiers of each key in keys_
+  int modifiers_ = 0;
   std::deque<std::pair<int, int>> positions_;  // (row, column) of the mouse events in keys_
   int mouseRow_ = 0;
   int mouseCol_ = 0;

@@ -1,4 +1,5 @@
-// The console keyboard: the key queue, waits with time-out, hot keys and the event mask.
+// The console keyboard: the key queue, waits with time-out, hot keys, the event mask and the
+// keyboard state (keyboard_state.h).
 //
 // Keys pushed by routines (KEYBOARD, HB_KEYPUT) are read before keys typed on the device.
 // Every wait runs the action bound to a hot key when that key arrives and goes on waiting.
@@ -11,6 +12,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/form.h"
+#include "platform/screen/keyboard_state.h"
 #include "platform/screen/screen_impl.h"
 
 namespace scr {
@@ -58,6 +60,7 @@ int Screen::mouseCol() const { return impl_->mouseCol; }
 void Screen::pullDecoded() {
   while (auto k = impl_->decoder.next()) {
     impl_->typed.push_back(*k);
+    impl_->typedModifiers.push_back(impl_->decoder.lastModifiers());
     if (isMouseKey(*k)) impl_->typedMouse.push_back(impl_->decoder.takeMousePosition());
   }
 }
@@ -79,6 +82,32 @@ int Screen::doubleClick(int k) {
 
 void Screen::pushKey(int key) { impl_->pushed.push_back(key); }
 
+namespace {
+struct KeyboardState {
+  int lastModifiers = 0;
+  std::optional<int> override;
+  LockKeySource locks;
+};
+KeyboardState& keyboardStateSlot() {
+  static KeyboardState state;
+  return state;
+}
+}  // namespace
+
+int keyboardState() {
+  KeyboardState& k = keyboardStateSlot();
+  if (k.override) return *k.override;
+  int state = k.lastModifiers & kbstate::kModifiers;
+  if (k.locks)
+    if (std::optional<int> on = k.locks()) state |= *on & kbstate::kLocks;
+  if (rt::settings().get(rt::SetId::Insert).logicalOr(false)) state |= kbstate::kInsert;
+  return state;
+}
+
+void setKeyboardState(std::optional<int> state) { keyboardStateSlot().override = state; }
+void setLockKeySource(LockKeySource source) { keyboardStateSlot().locks = std::move(source); }
+void setLastKeyModifiers(int modifiers) { keyboardStateSlot().lastModifiers = modifiers; }
+
 void Screen::setClipboard(std::string_view text) {
   impl_->clipboard = std::string(text);
   backend_->clipboard(text);
@@ -95,6 +124,7 @@ void Screen::clearKeys() {
   impl_->pushed.clear();
   if (backend_->keepsTypeAhead()) return;
   impl_->typed.clear();
+  impl_->typedModifiers.clear();
   impl_->typedMouse.clear();
   impl_->decoder.clear();
   std::string drop;
@@ -142,13 +172,20 @@ void Screen::runHotKey(int key, const KeyAction& action) {
 
 std::optional<int> Screen::nextReady(int mask, bool runHotKeys) {
   for (;;) {
-    while (int signal = backend_->takeSignalKey()) impl_->typed.push_back(signal);
+    while (int signal = backend_->takeSignalKey()) {
+      impl_->typed.push_back(signal);
+      impl_->typedModifiers.push_back(0);
+    }
     pullDecoded();
     bool fromPushed = !impl_->pushed.empty();
     std::deque<int>& from = fromPushed ? impl_->pushed : impl_->typed;
     if (from.empty()) return std::nullopt;
     int k = from.front();
     from.pop_front();
+    if (!fromPushed) {
+      setLastKeyModifiers(impl_->typedModifiers.front());
+      impl_->typedModifiers.pop_front();
+    }
     if (!fromPushed && isMouseKey(k) && !impl_->typedMouse.empty()) {
       std::tie(impl_->mouseRow, impl_->mouseCol) = impl_->typedMouse.front();
       impl_->typedMouse.pop_front();
@@ -214,6 +251,7 @@ int Screen::nextKey() {
   for (auto* q : {&impl_->pushed, &impl_->typed}) {
     while (!q->empty() && !keyWanted(q->front(), m)) {
       if (q == &impl_->typed && isMouseKey(q->front()) && !impl_->typedMouse.empty()) impl_->typedMouse.pop_front();
+      if (q == &impl_->typed) impl_->typedModifiers.pop_front();
       q->pop_front();
     }
     if (!q->empty()) return q->front();

@@ -2,6 +2,8 @@
 
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/settings.h"
+#include "platform/screen/keyboard_state.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_test_fixture.h"
 
@@ -144,6 +146,58 @@ TEST_F(KeyboardTest, EndOfHeadlessInputEndsAWaitWithoutLimitThroughTheQuitPath) 
     EXPECT_EQ(q.exitCode, 1);
   }
   EXPECT_NE(mem->errors().find("tecla"), std::string::npos) << mem->errors();
+}
+
+// The keyboard state: the modifiers reported with the last key read from the device (one per
+// key, kept in step with the queue), the device's lock keys, the insert mode, or a value set by
+// hand.
+TEST_F(KeyboardTest, TheKeyboardStateFollowsTheKeysRead) {
+  struct Step {
+    const char* bytes;
+    int key;
+    int modifiers;
+  } steps[] = {
+      {"\x1b[1;2A", key::kUp, kbstate::kShift},
+      {"x", 'x', 0},
+      {"\x1b[1;5C", key::kCtrlRight, kbstate::kCtrl},
+      {"\x1b[5;3~", key::kAltPgUp, kbstate::kAlt},
+      {"\x1b[1;8H", key::kCtrlHome, kbstate::kShift | kbstate::kCtrl | kbstate::kAlt},
+      {"\x1b[15;2~", key::shiftF(5), kbstate::kShift},
+      {"\x1b[Z", key::kShiftTab, kbstate::kShift},
+      {"\x01", key::ctrl('a'), kbstate::kCtrl},
+      {"\r", key::kEnter, 0},
+      {"\x1b[<20;3;4M", key::kLeftDown, kbstate::kShift | kbstate::kCtrl},
+      {"A", 'A', 0},  // Shift or Caps Lock: a character does not say
+  };
+  screen->setEventMask(mask::kAll);
+  std::string all;
+  for (const Step& s : steps) all += s.bytes;
+  mem->feed(all);  // all queued at once: each key still brings its own modifiers
+  for (const Step& s : steps) {
+    EXPECT_EQ(screen->inkey(0.0), s.key) << s.bytes + 1;
+    EXPECT_EQ(keyboardState(), s.modifiers) << s.bytes + 1;
+  }
+  screen->pushKey(key::kF12);  // a key put by a routine says nothing of the keyboard
+  mem->feed("\x1b[1;5A");
+  EXPECT_EQ(screen->nextKey(), key::kF12);
+  EXPECT_EQ(screen->inkey(0.0), key::kF12);
+  EXPECT_EQ(keyboardState(), 0);
+  EXPECT_EQ(screen->inkey(0.0), key::kCtrlUp);
+  EXPECT_EQ(keyboardState(), kbstate::kCtrl);
+
+  setLockKeySource([] { return std::optional<int>(kbstate::kCapsLock | kbstate::kScrollLock); });
+  EXPECT_EQ(keyboardState(), kbstate::kCtrl | kbstate::kCapsLock | kbstate::kScrollLock);
+  {
+    rt::ScopedSetting insert(rt::SetId::Insert, rt::Value(true));
+    EXPECT_EQ(keyboardState(), kbstate::kCtrl | kbstate::kCapsLock | kbstate::kScrollLock | kbstate::kInsert);
+  }
+  setKeyboardState(kbstate::kNumLock);
+  EXPECT_EQ(keyboardState(), kbstate::kNumLock);
+  setKeyboardState(std::nullopt);
+  setLockKeySource([] { return std::optional<int>(); });  // a device that cannot tell: off
+  EXPECT_EQ(keyboardState(), kbstate::kCtrl);
+  setLockKeySource({});
+  EXPECT_EQ(keyboardState(), kbstate::kCtrl);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/keyboard_state.h"
 #include "platform/screen/screen_impl.h"
 
 namespace scr {
@@ -46,6 +47,7 @@ void Screen::reset(std::unique_ptr<Backend> backend) {
   backend_ = std::move(backend);
   impl_ = std::make_unique<Impl>();
   impl_->decoder.setEscapePrefixesAlt(backend_->escapePrefixesAlt());
+  setLastKeyModifiers(0);  // no key read from this device yet
   resetState();
 }
 

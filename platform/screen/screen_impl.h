@@ -18,6 +18,7 @@ struct Screen::Impl {
   KeyDecoder decoder;
   std::deque<int> pushed;
   std::deque<int> typed;
+  std::deque<int> typedModifiers;  // the modifiers reported with each key of `typed`
   // The (row, column) of every mouse event in `typed`, in order, and of the last one taken.
   std::deque<std::pair<int, int>> typedMouse;
   int mouseRow = 0, mouseCol = 0;

@@ -1,6 +1,8 @@
 // The terminal adapter: shows the grid's changed rows through ncurses and reads the
 // terminal's bytes for the key decoder. The only file that talks to the terminal.
 //
+// Clipboard text goes to the desktop's clipboard tool when the session has one, else to the
+// terminal as an OSC 52 sequence.
 // Colours: attribute colours 0-15 in the console's order (black, blue, green, cyan, red,
 // magenta, brown, white; +8 bright) mapped to the terminal's; on an 8-colour terminal a bright
 // foreground is shown bold and a bright background as the plain one. Code page 850 bytes are
@@ -18,8 +20,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/os/clipboard.h"
+#include "platform/os/console_io.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/backend.h"
+#include "platform/screen/keyboard_state.h"
 #include "platform/screen/keys.h"
 
 namespace scr {
@@ -80,7 +85,16 @@ class TerminalBackend : public Backend {
     std::signal(SIGHUP, onHangUp);
     clearok(curscr, TRUE);
     mouseReports(true);
+    setLockKeySource(consoleLocks);
     return true;
+  }
+
+  // The lock keys of the Linux console the program runs on; nothing on a terminal emulator.
+  static std::optional<int> consoleLocks() {
+    std::optional<os::LockKeys> locks = os::consoleLockKeys();
+    if (!locks) return std::nullopt;
+    return (locks->scroll ? kbstate::kScrollLock : 0) | (locks->num ? kbstate::kNumLock : 0) |
+           (locks->caps ? kbstate::kCapsLock : 0);
   }
 
   // xterm mouse reports (button presses, releases and the wheel, in the SGR form the key
@@ -152,8 +166,12 @@ class TerminalBackend : public Backend {
     std::fputs(t.c_str(), stdout);
     std::fflush(stdout);
   }
+  // The desktop's clipboard tool when the session has one; otherwise the terminal's clipboard
+  // sequence (OSC 52), which terminals that allow it put on the desktop clipboard.
   void clipboard(std::string_view cp850Text) override {
-    std::string t = "\033]52;c;" + base64(rt::cp850ToUtf8(cp850Text)) + "\007";
+    std::string text = rt::cp850ToUtf8(cp850Text);
+    if (os::copyToDesktopClipboard(text)) return;
+    std::string t = "\033]52;c;" + base64(text) + "\007";
     std::fputs(t.c_str(), stdout);
     std::fflush(stdout);
   }
@@ -203,6 +221,7 @@ class TerminalBackend : public Backend {
   int deviceCols() const override { return COLS; }
   void close() override {
     if (!cursesActive) return;
+    setLockKeySource({});
     mouseReports(false);
     curs_set(1);
     endwin();

@@ -5,6 +5,7 @@
 
 Prints the port it listens on (a free one) on its first line, then serves until killed:
   /files/NAME                       the file ROOT/NAME
+  /arquivos/NAME                    the file ROOT/NAME (the maker's download folder)
   /Informacoes/Taxas/consulta.asp   the file ROOT/consulta.html
   /Informacoes/ObterTaxasDoDia      the file ROOT/taxas.json (application/json)
   /status/N                         status N with a short text body
@@ -53,6 +54,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         if path.startswith("/files/"):
             self.serve_file(path[len("/files/"):], "application/octet-stream")
+        elif path.startswith("/arquivos/"):
+            self.serve_file(path[len("/arquivos/"):], "application/octet-stream")
         elif path == "/Informacoes/Taxas/consulta.asp":
             self.serve_file("consulta.html", "text/html")
         elif path == "/Informacoes/ObterTaxasDoDia":
