@@ -9,7 +9,10 @@
 #include "lib/print/printer_table.h"
 #include "lib/tables/maintenance_log.h"
 #include "lib/tables/table_open.h"
+#include "lib/ui/input_fields.h"
 #include "lib/ui/message_box.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/expr/expr.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
@@ -17,6 +20,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/choice_list.h"
 #include "platform/screen/form.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
@@ -27,6 +31,7 @@ namespace {
 
 constexpr char kTriangle = '\x10';  // the right-pointing triangle after each label
 constexpr std::string_view kDriver = "DBFNTX";
+constexpr int kCtrlDExtended = 516;  // the system's own code for Ctrl+D (this console gives Right, 4)
 
 std::string colourVariable(const char* name, const std::string& fallback) {
   auto v = rt::variables().getIf(name, 'C');
@@ -114,6 +119,141 @@ constexpr Label kLabels[] = {
     {20, 7, "Desliga Itálico", 3},   {21, 7, "Linhas p/Página", 3},
 };
 
+// The pop-up menu of IMPRES: a framed list at (12, 35); Enter or the letter after "&" chooses.
+int popupChoice(const std::vector<std::string>& items) {
+  scr::Screen& s = scr::screen();
+  std::vector<std::string> shown;
+  std::string hotLetters;
+  for (const std::string& item : items) {
+    const std::size_t amp = item.find('&');
+    std::string text = item;
+    char hot = item.empty() ? ' ' : item[0];
+    if (amp != std::string::npos && amp + 1 < item.size()) {
+      text.erase(amp, 1);
+      hot = item[amp + 1];
+    }
+    shown.push_back(text);
+    hotLetters += rt::upperChar(hot);
+  }
+  const int top = 12, left = 35;
+  const int width = static_cast<int>(shown.front().size());
+  const int bottom = top + static_cast<int>(shown.size()) + 1, right = left + width + 1;
+  const std::string beneath = s.saveRegion(top, left, bottom + 1, right + 2);
+  ui::WindowRequest window;
+  window.menuWindow = true;
+  ui::drawWindow(top, left, bottom, right, window);
+  int hotChosen = 0;
+  scr::ChoiceList list;
+  list.top = top + 1;
+  list.left = left + 1;
+  list.bottom = bottom - 1;
+  list.right = right - 1;
+  list.items = shown;
+  list.keyRoutine = [&](int mode, int, int) {
+    if (mode != scr::choice::kException) return scr::choice::kGoOn;
+    const int key = s.lastKey();
+    if (key == scr::key::kEnter) return scr::choice::kSelect;
+    if (key == scr::key::kEsc || key == scr::key::kLeft) return scr::choice::kAbort;
+    if (key > 0 && key < 256) {
+      const std::size_t at = hotLetters.find(rt::upperChar(static_cast<char>(key)));
+      if (at != std::string::npos) {
+        hotChosen = static_cast<int>(at) + 1;
+        return scr::choice::kAbort;
+      }
+    }
+    return scr::choice::kGoOn;
+  };
+  const scr::ChoiceResult result = scr::chooseFrom(list);
+  s.restoreRegion(top, left, bottom + 1, right + 2, beneath);
+  return hotChosen ? hotChosen : result.chosen;
+}
+
+// Every field of the current record, by name.
+std::vector<std::pair<std::string, rt::Value>> recordValues(ts::WorkArea& a) {
+  std::vector<std::pair<std::string, rt::Value>> values;
+  for (const ts::FieldSpec& f : a.structure()) values.emplace_back(f.name, a.fieldGet(f.name));
+  return values;
+}
+
+// Appends a record holding `values` (fields matched by name; the others stay blank).
+void appendValues(ts::WorkArea& a, const std::vector<std::pair<std::string, rt::Value>>& values) {
+  if (!a.appendBlank()) return;
+  for (const auto& [name, value] : values)
+    if (a.fieldPos(name)) a.fieldPut(name, value);
+  a.unlockRecord(a.recNo());
+}
+
+// The live records of the printer named as the current one.
+std::vector<std::vector<std::pair<std::string, rt::Value>>> recordsOfCurrentPrinter(ts::WorkArea& a) {
+  const std::string name = a.fieldGet("CI_IMPRES").textOr("");
+  const std::uint32_t at = a.recNo();
+  std::vector<std::vector<std::pair<std::string, rt::Value>>> records;
+  for (a.goTop(); !a.eof(); a.skip())
+    if (!a.deleted() && a.fieldGet("CI_IMPRES").textOr("") == name) records.push_back(recordValues(a));
+  a.goTo(at);
+  return records;
+}
+
+std::string askFileName(const char* title) {
+  ui::InputWindowRequest request;
+  request.title = title;
+  request.initial = rt::Value(std::string(28, ' '));
+  rt::Value v = ui::inputWindow(request);
+  return v.isText() ? rt::alltrim(v.text()) : std::string();
+}
+
+// A table's file name: ".DBF" added when the name has no extension.
+std::string tableFileName(const std::string& name) {
+  const std::size_t start = os::fileNameStart(name);
+  return name.find('.', start) == std::string::npos ? name + ".DBF" : name;
+}
+
+void duplicatePrinter(ts::WorkArea& a) {
+  const auto records = recordsOfCurrentPrinter(a);
+  const std::uint32_t at = a.recNo();
+  for (const auto& values : records) appendValues(a, values);
+  a.commit();
+  a.goTo(at);
+  scr::screen().pushKey(scr::key::kDown);
+}
+
+void exportPrinter(ts::WorkArea& a) {
+  const std::string target = askFileName("Informe o arquivo de destino");
+  if (target.empty()) return;
+  const auto records = recordsOfCurrentPrinter(a);
+  const std::string file = os::hostPath(tableFileName(target));
+  const int previous = ts::store().current();
+  if (ts::store().create(file, a.structure()) && ts::store().open({file, "CONFEXP", ts::OpenMode::Exclusive})) {
+    for (const auto& values : records) appendValues(*ts::store().currentArea(), values);
+    ts::store().close();
+  }
+  ts::store().select(previous);
+}
+
+void importPrinters(ts::WorkArea& a) {
+  const std::string given = askFileName("Informe o arquivo de origem");
+  if (given.empty()) return;
+  const std::string name = tableFileName(given);
+  const std::string file = os::findCase(os::hostPath(name));
+  if (!os::isRegularFile(file)) {
+    ui::alertBox(rt::Value("Arquivo nao existe \x13;(" + name + ")"), std::vector<std::string>{"Ok"});
+    return;
+  }
+  const int previous = ts::store().current();
+  std::vector<std::vector<std::pair<std::string, rt::Value>>> records;
+  if (ts::store().open({file, "CONFIMPORT", ts::OpenMode::ReadOnly})) {
+    ts::WorkArea& source = *ts::store().currentArea();
+    for (source.goTop(); !source.eof(); source.skip())
+      if (!source.deleted()) records.push_back(recordValues(source));
+    ts::store().close();
+  }
+  ts::store().select(previous);
+  const std::uint32_t at = a.recNo();
+  for (const auto& values : records) appendValues(a, values);
+  a.commit();
+  a.goTo(at);
+}
+
 }  // namespace
 
 bool validSequence() {
@@ -173,6 +313,19 @@ int printerBrowseKey(int mode) {
   ts::WorkArea* a = printers();
   if (!a) return 0;
   const int key = s.lastKey();
+  if (mode >= 0 && (key == scr::key::alt('m') || key == kCtrlDExtended || key == scr::key::kRight)) {
+    const int choice = popupChoice({"&Duplicar     ", "&Exportar     ", "&Importar     ", "HT&ML         "});
+    const scr::CursorShape cursor = s.setCursor(scr::CursorShape::Normal);
+    switch (choice) {
+      case 1: duplicatePrinter(*a); break;
+      case 2: exportPrinter(*a); break;
+      case 3: importPrinters(*a); break;
+      case 4: addMailPrinter(); break;
+      default: break;
+    }
+    s.setCursor(cursor);
+    return 0;
+  }
   if (mode == 4) {
     if (key == scr::key::kEnter) {
       editPrinter();
@@ -268,9 +421,16 @@ void printerDialog() {
     source.empty = [&a] { return noLive(a); };
     scr::Browse browse(8, 25, static_cast<int>(std::min<long long>(10 + count, s.maxRow() - 4)), 37, source);
     browse.addColumn({"Impressoras", [&a] { return a.fieldGet("CI_IMPRES"); }, "", 0, ""});
-    const int last = browse.run([](int mode, int, scr::Browse&) { return printerBrowseKey(mode); });
+    // Only Esc on the list itself leaves (an Esc that closed the pop-up menu does not).
+    bool leaving = false;
+    browse.run([&leaving](int mode, int, scr::Browse&) {
+      const int key = scr::screen().lastKey();
+      const int answer = printerBrowseKey(mode);
+      leaving = answer == 0 && mode == 4 && key == scr::key::kEsc;
+      return answer;
+    });
     s.restoreAll(beneath);
-    if (last == scr::key::kEsc) break;
+    if (leaving) break;
   }
   if (const std::string now = currentName(); now != noted) log("DE : " + noted + " PARA: " + now);
 

@@ -1,10 +1,9 @@
 // The printer dialog (Ctrl+P): CONFIMP, the browse of the printers with its key routine
 // IMPRES, the editor of one printer EDITAR and its check of sequences _FUNCAO.
 //
-// Built on the console's browse and forms. Not here: the pop-up menu of IMPRES (duplicate,
-// export, import, HTML printer on Alt+M or Right) and the look-up of the network's shared
-// printers on Alt+Down in the remote-name field (_IMPCOMP); the HTML printer is added with
-// Alt+F8 at the end of the list.
+// Built on the console's browse, choice list and forms. Alt+M or Right opens the pop-up menu
+// of IMPRES (duplicate, export, import, add the HTML printer). Not here: the look-up of the
+// network's shared printers on Alt+Down in the remote-name field (_IMPCOMP).
 #pragma once
 
 namespace lprint {

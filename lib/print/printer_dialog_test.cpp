@@ -100,5 +100,32 @@ TEST(PrinterDialog, DeletingAndAddingPrinters) {
   EXPECT_NE(log.find("A\x87\xC6o : Impressora excluida (NOVA)"), std::string::npos) << log;
 }
 
+TEST(PrinterDialog, ThePopUpMenuDuplicatesExportsAndImports) {
+  // Alt+M opens the menu (typed here as "~", a key whose action pushes Alt+M: a keyboard fed
+  // from a text has no Alt key): D duplicates (and moves down); E exports the current printer
+  // to COPIA; I imports NOVAS.DBF, then a file that is not there; Esc closes the menu without
+  // leaving the dialog; Esc leaves, a key ends the closing message.
+  std::string keys = std::string("~") + "D";
+  keys += std::string("~") + "E" + "COPIA\r";
+  keys += std::string("~") + "I" + "NOVAS\r";
+  keys += std::string("~") + "I" + "FALTA\r" + std::string(1, kLook) + "\r";
+  keys += std::string("~") + "\x1B" + "\x1B" + "x";
+  PrintFolder f(keys);
+  scr::screen().bindKey('~', [](int) { scr::screen().pushKey(scr::key::alt('m')); });
+  ASSERT_EQ(testing::commandOutput(tableTool(R"~(make-printers NOVAS.DBF '[["CAIXA", "LPT2", "", false], ["VELHA", "LPT3", "", true]]')~")), "");
+  printerDialog();
+  const std::vector<std::string> records = outputLines(tableTool("records CONFIMP.DBF"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[1].find(R"~("CI_IMPRES": "PADRAO", "CI_DISPOS": "LPT1", "CI_COMP_ON": "Chr( 15 )")~"), std::string::npos)
+      << "the duplicate: " << records[1];
+  EXPECT_NE(records[2].find(R"~("CI_IMPRES": "CAIXA", "CI_DISPOS": "LPT2",)~"), std::string::npos) << "imported: " << records[2];
+  const std::vector<std::string> exported = outputLines(tableTool("records COPIA.DBF"));
+  ASSERT_EQ(exported.size(), 2u) << "both records of the printer then current, PADRAO";
+  EXPECT_NE(exported[0].find(R"~("CI_IMPRES": "PADRAO")~"), std::string::npos);
+  const std::string shot = f.screen().snapshotText();
+  EXPECT_NE(shot.find("\xB3 Arquivo nao existe \x13"), std::string::npos) << shot;
+  EXPECT_NE(shot.find("(FALTA.DBF)"), std::string::npos) << shot;
+}
+
 }  // namespace
 }  // namespace lprint

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view kRememberedKey = "IMPRESSORA";
 constexpr std::string_view kDriver = "DBFNTX";
-// LERIMP's completion of an older table: the fields added after the first version.
+// Without a remembered or station printer, the first printer whose name is part of this.
 constexpr std::string_view kFallbackNames = "HTML;EMAIL";
 
 std::string textField(ts::WorkArea& area, const char* name) {
