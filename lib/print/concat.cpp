@@ -6,7 +6,7 @@
 #include "lib/config/settings_file.h"
 #include "lib/errors/error_log.h"
 #include "lib/print/quiet_eval.h"
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
 #include "platform/runtime/callframe.h"
@@ -81,7 +81,7 @@ rt::Value concat(std::string_view input, const ConcatOptions& options) {
     if (options.convert) {
       if (value.isText()) result += value.text();
       else if (value.isDate()) result += rt::dateToText(value.date());
-      else if (!value.isNil()) result += tables::valueToText(value);
+      else if (!value.isNil()) result += text::valueToText(value);
     } else if (value.isText()) {
       result += value.text();
     } else {

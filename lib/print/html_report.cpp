@@ -17,7 +17,7 @@
 #include "lib/os/shell_execute.h"
 #include "lib/print/concat.h"
 #include "lib/print/print_relay.h"
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
 #include "platform/os/console_io.h"
@@ -394,7 +394,7 @@ void openInBrowser(std::string_view fileIn) {
       else argv.back() += file;
     }
   }
-  if (logicalSetting("CMDHTM").value_or(false)) tables::writeLog(std::string(kBrowserLog), rt::Value(commandText));
+  if (logicalSetting("CMDHTM").value_or(false)) files::writeLog(std::string(kBrowserLog), rt::Value(commandText));
   if (argv.empty()) {
     los::shellExecute(rt::Value(file));
     return;

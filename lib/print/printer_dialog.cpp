@@ -7,7 +7,7 @@
 #include "lib/print/print_confirm.h"
 #include "lib/print/printer_settings.h"
 #include "lib/print/printer_table.h"
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "lib/tables/table_open.h"
 #include "lib/ui/input_fields.h"
 #include "lib/ui/message_box.h"
@@ -45,7 +45,7 @@ std::string currentName() {
   return a && !a->eof() ? rt::alltrim(a->fieldGet("CI_IMPRES").textOr("")) : std::string();
 }
 
-void log(const std::string& text) { tables::writeLog(std::string(kPrinterLog), rt::Value(text)); }
+void log(const std::string& text) { files::writeLog(std::string(kPrinterLog), rt::Value(text)); }
 
 // Moves over live records only: a deleted printer is gone from the list.
 long long skipLive(ts::WorkArea& a, long long n) {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "lib/tables/folders.h"
+#include "lib/files/folders.h"
 #include "lib/tables/structure_change.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
@@ -97,7 +97,7 @@ bool addMailPrinter() {
   } else {
     ts::store().select(kPrinterAlias);
   }
-  const std::string folder(tables::folderExists(kMailFolder) ? kMailFolder : kPageFolder);
+  const std::string folder(files::folderExists(kMailFolder) ? kMailFolder : kPageFolder);
   if (ts::WorkArea* area = ts::store().currentArea(); area && area->appendBlank()) {
     for (const FieldValue& v : kMailPrinter) area->fieldPut(v.field, rt::Value(v.value));
     area->fieldPut("CI_DISPOS", rt::Value(folder + std::string(kMailDeviceTail)));
@@ -107,7 +107,7 @@ bool addMailPrinter() {
   }
   if (openedHere) ts::store().close();
   ts::store().select(previous);
-  tables::createFolder(folder);
+  files::createFolder(folder);
   clearBottomRow();
   ui::alertBox(rt::Value(" Configuração criada ! "_cp850.str()), std::vector<std::string>{"Ok"});
   return true;
