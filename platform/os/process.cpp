@@ -298,6 +298,31 @@ rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAd
   return runAndWait({commandInterpreter(), "-c", std::string(commandLine)}, environment);
 }
 
+rt::Result<int> runCommandLineQuietly(std::string_view commandLine) {
+  auto program = resolveProgram(commandInterpreter());
+  if (!program) return program.status();
+  ArgumentList args{commandInterpreter(), "-c", std::string(commandLine)};
+  std::vector<char*> argv = cArguments(args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  defaultSignals(attr, 0);
+  IgnoreTerminalSignals ignoring;
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return spawnFailure(rc, args[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return statusFromErrno(errno, args[0]);
+  }
+  return exitCodeOf(status);
+}
+
 ArgumentList splitParameters(std::string_view text) {
   ArgumentList out;
   std::string current;

@@ -52,6 +52,10 @@ std::string commandInterpreter();
 // Runs a whole command line through commandInterpreter() and waits (see runAndWait).
 rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAdditions& environment = {});
 
+// The same with the program's standard output and error discarded (sent to the null device),
+// as a line ending in ">nul" does on the system's interpreter.
+rt::Result<int> runCommandLineQuietly(std::string_view commandLine);
+
 // The arguments of a Windows-style parameter text, split as programs there split their command
 // line: blanks separate, double quotes group (and are removed), "\"" inside quotes is a quote.
 ArgumentList splitParameters(std::string_view parameters);
