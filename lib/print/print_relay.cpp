@@ -37,7 +37,7 @@ bool relayVerified() {
   const std::optional<os::Sha256> wanted = os::parseSha256(setting(kRelayDigestSetting));
   if (!wanted) return false;
   const rt::Result<os::Sha256> got = os::fileSha256(os::hostPath(file));
-  return got && os::sameDigest(*got, *wanted);
+  return got && os::sameDigest(got.value(), *wanted);
 }
 
 bool relayPresent() {
