@@ -207,7 +207,9 @@ bool checkBoxes(const CheckBoxRequest& r) {
   if (r.mask) applyMask(options, *r.mask);
   const std::string caller = !r.caller.empty() ? r.caller : rt::procName(1);
 
-  const int firstLen = static_cast<int>(optionText(list[0]).size());
+  // The window holds the longest option (the first one's length when they are padded alike).
+  int firstLen = 0;
+  for (const auto& o : list) firstLen = std::max(firstLen, static_cast<int>(optionText(o).size()));
   const int row = r.row.value_or(static_cast<int>(std::floor(s.maxRow() / 2.0 - count / 2.0)));
   const int col = r.col.value_or(static_cast<int>(std::floor(s.maxCol() / 2.0 - firstLen / 2.0)));
   if (r.title) {

@@ -26,7 +26,7 @@ std::string element(const rt::Array& row, std::size_t i, const char* dflt) {
 }
 
 std::string lineOf(const ValueField& f, scr::FormVariables& vars) {
-  return f.label + scr::EditBuffer::format(vars.get(f.name), f.mask);
+  return f.label + scr::EditBuffer(vars.get(f.name), f.mask).shown(false);
 }
 
 }  // namespace
