@@ -80,7 +80,7 @@ TEST(ListBox, AnEmptyCodeOpensTheListAtOnceAndTheEnteringKeyDecidesWhatIsPushed)
   // Entered by Enter: after the choice the form is moved on with Down; by Space: with Enter.
   for (int enterKey : {scr::key::kEnter, scr::key::kSpace}) {
     ChoiceForm t(kDown + kLook + "\r" + "\r", texts({"Caixa", "Banco", "Cofre"}), "", {}, enterKey);
-    t.form.read();
+    EXPECT_TRUE(t.form.read().updated);  // the read knows the field was changed
     EXPECT_EQ(t.pushed, enterKey == scr::key::kSpace ? scr::key::kEnter : scr::key::kDown);
     EXPECT_EQ(t.get("cConta"), "2") << enterKey;
     EXPECT_EQ(t.get("gConta"), "Banco") << enterKey;
@@ -112,7 +112,7 @@ TEST(ListBox, NoEnabledItemRefusesTheField) {
   ListBoxRequest r;
   r.enabled = rt::Value::array({rt::Value(false), rt::Value(false)});
   ChoiceForm t("\r", texts({"A", "B"}), "1", r);
-  t.form.read();
+  EXPECT_FALSE(t.form.read().updated);
   EXPECT_EQ(t.get("gConta"), std::string(6, ' '));
   EXPECT_EQ(t.get("cConta"), "1");
 }
