@@ -1,6 +1,6 @@
 #include "lib/menus/interrupt_key.h"
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/date.h"
 #include "platform/runtime/error.h"
@@ -80,7 +80,7 @@ rt::Value interruptKey(const InterruptPlace& place) {
       std::vector<std::string> lines = interruptReport(place, rt::dateToText(rt::Date::today()), rt::timeText());
       for (std::size_t i = 0; i < lines.size(); ++i) s.write(static_cast<int>(i), 0, lines[i]);
       s.setPos(static_cast<int>(lines.size()), 0);
-      tables::writeLog(kLog, rt::Value("Sistema interrompido " + callTrace(frames)));
+      files::writeLog(kLog, rt::Value("Sistema interrompido " + callTrace(frames)));
       rt::quit(0);
     }
   } else if (!action.empty()) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "lib/widgets/form_values.h"
 #include "platform/runtime/callframe.h"
@@ -48,7 +48,7 @@ class ListOpen {
   ListOpen& operator=(const ListOpen&) = delete;
 };
 
-std::string itemText(const rt::Value& v) { return tables::valueToText(v); }
+std::string itemText(const rt::Value& v) { return text::valueToText(v); }
 
 // The number in a code text ("002" -> 2); 0 for anything else.
 int codeNumber(const rt::Value& code) {

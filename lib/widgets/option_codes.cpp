@@ -1,6 +1,6 @@
 #include "lib/widgets/option_codes.h"
 
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 
@@ -26,14 +26,14 @@ rt::Value optionForCode(const rt::Value& items, const rt::Value& code, int templ
     for (const rt::Value& c : code.arr()) {
       rt::Value one = optionForCode(items, c, templateItem, trim);
       if (!first) out += ", ";
-      out += one.isText() ? one.text() : tables::valueToText(one);
+      out += one.isText() ? one.text() : text::valueToText(one);
       first = false;
     }
     return rt::Value(out);
   }
   long long n = 0;
   if (code.isNumber()) n = code.asInt();
-  else if (code.isText()) n = static_cast<long long>(tables::trimmedTextToNumber(code.text()).value);
+  else if (code.isText()) n = static_cast<long long>(text::trimmedTextToNumber(code.text()).value);
   if (!items.isArray() || n < 1 || n > static_cast<long long>(items.arr().size())) return rt::Value(dflt);
   const rt::Value& item = items.arr()[static_cast<std::size_t>(n - 1)];
   if (trim && item.isText()) return rt::Value(rt::alltrim(item.text()));
