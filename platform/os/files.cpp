@@ -1,6 +1,8 @@
 // POSIX files, open-file-description byte-range locks and folder operations.
 #include "platform/os/files.h"
 
+#include <ctime>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -298,6 +300,9 @@ rt::Result<std::vector<DirEntry>> listFolder(std::string_view folder, bool inclu
     if (::stat((f + "/" + name).c_str(), &st) == 0) {
       e.isFolder = S_ISDIR(st.st_mode);
       e.size = static_cast<std::uint64_t>(st.st_size);
+      struct tm tm {};
+      if (::localtime_r(&st.st_mtime, &tm))
+        e.modified = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     }
     out.push_back(std::move(e));
   }

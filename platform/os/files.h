@@ -89,6 +89,10 @@ struct DirEntry {
   bool isFolder = false;
   bool hidden = false;  // a name starting with "."
   std::uint64_t size = 0;
+  // Last modification, local time (year 0 when it could not be read).
+  struct Stamp {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  } modified;
 };
 
 bool exists(std::string_view path);

@@ -169,7 +169,9 @@ int Form::settle(int target, int direction, int from, Move move) {
     if (!f.when) return target;
     active_ = target;  // the entry condition sees its field as the active one
     f.edit = EditBuffer(vars_->get(f.name), f.picture);
+    f.changed = false;
     bool ok = f.when.run(*this, f);
+    if (f.changed) updated_ = true;  // a widget run as the entry condition changed the value
     active_ = -1;
     if (ending_) return -1;
     if (ok) return target;
