@@ -1,6 +1,7 @@
 #include "lib/ini/ini_editor.h"
 
-#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 

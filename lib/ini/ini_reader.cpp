@@ -198,7 +198,7 @@ void mergeInclude(const std::string& iniName) {
   std::string iniPath = existingFile(iniName);
   if (iniPath.empty()) iniPath = os::newFilePath(iniName);
   if (os::sameFile(include, iniPath)) {
-    tell("O arquivo " + includeName + " é o próprio arquivo " + iniName + ";e não foi incluído."_cp850.str());
+    tell("O arquivo " + includeName + " é o próprio arquivo "_cp850.str() + iniName + ";e não foi incluído."_cp850.str());
     return;
   }
   std::string includeText, iniText;
@@ -253,7 +253,7 @@ bool readIni(std::string_view fileName) {
   std::set<std::string> seen;
   for (std::string name = iniName; !rt::alltrim(name).empty();) {
     if (!seen.insert(rt::upper(os::fullPath(name))).second) {
-      tell("O arquivo " + name + " aparece duas vezes na sequência de arquivos INI;a leitura termina nele."_cp850.str());
+      tell("O arquivo " + name + " já foi lido;nesta sequência de arquivos INI:;a leitura termina aqui."_cp850.str());
       break;
     }
     if (std::string path = existingFile(name); !path.empty()) readOneFile(name, path, lineCount);
