@@ -281,3 +281,24 @@ TEST(ReadIni, HotKeysAreBoundOnlyToLinkedRoutines) {
 
 }  // namespace
 }  // namespace ini
+
+namespace ini {
+namespace {
+
+// The keys LERINI binds open CASCINI: Alt+I in the editor, Alt+E in the one-key form.
+TEST(ReadIni, TheEditingKeysOpenTheIniFile) {
+  constexpr int kAltI = 279, kAltE = 274;
+  Folder f("X\x17");
+  f.write("SISTEMA.INI", "CIMPRESSORA=lpt1\r\n");
+  readIni("SISTEMA.INI");
+  scr::screen().pushKey(kAltI);
+  EXPECT_EQ(scr::screen().inkey(0.5), 0);  // the key ran as a hot key during the wait
+  EXPECT_EQ(f.read("SISTEMA.INI"), "XIMPRESSORA=lpt1\r\n");
+  f.screen().backend().feed("ximpressora\r\x19" "lpt2\r");
+  scr::screen().pushKey(kAltE);
+  EXPECT_EQ(scr::screen().inkey(0.5), 0);
+  EXPECT_EQ(f.read("SISTEMA.INI"), "XIMPRESSORA=LPT2\r\n");
+}
+
+}  // namespace
+}  // namespace ini
