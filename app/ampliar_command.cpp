@@ -3,7 +3,7 @@
 #include <source_location>
 
 #include "lib/config/program_run.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/structure_change.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_swap.h"
@@ -54,7 +54,7 @@ void widen(const std::string& table, const char* field, int width, const std::st
 // ".DBF" extension removed (folders keep their case: on this system upper-casing a folder
 // names another one).
 std::string productTableName(const std::string& path) {
-  return tables::withoutTrailing(os::upperFileName(path), ts::kTableExtension);
+  return files::withoutTrailing(os::upperFileName(path), ts::kTableExtension);
 }
 
 }  // namespace

@@ -4,18 +4,18 @@
 
 #include "lib/tables/area_snapshot.h"
 #include "lib/tables/copy_progress.h"
-#include "lib/tables/file_info.h"
+#include "lib/files/file_info.h"
 #include "lib/tables/in_use.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/record_copy.h"
 #include "lib/tables/structure_plan.h"
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
-#include "lib/tables/temp_names.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/temp_names.h"
+#include "lib/text/value_text.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kLog = "MANUT.LOG";
 constexpr const char* kSourceAlias = "ArqOrig";
 
-void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
+void log(const std::string& line, bool header = false) { files::writeLog(kLog, rt::Value(line), header); }
 
 void setCounter(const char* name, std::uint64_t v) {
   rt::variables().set(name, rt::Value(static_cast<long long>(v)));
@@ -131,8 +131,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::optional<std::string> twinsInTheWay(std::string_view table, const StructureChangeOptions& options,
                                          const std::string& tableFile) {
   const std::vector<std::string> twins = os::namesIgnoringCase(tableFile);
-  const std::string asked = os::upperFileName(fileNamePart(table, true)) + ".DBF";
-  const bool exact = !options.tableFile.empty() || fileNamePart(tableFile, true) == asked;
+  const std::string asked = os::upperFileName(files::fileNamePart(table, true)) + ".DBF";
+  const bool exact = !options.tableFile.empty() || files::fileNamePart(tableFile, true) == asked;
   auto refusal = [&](const std::vector<std::string>& names) {
     return "Tabela "_cp850.str() + std::string(table) +
            " não alterada: arquivos cujos nomes diferem só em "
@@ -182,7 +182,7 @@ Located locate(std::string_view table, const StructureChangeOptions& options, Ca
     OpenOptions shared;
     RT_LINE();
     int area = openTable(table, shared);
-    int own = store.areaOf(fileNamePart(table, false));
+    int own = store.areaOf(files::fileNamePart(table, false));
     if (own == 0) own = area;
     if (own && store.area(own)) {
       where.tableFile = store.area(own)->fullPath();
@@ -257,7 +257,7 @@ struct Rebuild {
 // Every record is visited (deleted ones too) and file tests look only at the names given; the
 // progress counters start at zero.
 void prepareRun(const Change& c) {
-  rt::settings().set(rt::SetId::Path, isLetoDriver(c.driver) ? c.caller.path : rt::Value(""));
+  rt::settings().set(rt::SetId::Path, cfg::isLetoDriver(c.driver) ? c.caller.path : rt::Value(""));
   rt::settings().set(rt::SetId::Deleted, false);
   setCounter(kCopiedCounter, 0);
   setCounter(kTotalCounter, 0);
@@ -330,7 +330,7 @@ bool openForRebuild(const Change& c, const Planned& p, RebuildClaim& claim, Rebu
         c.fullName + " não foi alterado"_cp850.str());
     return false;
   }
-  log("Criando novo(s) campo(s) em (" + tables::valueToText(p.plan.newFields) + ")");
+  log("Criando novo(s) campo(s) em (" + text::valueToText(p.plan.newFields) + ")");
   // The new table's name is claimed before its file is written, so that no other run takes
   // its files for what a dead run left behind.
   if (!claim.take()) return closeSource();
@@ -395,7 +395,7 @@ bool copyComplete(const Planned& p, const Rebuild& r, std::uint64_t copied) {
   const std::uint64_t requiredSize =
       r.target->headerLength() + p.total * static_cast<std::uint64_t>(r.target->recordLength());
   const std::string newFile = os::fullPath(r.newName + ".DBF");
-  return listedFileSize(newFile) >= static_cast<long long>(requiredSize) && copied >= p.total;
+  return files::listedFileSize(newFile) >= static_cast<long long>(requiredSize) && copied >= p.total;
 }
 
 // The swap: the table's files set aside as TMP.DBF/TMP.DBT and the new ones renamed to their
@@ -429,7 +429,7 @@ bool runChange(Change& c, const std::vector<RequestedField>& request) {
   if (!planned->plan.changed) return true;
 
   c.caller.output.sendToScreen();
-  const bool sql = isSqlDriver(c.driver);
+  const bool sql = cfg::isSqlDriver(c.driver);
   const std::string memoFile = sql ? "" : ts::findMemoFile(c.where.tableFile);
   logHeading(c, sql, memoFile);
   tableInUse(c.where.tableFile, true, true, c.driver);
@@ -482,7 +482,7 @@ bool changeStructure(std::string_view table, const std::vector<RequestedField>& 
   caller.selectedArea = ts::store().current();
   caller.path = rt::settings().get(rt::SetId::Path);
   caller.deleted = rt::settings().get(rt::SetId::Deleted);
-  Change change{table, options, caller, options.driver.empty() ? associateDriver(table) : options.driver,
+  Change change{table, options, caller, options.driver.empty() ? cfg::associateDriver(table) : options.driver,
                 rt::secondsSinceMidnight(), {}, {}, {}};
   bool result = false;
   try {
