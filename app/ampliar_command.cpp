@@ -3,6 +3,7 @@
 #include <source_location>
 
 #include "lib/config/program_run.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/structure_change.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_swap.h"
@@ -14,6 +15,7 @@
 #include "platform/runtime/number.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
+#include "platform/tablestore/table_structure.h"
 
 namespace app {
 
@@ -35,17 +37,13 @@ bool askYes(const std::string& question) {
   return scr::screen().alert(question, {"Sim", "Não"_cp850.str()}) == 1;
 }
 
-// The request handed to the engine for every table: {field, "C", width, 0}.
-rt::Value widenRequest(const char* field, int width) {
-  return rt::Value::array({rt::list(field, "C", width, 0)});
-}
-
 // `listedFile`: the table's file as the folder search found it, handed on exactly as listed.
 // `at`: the line of MAIN that asks for this table, the line a failure inside it is reported at.
 void widen(const std::string& table, const char* field, int width, const std::string& listedFile = {},
            std::source_location at = std::source_location::current()) {
   rt::noteLine(static_cast<int>(at.line()));
-  rt::Value request = widenRequest(field, width);
+  // The request handed to the engine for every table: the character field at `width`.
+  const std::vector<tables::RequestedField> request{{ts::FieldSpec{field, 'C', width, 0}, std::nullopt}};
   tables::StructureChangeOptions options;
   options.allowWiden = true;
   options.tableFile = listedFile;
@@ -56,9 +54,7 @@ void widen(const std::string& table, const char* field, int width, const std::st
 // ".DBF" extension removed (folders keep their case: on this system upper-casing a folder
 // names another one).
 std::string productTableName(const std::string& path) {
-  std::string name = os::upperFileName(path);
-  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".DBF") == 0) name.resize(name.size() - 4);
-  return name;
+  return files::withoutTrailing(os::upperFileName(path), ts::kTableExtension);
 }
 
 }  // namespace

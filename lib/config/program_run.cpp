@@ -9,6 +9,7 @@
 #include "lib/config/presence_file.h"
 #include "lib/config/settings_file.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/date.h"
@@ -112,12 +113,7 @@ std::string executablePath() {
 }
 
 std::string applicationName() {
-  std::string name = rt::upper(executablePath());
-  std::size_t sep = name.find_last_of("/\\:");
-  if (sep != std::string::npos) name.erase(0, sep + 1);
-  std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
+  return rt::upper(os::splitPath(executablePath()).name);
 }
 
 std::string settingsFileName() { return applicationName() + ".CFG"; }

@@ -6,6 +6,7 @@
 
 #include "lib/config/linked_routines.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/os/share_mode.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
@@ -40,10 +41,7 @@ std::string resolveName(std::string_view file) {
   return found.empty() ? name : found;
 }
 
-std::string baseName(std::string_view path) {
-  std::size_t cut = path.find_last_of("/\\:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
+std::string baseName(std::string_view path) { return os::splitPath(path).fileName(); }
 
 // A wait that a key press ends early.
 void pause(double seconds) { scr::screen().inkey(seconds); }
@@ -191,11 +189,9 @@ ActiveField* activeField() {
 
 std::string sysToCfg(std::string_view fileName) {
   std::string name(fileName);
-  std::size_t dot = name.find_last_of('.');
-  std::size_t sep = name.find_last_of("/\\:");
-  if (dot == std::string::npos || (sep != std::string::npos && sep > dot)) return name;
-  if (rt::upper(name.substr(dot)) != ".SYS") return name;
-  std::string cfgName = name.substr(0, dot) + ".CFG";
+  const os::PathParts parts = os::splitPath(name);
+  if (rt::upper(parts.extension) != ".SYS") return name;
+  std::string cfgName = parts.withoutExtension() + ".CFG";
   if (os::exists(cfgName)) return cfgName;
   std::string found = os::findIgnoringCase(cfgName);
   return found.empty() ? name : found;

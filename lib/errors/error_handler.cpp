@@ -88,8 +88,8 @@ std::string attributeSuffix(const std::string& fileName) {
   }
 }
 
-// Rule 5's place of use: the first routine outside the handler with a line number that is not
-// the handler's installation routine.
+// The place of use a missing variable is reported at: the first routine outside the handler
+// with a line number that is not the handler's installation routine.
 std::string placeOfUse() {
   std::vector<rt::FrameInfo> frames = rt::callStack();
   for (std::size_t i = handlerFrames(); i < frames.size(); ++i) {
@@ -101,7 +101,8 @@ std::string placeOfUse() {
   return "";
 }
 
-// Rule 11: "ALIAS->FIELD, C, 20, 0" for the field of the current work area named `name`.
+// The data-width dialog's field: "ALIAS->FIELD, C, 20, 0" for the field of the current work
+// area named `name`.
 std::string fieldDescription(const std::string& name) {
   ts::TableStore& store = ts::store();
   std::string alias = store.alias(0);
@@ -137,6 +138,189 @@ std::vector<std::string> texts(std::initializer_list<const char*> items) {
   return std::vector<std::string>(items.begin(), items.end());
 }
 
+// ---- The decision table ------------------------------------------------------------------
+
+bool is(const rt::ErrorRecord& e, rt::ErrorCode code) { return e.genCode == static_cast<int>(code); }
+
+// The printing subsystem and its code for a print destination that cannot be opened; the
+// syntax error of an expression evaluated at run time.
+constexpr const char* kPrintSubsystem = "TERM";
+constexpr int kPrintOpenSubCode = 2014;
+constexpr const char* kBaseSubsystem = "BASE";
+constexpr int kRunTimeSyntaxSubCode = 1449;
+
+// A failure absorbed without a dialog: the operation fails softly or gets a substitute.
+struct SilentRule {
+  bool (*matches)(const rt::ErrorRecord& e);
+  rt::HandlerAnswer (*answer)();
+};
+
+rt::HandlerAnswer netErrAndDefault() {
+  ts::store().setNetErr(true);
+  return rt::HandlerAnswer::fallBack();
+}
+
+const SilentRule kSilentRules[] = {
+    // A table held by another workstation: the caller looks at NETERR() and waits or gives up.
+    {[](const rt::ErrorRecord& e) {
+       return is(e, rt::ErrorCode::Open) && e.osCode == rt::oscode::kSharingViolation && e.canDefault;
+     },
+     netErrAndDefault},
+    // The append lock refused: the same.
+    {[](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::AppendLock) && e.canDefault; }, netErrAndDefault},
+    // A division by zero gives 0.
+    {[](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::ZeroDivisor); },
+     [] { return rt::HandlerAnswer::substitute(rt::Value(0)); }},
+};
+
+// What the rules decide of the dialog: its message and buttons (unset: the summary and the
+// standard buttons), a hint added after the operating-system part, and whether the user is
+// first asked to configure the system's open-file limit.
+struct Dialog {
+  std::optional<std::string> message;
+  std::optional<std::vector<std::string>> buttons;
+  std::string hint;
+  bool askConfiguration = false;
+};
+
+// "Quit", then "Retry" and "Default" as the record allows (read after a rule may have
+// cleared canDefault).
+std::vector<std::string> standardButtons(const rt::ErrorRecord& e) {
+  std::vector<std::string> buttons = texts({"Quit"});
+  if (e.canRetry) buttons.push_back("Retry");
+  if (e.canDefault) buttons.push_back("Default");
+  return buttons;
+}
+
+bool namesIndexFile(const rt::ErrorRecord& e) { return contains(rt::upper(e.fileName), ts::kIndexExtension); }
+bool pathNotFound(const rt::ErrorRecord& e) { return e.osCode == rt::oscode::kPathNotFound; }
+
+std::string reindexHint() {
+  return ";Talvez a reindexação resolva o problema;Caso contrário entre em contato com o suporte"_cp850;
+}
+
+// ";" + the operation, for a missing folder the operation names (the user may create it).
+std::string missingFolderLine(const rt::ErrorRecord& e) {
+  return !e.operation.empty() && pathNotFound(e) ? ";" + e.operation : std::string();
+}
+
+void decidePrinting(rt::ErrorRecord& e, Dialog& d) {
+  std::string network = cfg::nomeRede(rt::replaceAll(rt::upper(printDestination()), ".PRN", ""));
+  std::string m = "Erro ao imprimir em ";
+  if (!network.empty()) m += ";(" + network + ")";
+  d.message = m + missingFolderLine(e);
+  d.buttons = texts({"Ok", "Repetir"});
+  if (!network.empty()) d.buttons->push_back("Conectar agora");
+  if (pathNotFound(e)) d.buttons->push_back("Criar Pasta");
+}
+
+void decideCreate(rt::ErrorRecord& e, Dialog& d) {
+  d.message = "Erro criando arquivo" + missingFolderLine(e);
+  d.buttons = texts({"Ok", "Repetir"});
+  if (pathNotFound(e)) d.buttons->push_back("Criar Pasta");
+}
+
+void decideWrite(rt::ErrorRecord&, Dialog& d) {
+  d.message = "Erro de gravação/escrita"_cp850;
+  d.buttons = texts({"Ok", "Repetir"});
+}
+
+void decideExclusive(rt::ErrorRecord& e, Dialog& d) {
+  d.message = "Erro " + num(e.genCode) + ";" + rt::alltrim(e.description) + ";" + rt::alltrim(e.fileName);
+  d.buttons = texts({"Ok", "Repetir"});
+}
+
+void decideNoVariable(rt::ErrorRecord& e, Dialog& d) {
+  d.message = ("Variavel não existe : "_cp850).str() + e.operation + ";\"" + placeOfUse() + "\"";
+}
+
+void decideSyntax(rt::ErrorRecord& e, Dialog& d) {
+  std::string args;
+  for (std::size_t i = 0; i < e.args.size(); ++i) args += (i > 0 ? ";" : "") + text::valueToText(e.args[i]);
+  d.message = "Erro de sintaxe BASE/1449;" + args;
+}
+
+void decideCorruption(rt::ErrorRecord& e, Dialog& d) {
+  std::string m = "Erro " + e.subsystem + "/" + num(e.subCode) + " na abertura do arquivo;" + e.fileName +
+                  ";O arquivo pode estar corrompido";
+  auto opening = rt::variables().getIf("_ABRINDO", 'C');
+  if (namesIndexFile(e))
+    m += ";É necessário reindexar sua base de dados"_cp850;
+  else if (!e.fileName.empty())
+    m += reindexHint();
+  else if (opening && !opening->text().empty())
+    m += ";na abertura de " + opening->text();
+  d.message = m + ";";
+  d.buttons = texts({"Ok"});
+}
+
+void decideTooManyFiles(rt::ErrorRecord&, Dialog& d) { d.askConfiguration = true; }
+
+void decideOpenMissingOrDenied(rt::ErrorRecord& e, Dialog& d) {
+  if (e.osCode == rt::oscode::kFileNotFound && namesIndexFile(e)) d.hint = reindexHint();
+  d.buttons = texts({"Ok", "Repetir"});
+}
+
+void decideNothing(rt::ErrorRecord&, Dialog&) {}
+
+void decideDataWidth(rt::ErrorRecord& e, Dialog& d) {
+  d.message = "Erro " + e.subsystem + "/" + num(e.subCode) + " " + "Tamanho do dado muito longo:;" +
+              fieldDescription(e.operation);
+}
+
+void decideNotIndexed(rt::ErrorRecord& e, Dialog&) { e.canDefault = false; }
+
+// A failure shown in a dialog; the first rule that matches decides.
+struct DialogRule {
+  const char* name;
+  bool (*matches)(const rt::ErrorRecord& e);
+  void (*decide)(rt::ErrorRecord& e, Dialog& d);
+};
+
+const DialogRule kDialogRules[] = {
+    {"printing",
+     [](const rt::ErrorRecord& e) {
+       return (is(e, rt::ErrorCode::Print) || is(e, rt::ErrorCode::Create)) && contains(rt::upper(e.operation), ".PRN") &&
+              e.subsystem == kPrintSubsystem && (e.subCode == 0 || e.subCode == kPrintOpenSubCode);
+     },
+     decidePrinting},
+    {"create", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::Create); }, decideCreate},
+    {"write", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::Write); }, decideWrite},
+    {"exclusive use", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::ShareExclusive); }, decideExclusive},
+    {"no variable", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::NoVariable); }, decideNoVariable},
+    {"syntax",
+     [](const rt::ErrorRecord& e) {
+       return is(e, rt::ErrorCode::Syntax) && e.subsystem == kBaseSubsystem && e.subCode == kRunTimeSyntaxSubCode;
+     },
+     decideSyntax},
+    {"corruption",
+     [](const rt::ErrorRecord& e) {
+       return is(e, rt::ErrorCode::Corruption) || (e.osCode == rt::oscode::kHandleEof && namesIndexFile(e));
+     },
+     decideCorruption},
+    {"too many open files",
+     [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::Open) && e.osCode == rt::oscode::kTooManyOpenFiles; },
+     decideTooManyFiles},
+    {"open: missing or denied",
+     [](const rt::ErrorRecord& e) {
+       return is(e, rt::ErrorCode::Open) &&
+              (e.osCode == rt::oscode::kFileNotFound || e.osCode == rt::oscode::kAccessDenied);
+     },
+     decideOpenMissingOrDenied},
+    // Any other open failure: the summary and the standard buttons.
+    {"open: other", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::Open); }, decideNothing},
+    {"data width",
+     [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::DataWidth) && !e.operation.empty(); },
+     decideDataWidth},
+    {"not indexed", [](const rt::ErrorRecord& e) { return is(e, rt::ErrorCode::NotIndexed); }, decideNotIndexed},
+};
+
+const DialogRule* dialogRuleFor(const rt::ErrorRecord& e) {
+  for (const DialogRule& rule : kDialogRules)
+    if (rule.matches(e)) return &rule;
+  return nullptr;
+}
+
 }  // namespace
 
 const rt::ErrorRecord* currentError() {
@@ -146,8 +330,7 @@ const rt::ErrorRecord* currentError() {
 std::string frameText(const rt::FrameInfo& frame) {
   std::string routine = frame.routine != nullptr ? frame.routine : "";
   std::string module = frame.module != nullptr ? frame.module : "";
-  module = module.substr(os::fileNameStart(module));
-  if (std::size_t dot = module.rfind('.'); dot != std::string::npos) module.erase(dot);
+  module = std::string(os::splitPath(module).name);
   std::string bare = routine.starts_with("(b)") ? routine.substr(3) : routine;
   std::string text;
   if (!module.empty() && !contains(rt::upper(module), rt::upper(bare))) text = module + "->";
@@ -211,117 +394,44 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
   RT_FRAME(kModule, "DEFERROR");
   if (scr::screenStarted() && scr::screen().drawDepth() > 0) scr::screen().endDraw();
 
-  // Silent rules.
-  if (e.genCode == 21 && e.osCode == rt::oscode::kSharingViolation && e.canDefault) {
-    ts::store().setNetErr(true);
-    return rt::HandlerAnswer::fallBack();
-  }
-  if (e.genCode == 40 && e.canDefault) {
-    ts::store().setNetErr(true);
-    return rt::HandlerAnswer::fallBack();
-  }
-  if (e.genCode == 5) return rt::HandlerAnswer::substitute(rt::Value(0));
+  for (const SilentRule& rule : kSilentRules)
+    if (rule.matches(e)) return rule.answer();
 
   if (!e.fileName.empty()) {
     e.fileName = os::upperFileName(e.fileName);
     if (!contains(e.fileName, ts::kMemPrefix)) e.fileName = files::trueName(e.fileName);
   }
 
-  std::optional<std::string> message;
-  std::optional<std::vector<std::string>> buttons;
-  std::string hint;
-  bool askConfiguration = false;
+  Dialog dialog;
+  if (const DialogRule* rule = dialogRuleFor(e)) rule->decide(e, dialog);
 
-  const std::string fileUpper = rt::upper(e.fileName);
-  const bool indexFile = contains(fileUpper, ts::kIndexExtension);
-  const bool pathNotFound = e.osCode == rt::oscode::kPathNotFound;
-  const std::string reindexHint =
-      ";Talvez a reindexação resolva o problema;Caso contrário entre em contato com o suporte"_cp850;
-
-  if ((e.genCode == 25 || e.genCode == 20) && contains(rt::upper(e.operation), ".PRN") &&
-      e.subsystem == "TERM" && (e.subCode == 0 || e.subCode == 2014)) {
-    std::string network = cfg::nomeRede(rt::replaceAll(rt::upper(printDestination()), ".PRN", ""));
-    message = "Erro ao imprimir em ";
-    if (!network.empty()) *message += ";(" + network + ")";
-    if (!e.operation.empty() && pathNotFound) *message += ";" + e.operation;
-    buttons = texts({"Ok", "Repetir"});
-    if (!network.empty()) buttons->push_back("Conectar agora");
-    if (pathNotFound) buttons->push_back("Criar Pasta");
-  } else if (e.genCode == 20) {
-    message = "Erro criando arquivo";
-    if (!e.operation.empty() && pathNotFound) *message += ";" + e.operation;
-    buttons = texts({"Ok", "Repetir"});
-    if (pathNotFound) buttons->push_back("Criar Pasta");
-  } else if (e.genCode == 24) {
-    message = "Erro de gravação/escrita"_cp850;
-    buttons = texts({"Ok", "Repetir"});
-  } else if (e.genCode == 37) {
-    message = "Erro " + num(e.genCode) + ";" + rt::alltrim(e.description) + ";" + rt::alltrim(e.fileName);
-    buttons = texts({"Ok", "Repetir"});
-  } else if (e.genCode == 14) {
-    message = ("Variavel não existe : "_cp850).str() + e.operation + ";\"" + placeOfUse() + "\"";
-  } else if (e.genCode == 7 && e.subsystem == "BASE" && e.subCode == 1449) {
-    std::string args;
-    for (std::size_t i = 0; i < e.args.size(); ++i)
-      args += (i > 0 ? ";" : "") + text::valueToText(e.args[i]);
-    message = "Erro de sintaxe BASE/1449;" + args;
-  } else if (e.genCode == 32 || (e.osCode == rt::oscode::kHandleEof && indexFile)) {
-    std::string m = "Erro " + e.subsystem + "/" + num(e.subCode) + " na abertura do arquivo;" + e.fileName +
-                    ";O arquivo pode estar corrompido";
-    auto opening = rt::variables().getIf("_ABRINDO", 'C');
-    if (indexFile)
-      m += ";É necessário reindexar sua base de dados"_cp850;
-    else if (!e.fileName.empty())
-      m += reindexHint;
-    else if (opening && !opening->text().empty())
-      m += ";na abertura de " + opening->text();
-    message = m + ";";
-    buttons = texts({"Ok"});
-  } else if (e.genCode == 21 && e.osCode == rt::oscode::kTooManyOpenFiles) {
-    askConfiguration = true;
-  } else if (e.genCode == 21 &&
-             (e.osCode == rt::oscode::kFileNotFound || e.osCode == rt::oscode::kAccessDenied)) {
-    if (e.osCode == rt::oscode::kFileNotFound && indexFile) hint = reindexHint;
-    buttons = texts({"Ok", "Repetir"});
-  } else if (e.genCode == 21) {
-    // Any other open failure: the summary and the standard buttons.
-  } else if (e.genCode == 34 && !e.operation.empty()) {
-    message = "Erro " + e.subsystem + "/" + num(e.subCode) + " " + "Tamanho do dado muito longo:;" +
-              fieldDescription(e.operation);
-  } else if (e.genCode == 36) {
-    e.canDefault = false;
-  }
-
-  if (askConfiguration) {
-    buttons = texts({"Ok"});
+  if (dialog.askConfiguration) {
+    dialog.buttons = texts({"Ok"});
     int choice = alertError(
         "Atençao !;É necessário configurar os arquivos do sistema;operacional para o correto funcionamento do sistema"_cp850,
         texts({"Configurar agora", "Cancelar"}));
     if (choice == 1) quitWithReport(e);
   }
 
+  std::optional<std::string>& message = dialog.message;
   if (e.osCode != 0) {
     std::string m = message.value_or("") + ";" + dosMessage(e.osCode, 2);
     if (!e.fileName.empty()) m += ";(" + e.fileName + attributeSuffix(e.fileName) + ")";
     message = m;
   }
-  if (!hint.empty()) message = message.value_or("") + hint;
+  if (!dialog.hint.empty()) message = message.value_or("") + dialog.hint;
   if (!message) message = errorMessage(e);
-  if (!buttons) {
-    buttons = texts({"Quit"});
-    if (e.canRetry) buttons->push_back("Retry");
-    if (e.canDefault) buttons->push_back("Default");
-  }
+  std::vector<std::string> buttons = dialog.buttons.value_or(standardButtons(e));
 
   std::string shown = *message;
   if (e.osCode != 0) shown += ";(Erro do DOS " + num(e.osCode) + ")";
   int choice = 0;
-  while (choice == 0) choice = alertError(shown, *buttons);
+  while (choice == 0) choice = alertError(shown, buttons);
 
   saveScreen();
   writeErrorLog(e);
 
-  const std::string& button = (*buttons)[static_cast<std::size_t>(choice - 1)];
+  const std::string& button = buttons[static_cast<std::size_t>(choice - 1)];
   if (button == "Quit" || button == "Ok") quitWithReport(e);
   if (button == "Retry" || button == "Repetir") return rt::HandlerAnswer::retry();
   if (button == "Criar Pasta") {
@@ -333,6 +443,11 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
     return rt::HandlerAnswer::retry();
   }
   return rt::HandlerAnswer::fallBack();
+}
+
+std::string dialogRuleName(const rt::ErrorRecord& record) {
+  const DialogRule* rule = dialogRuleFor(record);
+  return rule != nullptr ? rule->name : "";
 }
 
 void installErrorSystem() {

@@ -29,6 +29,10 @@ void installErrorSystem();
 // the quit path (throws rt::QuitRequest). May rewrite record.fileName and clear canDefault.
 rt::HandlerAnswer handleError(rt::ErrorRecord& record);
 
+// The name of the dialog rule of DEFERROR's decision table that decides for `record` ("" when
+// none does: the summary and the standard buttons). Silent rules are looked at before these.
+std::string dialogRuleName(const rt::ErrorRecord& record);
+
 // ERRORMESSAGE: the one-line summary, "Error DBFNTX/1001  Erro de abertura: C:\DADOS\RIITEM.DBF".
 std::string errorMessage(const rt::ErrorRecord& record);
 

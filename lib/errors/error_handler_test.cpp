@@ -139,6 +139,48 @@ TEST(Handler, SilentRulesShowNothing) {
   }
 }
 
+// Which dialog rule decides, first match wins; the near misses fall through to a later rule or
+// to none.
+TEST(Handler, DialogRuleOfEachRecord) {
+  struct Case {
+    int genCode, osCode;
+    const char* subsystem;
+    int subCode;
+    const char* operation;
+    const char* fileName;
+    const char* rule;
+  } cases[] = {
+      {25, 0, "TERM", 0, "LPT1.PRN", "", "printing"},
+      {20, 3, "TERM", 2014, "c:\\rel\\x.prn", "", "printing"},
+      {25, 0, "TERM", 1, "LPT1.PRN", "", ""},              // another printing subcode
+      {20, 0, "TERM", 0, "X.TXT", "", "create"},           // not a print destination
+      {20, 0, "DBFNTX", 1004, "X.DBF", "", "create"},
+      {24, 0, "DBFNTX", 1011, "", "", "write"},
+      {37, 0, "DBFNTX", 1022, "", "", "exclusive use"},
+      {14, 0, "BASE", 1003, "NOME", "", "no variable"},
+      {7, 0, "BASE", 1449, "", "", "syntax"},
+      {7, 0, "BASE", 1450, "", "", ""},
+      {32, 0, "DBFNTX", 1012, "", "", "corruption"},
+      {23, 38, "DBFNTX", 1010, "", "/DADOS/RIITEM.NTX", "corruption"},  // end of file in an index
+      {23, 38, "DBFNTX", 1010, "", "/DADOS/RIITEM.DBF", ""},
+      {21, 4, "DBFNTX", 1001, "", "", "too many open files"},
+      {21, 2, "DBFNTX", 1001, "", "", "open: missing or denied"},
+      {21, 5, "DBFNTX", 1001, "", "", "open: missing or denied"},
+      {21, 6, "DBFNTX", 1001, "", "", "open: other"},
+      {34, 0, "DBFNTX", 1021, "NOME", "", "data width"},
+      {34, 0, "DBFNTX", 1021, "", "", ""},
+      {36, 0, "DBFNTX", 1201, "", "", "not indexed"},
+      {33, 0, "DBFNTX", 1020, "FIELDPUT", "", ""},
+  };
+  for (const Case& c : cases) {
+    rt::ErrorRecord e = record(c.genCode, c.osCode, c.subsystem, c.subCode);
+    e.operation = c.operation;
+    e.fileName = c.fileName;
+    EXPECT_EQ(dialogRuleName(e), c.rule) << c.genCode << "/" << c.osCode << " " << c.subsystem << "/" << c.subCode
+                                         << " " << c.operation << " " << c.fileName;
+  }
+}
+
 // The dialogs of the decision table for records raised by hand: message rows, buttons, and
 // what the key chosen makes of it.
 TEST(Handler, DialogsOfTheDecisionTable) {

@@ -208,11 +208,9 @@ void writeLog(const std::string& file, const rt::Value& value, bool withHeader, 
 // ---- _GRAVALOG ---------------------------------------------------------------------------
 
 std::string operationsLogName() {
-  std::string name = os::upperFileName(cfg::executablePath());
-  std::size_t nameAt = os::fileNameStart(name);
-  std::size_t exe = name.rfind(".EXE");
-  if (exe != std::string::npos && exe >= nameAt && exe + 4 == name.size()) return name.substr(0, exe) + ".LOG";
-  return name + ".LOG";
+  const std::string name = os::upperFileName(cfg::executablePath());
+  const os::PathParts parts = os::splitPath(name);
+  return (parts.extension == ".EXE" ? parts.withoutExtension() : name) + ".LOG";
 }
 
 namespace {

@@ -7,19 +7,14 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/tablestore/table_structure.h"
 
 namespace files {
 
 std::string fileNamePart(std::string_view path, bool keepExtension) {
-  std::string name = rt::alltrim(path);
-  std::size_t colon = name.rfind(':');
-  if (colon != std::string::npos) name.erase(0, colon + 1);
-  std::size_t sep = name.find_last_of("\\/");
-  if (sep != std::string::npos) name.erase(0, sep + 1);
-  if (!keepExtension) {
-    std::size_t dot = name.find('.');
-    if (dot != std::string::npos) name.erase(dot);
-  }
+  std::string name = os::splitPath(rt::alltrim(path)).fileName();
+  // Without extension, the name ends at its first dot ("ARQ.TAR.GZ" gives "ARQ").
+  if (!keepExtension) name = name.substr(0, name.find('.'));
   return name;
 }
 
@@ -35,17 +30,33 @@ std::string folderPart(std::string_view path, bool quote) {
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {
-  std::string f = rt::alltrim(folder);
-  std::string n = rt::alltrim(name);
-  if (!f.empty() && !os::isSeparator(f.back())) f += os::separatorOf(f);
-  if (!n.empty() && os::isSeparator(n.front())) n.erase(0, 1);
-  return f + n;
+  return os::joinPath(rt::alltrim(folder), rt::alltrim(name));
+}
+
+std::string withoutEvery(std::string_view name, std::string_view extension) {
+  const std::string upperName = rt::upper(name);
+  const std::string upperExtension = rt::upper(extension);
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!upperExtension.empty() && upperName.compare(i, upperExtension.size(), upperExtension) == 0) {
+      i += upperExtension.size();
+      continue;
+    }
+    out += name[i++];
+  }
+  return out;
+}
+
+std::string withoutTrailing(std::string_view name, std::string_view extension) {
+  if (name.size() >= extension.size() && rt::upper(name.substr(name.size() - extension.size())) == rt::upper(extension))
+    name.remove_suffix(extension.size());
+  return std::string(name);
 }
 
 std::string trueName(std::string_view name) {
   std::string n = rt::alltrim(name);
   if (n.empty()) return "";
-  if (rt::upper(n.substr(0, 4)) == "MEM:") return n;  // memory files have no folder
+  if (ts::isMemPath(n)) return n;  // memory files have no folder
   std::string full = os::fullPath(os::findCase(n));
   if (!full.empty()) return full;
   if (n.find_first_of("\\/") == std::string::npos && os::exists(os::findCase(n)))

@@ -23,6 +23,14 @@ std::string folderPart(std::string_view path, bool quote = true);
 // one trailing separator.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// A table or index name with its extension taken off: every occurrence of `extension`,
+// compared without regard to case, wherever it stands ("RIITEM.DBF" and "riitem.dbf.DBF" give
+// "RIITEM" and "riitem"), as EXISTETABELA, APAGATABELA and the area snapshots read a name.
+std::string withoutEvery(std::string_view name, std::string_view extension);
+// The name without `extension` at its end (compared without regard to case), as ABREARQ reads
+// a table name; unchanged when it does not end so.
+std::string withoutTrailing(std::string_view name, std::string_view extension);
+
 // _TRUENAME: the full path of name, in host form.
 std::string trueName(std::string_view name);
 

@@ -55,6 +55,29 @@ TEST(PathNames, JoinPath) {
   for (const Case& c : cases) EXPECT_EQ(joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
 
+TEST(PathNames, ExtensionTakenOff) {
+  struct Case {
+    const char* name;
+    const char* every;     // every ".DBF", any case, wherever it stands
+    const char* trailing;  // a ".DBF" at the end only
+  };
+  const Case cases[] = {
+      {"RIITEM.DBF", "RIITEM", "RIITEM"},
+      {"riitem.dbf", "riitem", "riitem"},
+      {"RIITEM", "RIITEM", "RIITEM"},
+      {"X.DBF.dbf", "X", "X.DBF"},
+      {"C:\\A.DBF\\RIITEM.DbF", "C:\\A\\RIITEM", "C:\\A.DBF\\RIITEM"},
+      {"RIITEM.DBT", "RIITEM.DBT", "RIITEM.DBT"},
+      {".DBF", "", ""},
+      {"DBF", "DBF", "DBF"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files::withoutEvery(c.name, ".DBF"), c.every) << c.name;
+    EXPECT_EQ(files::withoutTrailing(c.name, ".DBF"), c.trailing) << c.name;
+  }
+}
+
 TEST(PathNames, ValidFileName) {
   EXPECT_EQ(files::validFileName("a\"b.c/d\\e*f>g<h|i:j,k&l m"), "abcdefghijklm");
   EXPECT_EQ(files::validFileName("RELATORIO"), "RELATORIO");

@@ -23,19 +23,17 @@ namespace {
 constexpr std::string_view kLastNameVariable = "CARQSECTMP";
 constexpr int kNameAttemptsByDate = 1000;
 
-bool isMemName(std::string_view name) { return rt::upper(name.substr(0, 4)) == ts::kMemPrefix; }
-
 // Whether a file named `candidate` with any extension (or none) exists: the wildcard test of
 // candidate + ".*".
 bool existsWithAnyExtension(const std::string& candidate) {
-  if (isMemName(candidate)) {
+  if (ts::isMemPath(candidate)) {
     const ts::TableStore& store = ts::store();
     return store.memExists(candidate) || store.memExists(candidate + std::string(ts::kTableExtension));
   }
   const std::string host = os::hostPath(candidate);
-  const std::size_t start = os::fileNameStart(host);
-  const std::string folder = start == 0 ? std::string(".") : host.substr(0, start);
-  const std::string base = rt::upper(host.substr(start));
+  const os::PathParts parts = os::splitPath(host);
+  const std::string folder = parts.folder.empty() ? std::string(".") : std::string(parts.folder);
+  const std::string base = rt::upper(parts.fileName());
   auto list = os::listFolder(folder, true);
   if (!list) return false;
   for (const os::DirEntry& e : list.value()) {

@@ -57,11 +57,9 @@ Offer planOffer(std::string_view pathIn, std::optional<int> modeIn, bool offerMa
   if (o.isFolder) {
     o.preselected = modeIn == kStartAtOnce ? 2 : 0;
   } else {
-    const std::size_t nameStart = os::fileNameStart(o.path);
-    const std::string name = o.path.substr(nameStart);
-    const std::size_t dot = name.rfind('.');
-    o.baseName = dot == std::string::npos ? name : name.substr(0, dot);
-    o.nameLength = name.size();
+    const os::PathParts parts = os::splitPath(o.path);
+    o.baseName = std::string(parts.name);
+    o.nameLength = parts.fileName().size();
     o.preselected = modeIn == kStartAtOnce ? 3 : 0;
   }
   o.choices = {std::string(kOk), std::string(kOpenFolder)};

@@ -18,9 +18,7 @@ namespace {
 constexpr std::size_t kSnapshotValues = 12;
 
 std::string withoutDbf(std::string_view table) {
-  std::string name = os::upperFileName(rt::alltrim(table));
-  for (std::size_t at; (at = rt::upper(name).find(".DBF")) != std::string::npos;) name.erase(at, 4);
-  return name;
+  return files::withoutEvery(os::upperFileName(rt::alltrim(table)), ts::kTableExtension);
 }
 
 }  // namespace

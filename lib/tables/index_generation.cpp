@@ -13,6 +13,7 @@
 #include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
@@ -91,11 +92,6 @@ void countOneFile() {
 
 bool endsWithDbf(const std::string& name) {
   return name.size() >= 4 && rt::upper(name.substr(name.size() - 4)) == ".DBF";
-}
-
-std::string afterLastBackslash(const std::string& name) {
-  const std::size_t at = name.find_last_of('\\');
-  return at == std::string::npos ? name : name.substr(at + 1);
 }
 
 // Leaves the automatic opening of an index named like the table as the caller had it.
@@ -212,7 +208,7 @@ void generateIndexes(std::string_view table, const std::vector<IndexDefinition>&
     const std::string name = rt::alltrim(def.file);
     if (withOverall && !def.description.empty()) {
       screen.write(kStatusRow, kNameCol, kTwelveBlanks);
-      screen.write(kStatusRow, kNameCol, afterLastBackslash(def.file) + ext);
+      screen.write(kStatusRow, kNameCol, os::splitPath(def.file).fileName() + ext);
       screen.write(kStatusRow, kCountCol, countText(w->recCount()));
       screen.write(kDescriptionRow, kDescriptionCol, rt::padRight(rt::alltrim(def.description), kDescriptionWidth));
     }

@@ -79,8 +79,8 @@ rt::Value aliasedFieldValue(std::string_view aliasArrowField) {
   int number = 0;
   if (alias == "FIELD") {
     number = store.current();
-  } else if (!alias.empty() && alias.find_first_not_of("0123456789") == std::string::npos) {
-    number = alias.size() <= 3 ? std::stoi(alias) : 0;
+  } else if (std::optional<int> n = ts::areaNumberIn(alias)) {
+    number = *n;
   } else {
     number = store.areaOf(alias);
   }

@@ -153,7 +153,7 @@ std::optional<std::string> twinsInTheWay(std::string_view table, const Structure
   return std::nullopt;
 }
 
-// Step 3: the table open in this program under its name, or its file, or nothing.
+// Where the table is: open in this program under its name, or its file, or nothing.
 Located locate(std::string_view table, const StructureChangeOptions& options, CallerState& caller) {
   Located where;
   ts::TableStore& store = ts::store();
@@ -197,15 +197,16 @@ Located locate(std::string_view table, const StructureChangeOptions& options, Ca
 
 // The file a missing table is created as: the name as the system writes it, in the host's form.
 std::string newTableFile(std::string_view table) {
-  if (rt::upper(rt::alltrim(table).substr(0, 4)) == ts::kMemPrefix) return rt::alltrim(table);  // no folder
+  if (ts::isMemPath(rt::alltrim(table))) return rt::alltrim(table);  // no folder
   std::string path = os::newFilePath(rt::alltrim(table));
   if (path.find('.', os::fileNameStart(path)) == std::string::npos) path += ".DBF";
   return os::fullPath(path);
 }
 
-// Step 3.3 with what a listing cannot show: a table is created only where nothing is. A link
-// (even one that leads nowhere) would have it written wherever it points; a folder or a hidden
-// file is not a table to replace. Returns the line for MANUT.LOG when nothing may be created.
+// Whether a missing table may be created, with what a listing cannot show: only where nothing
+// is. A link (even one that leads nowhere) would have it written wherever it points; a folder
+// or a hidden file is not a table to replace. Returns the line for MANUT.LOG when nothing may
+// be created.
 std::optional<std::string> creationRefused(std::string_view table, const std::string& file) {
   const std::string literal = std::string(rt::alltrim(table)) + ".DBF";
   for (const std::string& path : {file, literal}) {
@@ -224,186 +225,241 @@ long long hostFileSize(const std::string& path) {
   return size ? static_cast<long long>(size.value()) : 0;
 }
 
-bool changeStructureSteps(std::string_view table, rt::Value& fields, const StructureChangeOptions& options,
-                          CallerState& caller) {
-  ts::TableStore& store = ts::store();
-  const std::string driver = options.driver.empty() ? cfg::associateDriver(table) : options.driver;
-  const double start = rt::secondsSinceMidnight();
+// One structure change under way: what was asked, where the table is, and the names
+// MANUT.LOG shows for it.
+struct Change {
+  std::string_view table;
+  const StructureChangeOptions& options;
+  CallerState& caller;
+  std::string driver;
+  double start = 0;
+  Located where;
+  std::string fullName;  // the table file's full name, its file name upper-cased
+  std::string memoName;  // fullName with ".DBT" in place of ".DBF"
+};
 
-  // 1. Every record visited, file tests looking only at the names given.
-  rt::settings().set(rt::SetId::Path, cfg::isLetoDriver(driver) ? caller.path : rt::Value(""));
+// The table as it is and what it must become.
+struct Planned {
+  StructurePlan plan;
+  std::uint64_t total = 0;    // records to copy
+  std::uint8_t codePage = 0;  // the code-page mark the rebuilt table keeps
+};
+
+// The two tables of a rebuild, open exclusively for the copy.
+struct Rebuild {
+  ts::WorkArea* source = nullptr;
+  ts::WorkArea* target = nullptr;
+  int sourceArea = 0;
+  int targetArea = 0;
+  std::string newName;  // the new table's name without extension (TMnnnnn)
+};
+
+// Every record is visited (deleted ones too) and file tests look only at the names given; the
+// progress counters start at zero.
+void prepareRun(const Change& c) {
+  rt::settings().set(rt::SetId::Path, cfg::isLetoDriver(c.driver) ? c.caller.path : rt::Value(""));
   rt::settings().set(rt::SetId::Deleted, false);
   setCounter(kCopiedCounter, 0);
   setCounter(kTotalCounter, 0);
+}
 
-  // 2.
-  const std::vector<RequestedField> request = normaliseRequest(fields);
-
-  // 3.
-  Located where = locate(table, options, caller);
-  if (where.refusal) {
-    log(*where.refusal, true);
+// A table that is not there is created with the fields asked for, unless the caller wants only
+// existing tables, something is in the way, or it was named by a listing that no longer shows
+// it. False when nothing was created (why is in MANUT.LOG) or the creation failed.
+bool createMissing(const Change& c, const std::vector<RequestedField>& request) {
+  if (c.options.onlyExisting || c.where.leaveAlone || !c.options.tableFile.empty()) return false;
+  const std::string file = newTableFile(c.table);
+  if (std::optional<std::string> refused = creationRefused(c.table, file)) {
+    log(*refused, true);
     return false;
   }
-  if (!where.exists) {
-    if (options.onlyExisting || where.leaveAlone || !options.tableFile.empty()) return false;
-    const std::string file = newTableFile(table);
-    if (std::optional<std::string> refused = creationRefused(table, file)) {
-      log(*refused, true);
-      return false;
-    }
-    return store.create(file, requestedStructure(request), driver);
-  }
-  const std::string fullName = os::upperFileName(where.tableFile);
-  const std::string memoName = fullName.substr(0, fullName.size() >= 4 ? fullName.size() - 4 : 0) + ".DBT";
+  return ts::store().create(file, requestedStructure(request), c.driver);
+}
 
-  // 4-6.
+// Opens the table shared to learn its structure, record count and code-page mark, and plans
+// the change; nothing when it cannot be opened.
+std::optional<Planned> planFor(const Change& c, const std::vector<RequestedField>& request) {
+  ts::TableStore& store = ts::store();
   ts::OpenRequest original;
-  original.path = where.tableFile;
+  original.path = c.where.tableFile;
   original.alias = kSourceAlias;
-  if (!store.open(original)) return false;
+  if (!store.open(original)) return std::nullopt;
   ts::WorkArea* source = store.area(store.areaOf(kSourceAlias));
-  const std::uint64_t total = source->recCount();
+  Planned p;
+  p.total = source->recCount();
   // The rebuilt table keeps the code-page mark, so that readers that go by it decode its
   // texts as before.
-  const std::uint8_t codePage = source->codePage();
-  setCounter(kTotalCounter, total);
-  StructurePlan plan = planStructure(source->structure(), request, options.allowWiden);
+  p.codePage = source->codePage();
+  setCounter(kTotalCounter, p.total);
+  p.plan = planStructure(source->structure(), request, c.options.allowWiden);
   store.close(store.areaOf(kSourceAlias));
-  if (!plan.changed) return true;
+  return p;
+}
 
-  // 7-8.
-  caller.output.sendToScreen();
-  const bool sql = cfg::isSqlDriver(driver);
-  const std::string memoFile = sql ? "" : ts::findMemoFile(where.tableFile);
-  std::string heading = "Alteração de estrutura do "_cp850.str() + fullName + " de " +
-                        sizeText(sql ? 0 : hostFileSize(where.tableFile)) + " kb";
-  if (!memoFile.empty()) heading += "e " + memoName + " de " + sizeText(hostFileSize(memoFile));
+// The heading of the change in MANUT.LOG: the table's full name and size, and its memo file's.
+void logHeading(const Change& c, bool sql, const std::string& memoFile) {
+  std::string heading = "Alteração de estrutura do "_cp850.str() + c.fullName + " de " +
+                        sizeText(sql ? 0 : hostFileSize(c.where.tableFile)) + " kb";
+  if (!memoFile.empty()) heading += "e " + c.memoName + " de " + sizeText(hostFileSize(memoFile));
   log(heading, true);
+}
 
-  // 9-10.
-  tableInUse(where.tableFile, true, true, driver);
-  if (sql) return changeOnSqlServer(table, plan.structure, driver);
-
-  // 11-13.
+// Opens the table exclusively, checks its memo pointers, then claims, creates and opens the
+// new table beside it. False (the source closed again) when any of it fails.
+bool openForRebuild(const Change& c, const Planned& p, RebuildClaim& claim, Rebuild& r) {
+  ts::TableStore& store = ts::store();
   OpenOptions exclusive;
   exclusive.mode = kOpenExclusive;
   exclusive.alias = kSourceAlias;
-  exclusive.driver = driver;
+  exclusive.driver = c.driver;
   RT_LINE();
-  openTable(where.tableFile, exclusive);
-  source = store.area(store.areaOf(kSourceAlias));
-  if (!source) return false;
+  openTable(c.where.tableFile, exclusive);
+  r.source = store.area(store.areaOf(kSourceAlias));
+  if (!r.source) return false;
+  auto closeSource = [&] {
+    store.close(store.areaOf(kSourceAlias));
+    return false;
+  };
   // A memo file that cannot hold the blocks the records point at has lost texts: a rebuild
   // would carry the pointers into a fresh memo file, where the next memo written lands on a
   // block a record already points at. The error handler hears of it and nothing is rebuilt or
   // renamed, so the files stay as they are for a backup's memo file to be put back beside them.
-  if (!source->verifyMemoPointers()) {
-    store.close(store.areaOf(kSourceAlias));
-    log("Arquivo "_cp850.str() + memoName +
-        " danificado: não guarda os memos apontados pelos registros; "_cp850.str() + fullName +
-        " não foi alterado"_cp850.str());
+  if (!r.source->verifyMemoPointers()) {
+    closeSource();
+    log("Arquivo "_cp850.str() + c.memoName + " danificado: não guarda os memos apontados pelos registros; "_cp850.str() +
+        c.fullName + " não foi alterado"_cp850.str());
     return false;
   }
-  log("Criando novo(s) campo(s) em (" + text::valueToText(plan.newFields) + ")");
+  log("Criando novo(s) campo(s) em (" + text::valueToText(p.plan.newFields) + ")");
   // The new table's name is claimed before its file is written, so that no other run takes
   // its files for what a dead run left behind.
-  RebuildClaim claim;
-  if (!claim.take()) {
-    store.close(store.areaOf(kSourceAlias));
-    return false;
-  }
-  const std::string newName = claim.name();
+  if (!claim.take()) return closeSource();
+  r.newName = claim.name();
   RT_LINE();
-  if (!store.create(newName, plan.structure, {}, codePage)) {
-    store.close(store.areaOf(kSourceAlias));
-    return false;
-  }
+  if (!store.create(r.newName, p.plan.structure, {}, p.codePage)) return closeSource();
   // Nobody else knows the new table yet: an exclusive open lets its appends stay buffered
   // instead of taking the append lock and re-reading the header for every record.
   OpenOptions privateTable;
   privateTable.mode = kOpenExclusive;
   RT_LINE();
-  int targetArea = openTable(newName, privateTable);
-  ts::WorkArea* target = store.area(targetArea);
-  if (!target) {
-    store.close(store.areaOf(kSourceAlias));
-    return false;
-  }
+  r.targetArea = openTable(r.newName, privateTable);
+  r.target = store.area(r.targetArea);
+  if (!r.target) return closeSource();
+  return true;
+}
 
-  // 14-15.
-  log("Lendo dados de " + fullName);
-  // Whole records past the header's count: the count is the authority and they are not copied,
-  // but the user hears of them; they stay in the previous file, set aside as TMP.DBF.
-  {
-    const long long size = hostFileSize(where.tableFile);
-    const std::uint64_t records = source->recCount();
-    const std::uint64_t holds =
-        size > source->headerLength()
-            ? (static_cast<std::uint64_t>(size) - source->headerLength()) / source->recordLength()
-            : 0;
-    if (holds > records) {
-      const std::string line = "Registros além do total do cabeçalho deixados de fora: "_cp850.str() +
-                               std::to_string(holds - records) + " (" + fullName + ")";
-      log(line);
-      scr::screen().qout(line);
-    }
-  }
+// Whole records past the header's count: the count is the authority and they are not copied,
+// but the user hears of them; they stay in the previous file, set aside as TMP.DBF.
+void warnOfRecordsPastCount(const Change& c, ts::WorkArea& source) {
+  const long long size = hostFileSize(c.where.tableFile);
+  const std::uint64_t records = source.recCount();
+  const std::uint64_t holds =
+      size > source.headerLength()
+          ? (static_cast<std::uint64_t>(size) - source.headerLength()) / source.recordLength()
+          : 0;
+  if (holds <= records) return;
+  const std::string line = "Registros além do total do cabeçalho deixados de fora: "_cp850.str() +
+                           std::to_string(holds - records) + " (" + c.fullName + ")";
+  log(line);
+  scr::screen().qout(line);
+}
+
+// Copies every record into the new table, showing progress (the caller's, else the bottom
+// row's); returns the count copied.
+std::uint64_t copyAll(const Change& c, const Planned& p, Rebuild& r) {
+  log("Lendo dados de " + c.fullName);
+  warnOfRecordsPastCount(c, *r.source);
   scr::Screen& screen = scr::screen();
   const std::string bottomRow = screen.saveRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol());
-  BottomRowProgress bottom{std::string(table), start};
-  CopyPlan copyPlan{plan.fills};
+  BottomRowProgress bottom{std::string(c.table), c.start};
+  CopyPlan copyPlan{p.plan.fills};
   // The counter is updated in place for every record: no name look-up per record.
   rt::Value* copiedCounter = rt::variables().find(kCopiedCounter);
   RT_LINE();
-  std::uint64_t copied = copyRecords(*source, *target, copyPlan, total, [&](std::uint64_t done, std::uint64_t all) {
+  std::uint64_t copied = copyRecords(*r.source, *r.target, copyPlan, p.total, [&](std::uint64_t done, std::uint64_t all) {
     *copiedCounter = rt::Value(static_cast<long long>(done));
-    if (options.progress)
-      options.progress();
+    if (c.options.progress)
+      c.options.progress();
     else
       bottom.show(done, all);
   });
   screen.restoreRegion(screen.maxRow(), 0, screen.maxRow(), screen.maxCol(), bottomRow);
+  return copied;
+}
 
-  // What the rebuilt table must occupy with every record: its header and `total` records.
+// Whether the new table holds every record: the size the new structure needs, not the old
+// table's size, is the measure. A change of decimals can make records shorter (N(10,2) to
+// N(8,3)), and such a table is smaller than the old one without anything missing, while a copy
+// short of records can still outgrow the old table when a field widens.
+bool copyComplete(const Planned& p, const Rebuild& r, std::uint64_t copied) {
   const std::uint64_t requiredSize =
-      target->headerLength() + total * static_cast<std::uint64_t>(target->recordLength());
+      r.target->headerLength() + p.total * static_cast<std::uint64_t>(r.target->recordLength());
+  const std::string newFile = os::fullPath(r.newName + ".DBF");
+  return files::listedFileSize(newFile) >= static_cast<long long>(requiredSize) && copied >= p.total;
+}
 
-  // 16. The rebuilt table reaches the disk before anything points at it. Both tables stay
-  // open exclusively until the swap is done: a workstation that opened the table between the
-  // copy and the renames would write into the file about to be set aside, and one that opened
-  // the new table under the name before its memo file is there would find it incomplete. (The
-  // files are renamed while open; the Windows build opens them with delete sharing for that.)
-  target->commit();
-  source->commit();
-  const int sourceArea = store.areaOf(kSourceAlias);
-  auto closeBoth = [&] {
-    store.close(targetArea);
-    store.close(sourceArea);
-  };
-  caller.output.restore(true);
+// The swap: the table's files set aside as TMP.DBF/TMP.DBT and the new ones renamed to their
+// names, under the journal. There is no wait for the table here: it has been held since
+// before the copy.
+bool swapIn(const Change& c, const Rebuild& r, const std::string& memoFile) {
+  SwapFiles files;
+  files.tableFile = c.where.tableFile;
+  files.fullName = c.fullName;
+  files.memoFile = memoFile;
+  files.memoName = c.memoName;
+  files.newName = r.newName;
+  files.newHasMemo = os::exists(r.newName + ".DBT");
+  return swapTableFiles(files);
+}
 
-  // 17.
-  const std::string newFile = os::fullPath(newName + ".DBF");
-  // The check is against the size the new structure needs, not the old table's size: a change of
-  // decimals can make records shorter (N(10,2) to N(8,3)), and such a table is smaller than the
-  // old one without anything missing, while a copy short of records can still outgrow the old
-  // table when a field widens.
-  if (files::listedFileSize(newFile) < static_cast<long long>(requiredSize) || copied < total) {
-    closeBoth();
-    log("Tamanho incompativel " + newName + " x " + fullName);
+bool runChange(Change& c, const std::vector<RequestedField>& request) {
+  ts::TableStore& store = ts::store();
+  prepareRun(c);
+  c.where = locate(c.table, c.options, c.caller);
+  if (c.where.refusal) {
+    log(*c.where.refusal, true);
     return false;
   }
+  if (!c.where.exists) return createMissing(c, request);
+  c.fullName = os::upperFileName(c.where.tableFile);
+  c.memoName = c.fullName.substr(0, c.fullName.size() >= 4 ? c.fullName.size() - 4 : 0) + ".DBT";
 
-  // 18-20. No wait for the table here: it has been held since before the copy.
-  SwapFiles files;
-  files.tableFile = where.tableFile;
-  files.fullName = fullName;
-  files.memoFile = memoFile;
-  files.memoName = memoName;
-  files.newName = newName;
-  files.newHasMemo = os::exists(newName + ".DBT");
-  const bool swapped = swapTableFiles(files);
+  const std::optional<Planned> planned = planFor(c, request);
+  if (!planned) return false;
+  if (!planned->plan.changed) return true;
+
+  c.caller.output.sendToScreen();
+  const bool sql = cfg::isSqlDriver(c.driver);
+  const std::string memoFile = sql ? "" : ts::findMemoFile(c.where.tableFile);
+  logHeading(c, sql, memoFile);
+  tableInUse(c.where.tableFile, true, true, c.driver);
+  if (sql) return changeOnSqlServer(c.table, planned->plan.structure, c.driver);
+
+  RebuildClaim claim;
+  Rebuild r;
+  if (!openForRebuild(c, *planned, claim, r)) return false;
+  const std::uint64_t copied = copyAll(c, *planned, r);
+
+  // The rebuilt table reaches the disk before anything points at it. Both tables stay open
+  // exclusively until the swap is done: a workstation that opened the table between the copy
+  // and the renames would write into the file about to be set aside, and one that opened the
+  // new table under the name before its memo file is there would find it incomplete. (The
+  // files are renamed while open; the Windows build opens them with delete sharing for that.)
+  r.target->commit();
+  r.source->commit();
+  r.sourceArea = store.areaOf(kSourceAlias);
+  auto closeBoth = [&] {
+    store.close(r.targetArea);
+    store.close(r.sourceArea);
+  };
+  c.caller.output.restore(true);
+
+  if (!copyComplete(*planned, r, copied)) {
+    closeBoth();
+    log("Tamanho incompativel " + r.newName + " x " + c.fullName);
+    return false;
+  }
+  const bool swapped = swapIn(c, r, memoFile);
   closeBoth();
   if (!swapped) return false;
   log("Concluido as " + rt::timeText());
@@ -412,7 +468,8 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
 
 }  // namespace
 
-bool changeStructure(std::string_view table, rt::Value& fields, const StructureChangeOptions& options) {
+bool changeStructure(std::string_view table, const std::vector<RequestedField>& fields,
+                     const StructureChangeOptions& options) {
   RT_FRAME("CRIACAMPO", "CRIACAMPO");
   // A swap that a crash interrupted is put right first: until then TMP.DBF may hold the only
   // copy of a table, and the table's name may hold nothing (which must not lead to creating
@@ -420,19 +477,27 @@ bool changeStructure(std::string_view table, rt::Value& fields, const StructureC
   if (!recoverInterruptedSwap()) return false;
   removeAbandonedRebuildFiles();
 
+  const std::vector<RequestedField> request = normaliseFields(fields);
   CallerState caller;
   caller.selectedArea = ts::store().current();
   caller.path = rt::settings().get(rt::SetId::Path);
   caller.deleted = rt::settings().get(rt::SetId::Deleted);
+  Change change{table, options, caller, options.driver.empty() ? cfg::associateDriver(table) : options.driver,
+                rt::secondsSinceMidnight(), {}, {}, {}};
   bool result = false;
   try {
-    result = changeStructureSteps(table, fields, options, caller);
+    result = runChange(change, request);
   } catch (...) {
     caller.restore();
     throw;
   }
   caller.restore();
   return result;
+}
+
+bool changeStructure(std::string_view table, rt::Value& fields, const StructureChangeOptions& options) {
+  // The caller's list is normalised in place (it sees the names as the table holds them).
+  return changeStructure(table, normaliseRequest(fields), options);
 }
 
 namespace {

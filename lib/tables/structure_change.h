@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lib/tables/structure_plan.h"
 #include "platform/runtime/value.h"
 
 namespace tables {
@@ -26,10 +28,15 @@ struct StructureChangeOptions {
   std::string tableFile;
 };
 
-// CRIACAMPO(table, fields, progress, allowWiden, driver, onlyExisting). `fields` is a list of
-// {name, type, length, decimals[, fill]} (a single entry need not be wrapped) and is
-// normalised in place. True when nothing needed changing, when a missing table was created,
-// or when the change completed; false otherwise (the reason is in MANUT.LOG).
+// CRIACAMPO(table, fields, progress, allowWiden, driver, onlyExisting): makes the table hold
+// `fields` (their names compared upper-cased without blanks; a repeated name counts once).
+// True when nothing needed changing, when a missing table was created, or when the change
+// completed; false otherwise (the reason is in MANUT.LOG).
+bool changeStructure(std::string_view table, const std::vector<RequestedField>& fields,
+                     const StructureChangeOptions& options = {});
+// The same for the list form the routine takes by name: `fields` is a list of
+// {name, type, length, decimals[, fill]} (a single entry need not be wrapped), normalised in
+// place.
 bool changeStructure(std::string_view table, rt::Value& fields, const StructureChangeOptions& options = {});
 
 // The progress counters the callback may read: records copied so far and records in all

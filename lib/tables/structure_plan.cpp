@@ -6,11 +6,10 @@ namespace tables {
 
 namespace {
 
-std::string normalisedName(const rt::Value& v) {
+std::string normalisedName(std::string_view text) {
   std::string name;
-  if (v.isText())
-    for (char c : rt::upper(v.text()))
-      if (c != ' ') name += c;
+  for (char c : rt::upper(text))
+    if (c != ' ') name += c;
   return name;
 }
 
@@ -30,19 +29,27 @@ RequestedField fieldOf(const rt::Value& entry) {
 
 }  // namespace
 
-std::vector<RequestedField> normaliseRequest(rt::Value& request) {
-  if (isFieldEntry(request)) request = rt::Value::array({request});
+std::vector<RequestedField> normaliseFields(const std::vector<RequestedField>& fields) {
   std::vector<RequestedField> out;
-  if (!request.isArray()) return out;
-  for (rt::Value& entry : request.arr()) {
-    if (!isFieldEntry(entry)) continue;
-    entry.arr()[0] = rt::Value(normalisedName(entry.arr()[0]));
-    RequestedField f = fieldOf(entry);
+  for (RequestedField f : fields) {
+    f.spec.name = normalisedName(f.spec.name);
     bool duplicate = false;
     for (const auto& seen : out) duplicate = duplicate || seen.spec.name == f.spec.name;
     if (!duplicate) out.push_back(std::move(f));
   }
   return out;
+}
+
+std::vector<RequestedField> normaliseRequest(rt::Value& request) {
+  if (isFieldEntry(request)) request = rt::Value::array({request});
+  std::vector<RequestedField> fields;
+  if (!request.isArray()) return fields;
+  for (rt::Value& entry : request.arr()) {
+    if (!isFieldEntry(entry)) continue;
+    entry.arr()[0] = rt::Value(normalisedName(entry.arr()[0].text()));
+    fields.push_back(fieldOf(entry));
+  }
+  return normaliseFields(fields);
 }
 
 StructurePlan planStructure(const ts::TableStructure& existing, const std::vector<RequestedField>& request,

@@ -24,10 +24,14 @@ struct RequestedField {
   std::optional<rt::Value> fill;  // the fifth value, when given
 };
 
-// Normalises a request in place and returns its entries: a single {name, type, ...} not wrapped
-// in a list becomes a one-entry request; names are upper-cased with every blank removed (the
-// caller's lists see the normalised names); a later entry whose name equals an earlier one is
-// dropped (the first wins). Entries that are not lists are skipped.
+// The entries of a request as the engine compares them: names upper-cased with every blank
+// removed; a later entry whose name equals an earlier one is dropped (the first wins).
+std::vector<RequestedField> normaliseFields(const std::vector<RequestedField>& fields);
+
+// The list form of a request (by-name callers): normalised in place, and its entries returned
+// as normaliseFields gives them. A single {name, type, length, decimals[, fill]} not wrapped
+// in a list becomes a one-entry request; the caller's lists see the normalised names. Entries
+// that are not lists are skipped.
 std::vector<RequestedField> normaliseRequest(rt::Value& request);
 
 struct StructurePlan {

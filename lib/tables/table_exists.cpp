@@ -2,6 +2,7 @@
 #include "lib/tables/table_exists.h"
 
 #include "lib/config/table_driver.h"
+#include "lib/files/path_names.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -13,20 +14,9 @@ namespace tables {
 
 namespace {
 
-// The name with every occurrence of the extension removed (compared in upper case).
-std::string withoutExtension(std::string_view name, std::string_view upperExtension) {
-  std::string upperName = os::upperFileName(name);
-  std::string out;
-  std::size_t i = 0;
-  const std::string upperAll = rt::upper(upperName);
-  while (i < upperName.size()) {
-    if (upperAll.compare(i, upperExtension.size(), upperExtension) == 0) {
-      i += upperExtension.size();
-      continue;
-    }
-    out += upperName[i++];
-  }
-  return out;
+// The name upper-cased (its file name), with every occurrence of the extension removed.
+std::string withoutExtension(std::string_view name, std::string_view extension) {
+  return files::withoutEvery(os::upperFileName(name), extension);
 }
 
 // Only that exact location, and only what a listing shows (names beginning with "." are

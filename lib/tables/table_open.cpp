@@ -38,9 +38,7 @@ void setOpeningText(std::string text) { rt::variables().set(kOpeningVariable, rt
 // The table name as ABREARQ keeps it: trimmed, a trailing ".DBF" removed, upper-cased (the
 // file-name part only, on a host whose folders are case-sensitive).
 std::string normaliseTableName(std::string_view table) {
-  std::string name = rt::alltrim(table);
-  if (name.size() >= 4 && rt::upper(name.substr(name.size() - 4)) == ".DBF") name.resize(name.size() - 4);
-  return os::upperFileName(name);
+  return os::upperFileName(files::withoutTrailing(rt::alltrim(table), ts::kTableExtension));
 }
 
 // The path the store is asked to open: the table file as the folder holds it (the folders and
@@ -54,7 +52,7 @@ std::string storePathOf(const std::string& name, std::string_view given) {
   if (exact.size() > 4 && rt::upper(exact.substr(exact.size() - 4)) == ts::kTableExtension &&
       os::isRegularFile(exact))
     return exact;
-  if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return name;
+  if (ts::isMemPath(name)) return name;
   const std::string found = os::findCase(name + std::string(ts::kTableExtension));
   return os::exists(found) ? found : os::hostPath(name);
 }
@@ -62,7 +60,7 @@ std::string storePathOf(const std::string& name, std::string_view given) {
 // While a structure change swaps a table's files, its name holds no file between the first
 // rename and the third: the table is held by that run then, not missing.
 bool nameEmptiedBySwap(const std::string& name) {
-  if (rt::upper(name.substr(0, 4)) == ts::kMemPrefix) return false;
+  if (ts::isMemPath(name)) return false;
   if (os::exists(os::findCase(name + std::string(ts::kTableExtension)))) return false;
   return swapUnderWay();
 }
@@ -154,11 +152,8 @@ void registerOpened(const std::string& name, const OpenOptions& o, int mode, std
 std::string openingText() { return rt::variables().get(kOpeningVariable).textOr(""); }
 
 std::string aliasFor(std::string_view tableOrAlias) {
-  std::string a(tableOrAlias);
-  if (rt::upper(a.substr(0, 4)) == "MEM:") a.erase(0, 4);
-  std::size_t sep = a.find_last_of("\\/");
-  if (sep != std::string::npos) a.erase(0, sep + 1);
-  a = rt::alltrim(a);
+  // The file name alone: the split drops a folder and "MEM:" alike.
+  std::string a = rt::alltrim(os::splitPath(tableOrAlias).fileName());
   for (char& c : a)
     if (c == ' ') c = '_';
   return a;

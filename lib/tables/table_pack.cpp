@@ -30,10 +30,7 @@ OpenOptions reopenOptions(const std::string& alias) {
 
 void log(const std::string& line, bool header = false) { files::writeLog(kLog, rt::Value(line), header); }
 
-std::string withoutExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  return dot != std::string::npos && dot > os::fileNameStart(path) ? path.substr(0, dot) : path;
-}
+std::string withoutExtension(const std::string& path) { return os::splitPath(path).withoutExtension(); }
 
 std::function<void(char)>& observer() {
   static std::function<void(char)> o;

@@ -20,6 +20,7 @@
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/dbf_format.h"
+#include "platform/tablestore/table_store.h"
 
 namespace tables {
 
@@ -56,12 +57,7 @@ struct Step {
 // Where the rebuilt memo goes: the name the table's memo file had; a table that had none gets
 // its file name with ".DBT" in the case of the table's extension ("riitem.dbf": "riitem.dbt").
 std::string memoTarget(const SwapFiles& f) {
-  if (!f.memoFile.empty()) return f.memoFile;
-  const std::size_t dot = f.tableFile.rfind('.');
-  const std::string base = dot == std::string::npos ? f.tableFile : f.tableFile.substr(0, dot);
-  const bool lower = dot != std::string::npos && dot + 1 < f.tableFile.size() &&
-                     f.tableFile[dot + 1] >= 'a' && f.tableFile[dot + 1] <= 'z';
-  return base + (lower ? ".dbt" : ".DBT");
+  return !f.memoFile.empty() ? f.memoFile : ts::memoFileBeside(f.tableFile);
 }
 
 // The rebuilt files take exactly the names the table's files have on disk (c and d aim at
@@ -89,8 +85,8 @@ std::vector<Step> stepsOf(const SwapFiles& f, const std::string& asideTable, con
 }
 
 std::string folderOf(const std::string& path) {
-  const std::size_t start = os::fileNameStart(path);
-  return start == 0 ? "." : path.substr(0, start);
+  const std::string_view folder = os::splitPath(path).folder;
+  return folder.empty() ? "." : std::string(folder);
 }
 
 // A rename is on disk once the folders on both sides are: each is synced before the journal
@@ -111,7 +107,7 @@ struct Journal {
 // The working folder (where the journal sits), absolute, without a trailing separator.
 std::string journalFolder() {
   std::string folder = os::fullPath(".");
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  while (folder.size() > 1 && os::isSeparator(folder.back())) folder.pop_back();
   return folder;
 }
 
@@ -121,13 +117,13 @@ std::string journalPath(const std::string& path, const std::string& folder) {
   if (path.empty()) return path;
   const std::string full = os::fullPath(path);
   if (full.size() > folder.size() + 1 && full.compare(0, folder.size(), folder) == 0 &&
-      (full[folder.size()] == '/' || full[folder.size()] == '\\'))
+      os::isSeparator(full[folder.size()]))
     return full.substr(folder.size() + 1);
   return full;
 }
 
 bool isAbsolute(const std::string& path) {
-  return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+  return !path.empty() && (os::isSeparator(path[0]) || (path.size() > 1 && path[1] == ':'));
 }
 
 // A relative name that climbs out of the journal's folder is not one this program wrote.
@@ -208,7 +204,7 @@ Parsed parseJournal(const std::string& text) {
   // The folder the journal was written in: named by the new journals, that of the set-aside
   // file in the first ones.
   std::string named = absolute ? folderOf(values["RESERVA"]) : values["PASTA"];
-  while (named.size() > 1 && (named.back() == '/' || named.back() == '\\')) named.pop_back();
+  while (named.size() > 1 && os::isSeparator(named.back())) named.pop_back();
   bool needsItsFolder = false;
   for (const char* k : {"TABELA", "NOME", "MEMO", "NOMEMEMO", "RESERVA", "RESERVAMEMO"}) {
     const std::string& v = values[k];

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "lib/errors/error_log.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/record_wait.h"
 #include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
@@ -208,9 +209,7 @@ bool dropTable(std::string_view table, std::string_view driverArg) {
   if (cfg::isSqlDriver(driver)) {
     rt::registry().call("SR_DROPTABLE", {rt::Value(std::string(table))});
   } else {
-    std::string name = os::upperFileName(rt::alltrim(table));
-    for (std::size_t at; (at = rt::upper(name).find(".DBF")) != std::string::npos;) name.erase(at, 4);
-    name += ".DBF";
+    const std::string name = files::withoutEvery(os::upperFileName(rt::alltrim(table)), ts::kTableExtension) + ".DBF";
     const std::string found = os::findIgnoringCase(name);
     os::remove(found.empty() ? name : found);
   }

@@ -11,6 +11,7 @@
 #include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
+#include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
@@ -87,9 +88,8 @@ std::string activeRoutinesText(std::size_t first) {
   std::string text = rt::padCentre("Rotinas", 20, '-');
   const std::vector<rt::FrameInfo> frames = rt::callStack();
   for (std::size_t i = first; i < frames.size(); ++i) {
-    std::string module = frames[i].module ? frames[i].module : "";
+    const std::string module = os::splitPath(frames[i].module ? frames[i].module : "").withoutExtension();
     const std::string routine = frames[i].routine ? frames[i].routine : "";
-    if (std::size_t dot = module.rfind('.'); dot != std::string::npos) module.erase(dot);
     std::string line = module.find(routine) != std::string::npos ? "" : module + "->";
     text += "\r\n" + line + routine + "(" + std::to_string(frames[i].line) + ")";
   }

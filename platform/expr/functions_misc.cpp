@@ -1,12 +1,11 @@
 // IIF IF EVAL EMPTY VALTYPE TYPE DESCEND GETENV FILE.
 // IIF and IF written in an expression are compiled so only the chosen branch is evaluated;
 // the registered routines serve callers that call them by name with evaluated arguments.
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
 #include "platform/expr/builtins.h"
 #include "platform/expr/expr.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/system_info.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 
@@ -43,10 +42,7 @@ Value descendFn(std::span<Value> a) {
   return Value();
 }
 
-Value getenvFn(std::span<Value> a) {
-  const char* v = std::getenv(a[0].text().c_str());
-  return Value(v ? std::string(v) : std::string());
-}
+Value getenvFn(std::span<Value> a) { return Value(os::environment(a[0].text()).value_or(std::string())); }
 
 // FILE(name): whether a file matches the name, which may hold the wildcards * and ?. Names
 // are matched without regard to case, as on the system's original file systems; a name
@@ -71,29 +67,24 @@ bool wildMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool matchIn(const std::filesystem::path& folder, const std::string& pattern) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
+bool matchIn(std::string_view folder, const std::string& pattern) {
   bool wild = pattern.find_first_of("*?") != std::string::npos;
-  if (!wild && fs::is_regular_file(folder / pattern, ec)) return true;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  if (ec) return false;
-  for (const fs::directory_entry& e : it) {
-    if (!e.is_regular_file(ec)) continue;
-    if (wildMatch(pattern, e.path().filename().string())) return true;
-  }
+  if (!wild && os::isRegularFile(os::joinPath(folder, pattern))) return true;
+  auto entries = os::listFolder(folder.empty() ? std::string_view(".") : folder, true);
+  if (!entries) return false;
+  for (const os::DirEntry& e : entries.value())
+    if (!e.isFolder && wildMatch(pattern, e.name) && os::isRegularFile(os::joinPath(folder, e.name))) return true;
   return false;
 }
 
 Value fileFn(std::span<Value> a) {
-  std::string name = rt::rtrim(a[0].text());
-  for (char& c : name)
-    if (c == '\\') c = '/';
+  // In the host's form: both separators understood, a drive letter dropped.
+  const std::string name = os::hostPath(rt::rtrim(a[0].text()));
   if (name.empty()) return Value(false);
-  std::filesystem::path path(name);
-  std::string pattern = path.filename().string();
+  const os::PathParts parts = os::splitPath(name);
+  const std::string pattern = parts.fileName();
   if (pattern.empty()) return Value(false);
-  if (path.has_parent_path()) return Value(matchIn(path.parent_path(), pattern));
+  if (!parts.folder.empty()) return Value(matchIn(parts.folder, pattern));
   if (matchIn("", pattern)) return Value(true);
   std::string folders = rt::settings().defaultFolder() + ";" + rt::settings().path();
   std::size_t start = 0;

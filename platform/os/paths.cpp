@@ -131,6 +131,23 @@ std::size_t fileNameStart(std::string_view path) {
   return start;
 }
 
+PathParts splitPath(std::string_view path) {
+  const std::size_t start = fileNameStart(path);
+  const std::string_view file = path.substr(start);
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return {path.substr(0, start), file, {}};
+  return {path.substr(0, start), file.substr(0, dot), file.substr(dot)};
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && !isSeparator(out.back())) out += separatorOf(out);
+  if (!name.empty() && isSeparator(name.front())) name.remove_prefix(1);
+  return out + std::string(name);
+}
+
+bool hasExtension(std::string_view path) { return !splitPath(path).extension.empty(); }
+
 std::vector<std::string> namesIgnoringCase(std::string_view path) {
   std::vector<std::string> out;
   const std::size_t start =

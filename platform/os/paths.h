@@ -65,6 +65,28 @@ std::string upperFileName(std::string_view path);
 // The position of the file-name part: just past the last separator or ":".
 std::size_t fileNameStart(std::string_view path);
 
+// A path taken apart where every routine of the system cuts it: `folder` up to and with the
+// last separator ("\" or "/") or drive colon ("C:", and the "MEM:" of memory tables), `name`
+// the file name without its extension, `extension` from the file name's last dot on ("" when
+// it has none). folder + name + extension gives the path back. The parts view `path`: keep
+// it alive while they are used.
+struct PathParts {
+  std::string_view folder;
+  std::string_view name;
+  std::string_view extension;
+  // The file name with its extension.
+  std::string fileName() const { return std::string(name) + std::string(extension); }
+  // The path without its extension.
+  std::string withoutExtension() const { return std::string(folder) + std::string(name); }
+};
+PathParts splitPath(std::string_view path);
+// `name` inside `folder` (rule 1): one separator between them, the one `folder` uses
+// (separatorOf); none added when `folder` is empty or ends with one, and a separator at the
+// start of `name` dropped.
+std::string joinPath(std::string_view folder, std::string_view name);
+// Whether the file name of `path` has an extension (a dot in the name itself, not in a folder).
+bool hasExtension(std::string_view path);
+
 // Every entry of the folder of `path` whose name equals the file name of `path` without regard
 // to case, the exact one included, as host paths in byte order. `path` is a host path (as a
 // listing or the table store gives it) and is used as written. Two or more entries are twins

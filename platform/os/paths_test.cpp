@@ -38,6 +38,56 @@ TEST(Paths, PrefixSeparatorAndNameStart) {
   EXPECT_EQ(os::fileNameStart("RIITEM"), 0u);
 }
 
+TEST(Paths, SplitsFolderNameAndExtensionWhateverTheSeparator) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"C:\\DADOS\\RIITEM.DBF", "C:\\DADOS\\", "RIITEM", ".DBF"},
+      {"/tmp/dados/riitem.dbf", "/tmp/dados/", "riitem", ".dbf"},
+      {"SUB\\Mixed/RIPROD.DBF", "SUB\\Mixed/", "RIPROD", ".DBF"},
+      {"C:RIITEM.DBF", "C:", "RIITEM", ".DBF"},
+      {"MEM:TEMP.NTX", "MEM:", "TEMP", ".NTX"},
+      {"\\\\SRV\\DADOS\\X", "\\\\SRV\\DADOS\\", "X", ""},
+      {"RIITEM", "", "RIITEM", ""},
+      {"ARQ.TAR.GZ", "", "ARQ.TAR", ".GZ"},
+      {"PASTA.V2\\ARQ", "PASTA.V2\\", "ARQ", ""},  // a dot in a folder is no extension
+      {"SUB/", "SUB/", "", ""},
+      {".NTX", "", "", ".NTX"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const os::PathParts p = os::splitPath(c.path);
+    EXPECT_EQ(p.folder, c.folder) << c.path;
+    EXPECT_EQ(p.name, c.name) << c.path;
+    EXPECT_EQ(p.extension, c.extension) << c.path;
+    EXPECT_EQ(std::string(p.folder) + p.fileName(), c.path) << c.path;
+    EXPECT_EQ(os::hasExtension(c.path), *c.extension != '\0') << c.path;
+  }
+  EXPECT_EQ(os::splitPath("C:\\DADOS\\RIITEM.DBF").withoutExtension(), "C:\\DADOS\\RIITEM");
+}
+
+TEST(Paths, JoinsANameToAFolderWithTheFoldersSeparator) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {"/tmp/dados", "X.DBF", "/tmp/dados/X.DBF"},
+      {"/tmp/dados/", "X.DBF", "/tmp/dados/X.DBF"},
+      {"C:\\DADOS", "X.DBF", "C:\\DADOS\\X.DBF"},
+      {"C:\\DADOS\\", "\\X.DBF", "C:\\DADOS\\X.DBF"},
+      {"C:", "X.DBF", "C:\\X.DBF"},
+      {"DADOS", "X.DBF", std::string("DADOS") + os::kSeparator + "X.DBF"},
+      {"", "X.DBF", "X.DBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
 TEST(Paths, UpperCasesOnlyTheFileName) {
   EXPECT_EQ(os::upperFileName("/tmp/Dados/riitem.dbf"), "/tmp/Dados/RIITEM.DBF");
   EXPECT_EQ(os::upperFileName("sub\\riprod.dbf"), "sub\\RIPROD.DBF");

@@ -111,13 +111,22 @@ void quit(int code) {
 int exitCode() { return g_exitCode; }
 void setExitCode(int code) { g_exitCode = code; }
 
-bool raiseUntilDone(ErrorRecord& record, const std::function<bool(ErrorRecord&)>& attempt) {
+bool retryUntilOk(const std::function<Status()>& attempt, const std::function<bool(const Status&)>& raise) {
   for (;;) {
-    if (attempt(record)) return true;
-    HandlerAnswer a = raiseError(record);
-    if (a.kind != HandlerAnswer::Retry) return false;
-    ++record.tries;
+    Status s = attempt();
+    if (s) return true;
+    if (!raise(s)) return false;
   }
+}
+
+bool raiseUntilDone(ErrorRecord& record, const std::function<bool(ErrorRecord&)>& attempt) {
+  // The record itself carries what failed; the status only says that it did.
+  return retryUntilOk([&] { return attempt(record) ? Status::ok() : Status::error(Status::Kind::IoError, 0, {}); },
+                      [&](const Status&) {
+                        if (raiseError(record).kind != HandlerAnswer::Retry) return false;
+                        ++record.tries;
+                        return true;
+                      });
 }
 
 }  // namespace rt

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/status.h"
 #include "platform/runtime/value.h"
 
 namespace rt {
@@ -124,6 +125,12 @@ struct QuitRequest {
 // The exit code set so far (ERRORLEVEL); main() exits with it.
 int exitCode();
 void setExitCode(int code);
+
+// The retry loop of every platform operation, written once: runs `attempt` until it gives a
+// good Status, handing each failure to `raise`, which turns it into an ErrorRecord for the
+// handler and tells whether the handler asked for a retry. True when the attempt succeeded;
+// false when the handler chose anything else (the caller then takes its default).
+bool retryUntilOk(const std::function<Status()>& attempt, const std::function<bool(const Status&)>& raise);
 
 // Raises `record` until `attempt` succeeds or the handler says otherwise. `attempt` returns
 // true on success and may update the record (osCode, description) when it fails.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/hooks.h"
@@ -87,6 +89,25 @@ TEST(RaiseUntilDone, RetriesWhileTheHandlerSaysSo) {
   }));
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(f.osCode, 32);
+}
+
+TEST(RetryUntilOk, HandsEachFailureOverUntilTheAttemptSucceedsOrNoRetryIsAsked) {
+  // Succeeds on the third attempt: the two failures were handed over, in order.
+  int attempts = 0;
+  std::vector<int> raised;
+  EXPECT_TRUE(retryUntilOk([&] { return ++attempts == 3 ? Status::ok() : Status::error(Status::Kind::IoError, attempts, "x"); },
+                           [&](const Status& s) {
+                             raised.push_back(s.osCode());
+                             return true;
+                           }));
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(raised, (std::vector<int>{1, 2}));
+
+  // The first refusal to retry ends the loop with the failure.
+  attempts = 0;
+  EXPECT_FALSE(retryUntilOk([&] { return ++attempts, Status::error(Status::Kind::DiskFull, 112, "full"); },
+                            [&](const Status&) { return attempts < 2; }));
+  EXPECT_EQ(attempts, 2);
 }
 
 TEST(RaiseError, DefaultHandlerPrintsTheSummaryAndQuitsWithCode1) {

@@ -1,9 +1,10 @@
 // The headless backend (standard input not a terminal) and its in-memory twin for tests.
 #include <chrono>
-#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/os/console_io.h"
+#include "platform/os/system_info.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/backend.h"
 
@@ -21,9 +22,9 @@ std::string lowerAscii(std::string s) {
 // (also for the "C" locale: a modern terminal or log viewer reads UTF-8).
 bool localeIsUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      std::string s = lowerAscii(v);
+    std::optional<std::string> v = os::environment(name);
+    if (v && !v->empty()) {
+      std::string s = lowerAscii(*v);
       return !(s.find("8859") != std::string::npos || s.find("latin1") != std::string::npos);
     }
   }

@@ -1,10 +1,9 @@
-// The screen model: cells, colours, cursor, batching, console output and the output devices.
-// The keyboard lives in keyboard.cpp and the alert box in alert.cpp.
+// The screen model: cells, colours, cursor, batching and console output on the screen.
+// The keyboard lives in keyboard.cpp, the alert box in alert.cpp, the output devices and the
+// printer channel in devices.cpp.
 #include "platform/screen/screen.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
@@ -15,25 +14,9 @@ namespace scr {
 
 namespace {
 
-// Never destroyed: the process's screen may close a print job while statics are torn down.
-Screen::Spooler& spoolerSlot() {
-  static auto* spooler = new Screen::Spooler([](std::string_view port, std::string_view bytes) {
-    return os::spoolPrintJob(port, bytes);
-  });
-  return *spooler;
-}
-
 std::unique_ptr<Screen>& theScreen() {
   static std::unique_ptr<Screen> s;
   return s;
-}
-
-// Port names of the printer channel: PRN, LPT1-9, COM1-9, AUX, with or without a colon.
-bool isPortName(std::string_view name) {
-  std::string u = rt::upper(rt::alltrim(name));
-  if (!u.empty() && u.back() == ':') u.pop_back();
-  if (u == "PRN" || u == "AUX") return true;
-  return u.size() == 4 && (u.starts_with("LPT") || u.starts_with("COM")) && u[3] >= '1' && u[3] <= '9';
 }
 
 }  // namespace
@@ -94,8 +77,7 @@ void Screen::close() {
   if (!backend_ || impl_->closed) return;
   refresh();
   (void)closePrinterTarget();
-  if (impl_->extraFile) std::fclose(impl_->extraFile);
-  impl_->extraFile = nullptr;
+  (void)impl_->extraFile.close();
   backend_->close();
   impl_->closed = true;
 }
@@ -388,7 +370,7 @@ void Screen::refresh() {
   impl_->changesUnchecked = 0;
 }
 
-// ---- Console and devices ----------------------------------------------------------------
+// ---- Console ----------------------------------------------------------------------------
 
 void Screen::consoleToScreen(std::string_view text, bool newLine) {
   auto lineFeed = [&] {
@@ -429,180 +411,11 @@ void Screen::consoleToScreen(std::string_view text, bool newLine) {
   maybeRefresh();
 }
 
-void Screen::consoleOut(std::string_view text, bool newLine) {
-  if (console()) {
-    consoleToScreen(text, newLine);
-    backend_->consoleText(text, newLine);
-  }
-  if (printer()) {
-    std::string bytes;
-    if (newLine) bytes = "\r\n";
-    bytes += text;
-    printerRaw(bytes);
-    if (newLine) ++printRow_, printCol_ = 0;
-    printCol_ += static_cast<int>(text.size());
-  }
-  if (rt::settings().get(rt::SetId::Extra).logicalOr(false) && impl_->extraFile) {
-    if (newLine) std::fputs("\r\n", impl_->extraFile);
-    std::fwrite(text.data(), 1, text.size(), impl_->extraFile);
-  }
-}
-
 bool Screen::keepErrorReport(std::string_view text) {
   if (!backend_ || impl_->closed || !backend_->keepErrorReport(text)) return false;
   consoleToScreen(text, false);
   return true;
 }
-
-void Screen::qout(std::string_view text) { consoleOut(text, true); }
-void Screen::qqout(std::string_view text) { consoleOut(text, false); }
-
-void Screen::devPos(int row, int col) {
-  if (!deviceIsPrinter()) {
-    setPos(row, col);
-    return;
-  }
-  std::string bytes;
-  if (row < printRow_) {
-    bytes += '\f';
-    printRow_ = printCol_ = 0;
-  }
-  while (printRow_ < row) {
-    bytes += "\r\n";
-    ++printRow_;
-    printCol_ = 0;
-  }
-  if (col < printCol_) {
-    bytes += '\r';
-    printCol_ = 0;
-  }
-  if (col > printCol_) bytes.append(static_cast<std::size_t>(col - printCol_), ' ');
-  printCol_ = std::max(col, printCol_);
-  printerRaw(bytes);
-}
-
-void Screen::devOut(std::string_view text, std::optional<Attr> attr) {
-  if (deviceIsPrinter()) {
-    printerRaw(text);
-    printCol_ += static_cast<int>(text.size());
-    return;
-  }
-  drawText(cursorRow_, cursorCol_, text, attr ? *attr : colours_.standard);
-}
-
-std::string Screen::setDevice(std::string_view device) {
-  std::string previous = deviceIsPrinter() ? "PRINTER" : "SCREEN";
-  std::string u = rt::upper(rt::alltrim(device));
-  rt::settings().set(rt::SetId::Device, rt::Value(u.starts_with("PRIN") ? "PRINTER" : "SCREEN"));
-  return previous;
-}
-
-bool Screen::deviceIsPrinter() const {
-  return rt::upper(rt::settings().get(rt::SetId::Device).textOr("SCREEN")).starts_with("PRIN");
-}
-
-bool Screen::setConsole(bool on) {
-  bool previous = console();
-  rt::settings().set(rt::SetId::Console, rt::Value(on));
-  return previous;
-}
-bool Screen::console() const { return rt::settings().get(rt::SetId::Console).logicalOr(true); }
-
-bool Screen::setPrinter(bool on) {
-  bool previous = printer();
-  rt::settings().set(rt::SetId::Printer, rt::Value(on));
-  return previous;
-}
-bool Screen::printer() const { return rt::settings().get(rt::SetId::Printer).logicalOr(false); }
-
-std::string Screen::printerTarget() const { return rt::settings().get(rt::SetId::PrintFile).textOr(""); }
-
-rt::Status Screen::closePrinterTarget() {
-  rt::Status result;
-  if (impl_->printFile) {
-    if (std::fclose(impl_->printFile) != 0)
-      result = rt::Status::error(rt::Status::Kind::IoError, 29, "close " + impl_->printName);
-    impl_->printFile = nullptr;
-  }
-  if (impl_->printIsPort && !impl_->spool.empty()) {
-    auto& spooler = spoolerSlot();
-    result = spooler ? spooler(impl_->printName, impl_->spool)
-                     : rt::Status::error(rt::Status::Kind::NotFound, 2, "no print spooler");
-  }
-  impl_->spool.clear();
-  impl_->printIsPort = false;
-  impl_->printName.clear();
-  return result;
-}
-
-rt::Status Screen::setPrinterTarget(std::string_view target, bool append) {
-  rt::Status closed = closePrinterTarget();
-  printRow_ = printCol_ = 0;
-  std::string name = rt::alltrim(target);
-  rt::settings().set(rt::SetId::PrintFile, rt::Value(name));
-  if (name.empty()) return closed;
-  if (isPortName(name)) {
-    if (!spoolerSlot()) {
-      rt::settings().set(rt::SetId::PrintFile, rt::Value(""));
-      return rt::Status::error(rt::Status::Kind::NotFound, 2, "no print spooler for " + name);
-    }
-    impl_->printIsPort = true;
-    impl_->printName = rt::upper(name);
-    if (impl_->printName.back() == ':') impl_->printName.pop_back();
-    return closed;
-  }
-  impl_->printFile = std::fopen(name.c_str(), append ? "ab" : "wb");
-  if (!impl_->printFile) {
-    rt::settings().set(rt::SetId::PrintFile, rt::Value(""));
-    return rt::Status::error(rt::Status::Kind::AccessDenied, errno == ENOENT ? 3 : 5, name);
-  }
-  impl_->printName = name;
-  return closed;
-}
-
-rt::Status Screen::setExtraFile(std::string_view path, bool append) {
-  if (impl_->extraFile) std::fclose(impl_->extraFile);
-  impl_->extraFile = nullptr;
-  std::string name = rt::alltrim(path);
-  rt::settings().set(rt::SetId::ExtraFile, rt::Value(name));
-  if (name.empty()) return rt::Status::ok();
-  impl_->extraFile = std::fopen(name.c_str(), append ? "ab" : "wb");
-  if (!impl_->extraFile) {
-    rt::settings().set(rt::SetId::ExtraFile, rt::Value(""));
-    return rt::Status::error(rt::Status::Kind::AccessDenied, errno == ENOENT ? 3 : 5, name);
-  }
-  return rt::Status::ok();
-}
-
-bool Screen::setExtra(bool on) {
-  bool previous = rt::settings().get(rt::SetId::Extra).logicalOr(false);
-  rt::settings().set(rt::SetId::Extra, rt::Value(on));
-  return previous;
-}
-
-void Screen::setPrintHead(int row, int col) {
-  printRow_ = row;
-  printCol_ = col;
-}
-
-void Screen::eject() {
-  printerRaw("\f");
-  printRow_ = printCol_ = 0;
-}
-
-void Screen::printerRaw(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (!impl_->printFile && !impl_->printIsPort) {
-    // No target chosen: the machine's default printer, as PRN.
-    if (!spoolerSlot()) return;
-    impl_->printIsPort = true;
-    impl_->printName = "PRN";
-  }
-  if (impl_->printFile) std::fwrite(bytes.data(), 1, bytes.size(), impl_->printFile);
-  else impl_->spool.append(bytes);
-}
-
-void Screen::installSpooler(Spooler spooler) { spoolerSlot() = std::move(spooler); }
 
 // ---- Sounds and title -------------------------------------------------------------------
 

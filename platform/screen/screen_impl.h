@@ -1,13 +1,13 @@
-// The private state of the screen shared by screen.cpp, keyboard.cpp and alert.cpp.
+// The private state of the screen shared by screen.cpp, devices.cpp, keyboard.cpp and alert.cpp.
 #pragma once
 
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
 #include <string>
 
 #include "platform/os/console_io.h"
+#include "platform/os/output_file.h"
 #include "platform/screen/key_decoder.h"
 #include "platform/screen/screen.h"
 
@@ -32,11 +32,11 @@ struct Screen::Impl {
   std::string waitingFor;
 
   // Printer channel: a file, or a port whose bytes go to the spooler when the job closes.
-  std::FILE* printFile = nullptr;
+  os::OutputFile printFile;
   bool printIsPort = false;
   std::string printName;
   std::string spool;
-  std::FILE* extraFile = nullptr;
+  os::OutputFile extraFile;
 
   bool closed = false;
   int suspended = 0;  // nested suspend() calls not yet resumed

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,6 +75,19 @@ struct WorkArea::Impl {
   // Raises `code` for a failed status; returns true when the handler asked to retry.
   bool raise(rt::ErrorCode code, int subCode, const rt::Status& s, std::string_view operation,
              bool canRetry = true, bool canDefault = true, std::string fileName = {});
+  // How the failures of one operation are raised (the arguments of raise()).
+  struct RaiseAs {
+    rt::ErrorCode code;
+    int subCode;
+    std::string_view operation;
+    bool canRetry = true;
+    bool canDefault = true;
+    std::string fileName{};
+  };
+  // Runs `attempt` until it succeeds, raising each failure as `how` says (the one retry loop,
+  // rt::retryUntilOk); false when the handler did not ask for a retry: the caller then takes
+  // its default.
+  bool untilDone(const RaiseAs& how, const std::function<rt::Status()>& attempt);
   void raiseSimple(rt::ErrorCode code, int subCode, std::string_view operation, bool canDefault = true);
 
   // ---- records ----

@@ -117,26 +117,16 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
   if (!recipe || (recipe->copiesMemos && !memoFileCopyable(s, t))) return std::nullopt;
 
   // What is pending in either area reaches the files first: the copy reads and writes them directly.
-  for (Impl* a : {&s, &t}) {
-    for (;;) {
-      rt::Status st = a->flushAll();
-      if (st) break;
-      if (a->raise(rt::ErrorCode::Write, subcode::kWrite, st, "APPEND")) continue;
-      return 0;
-    }
-  }
+  for (Impl* a : {&s, &t})
+    if (!a->untilDone({rt::ErrorCode::Write, subcode::kWrite, "APPEND"}, [&] { return a->flushAll(); })) return 0;
   t.winFirst = 0;
   t.winCount = 0;
   t.win.clear();
 
-  if (recipe->copiesMemos) {
-    for (;;) {
-      rt::Status st = copyMemoFile(s, t);
-      if (st) break;
-      if (t.raise(rt::ErrorCode::Write, subcode::kWrite, st, "APPEND", true, true, t.dbt->path())) continue;
-      return 0;
-    }
-  }
+  if (recipe->copiesMemos &&
+      !t.untilDone({rt::ErrorCode::Write, subcode::kWrite, "APPEND", true, true, t.dbt->path()},
+                   [&] { return copyMemoFile(s, t); }))
+    return 0;
 
   const std::size_t inLength = s.header.recordLength;
   const std::size_t outLength = t.header.recordLength;
@@ -152,11 +142,10 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
   while (appended < total) {
     const std::uint32_t first = appended + 1;
     const std::uint32_t n = std::min(perChunk, total - appended);
-    rt::Status read = s.dbf->readExact(s.recordOffset(first), in.data(), static_cast<std::size_t>(n) * inLength);
-    if (!read) {
-      if (s.raise(rt::ErrorCode::Read, subcode::kRead, read, "READ")) continue;
+    if (!s.untilDone({rt::ErrorCode::Read, subcode::kRead, "READ"}, [&] {
+          return s.dbf->readExact(s.recordOffset(first), in.data(), static_cast<std::size_t>(n) * inLength);
+        }))
       break;
-    }
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* from = in.data() + static_cast<std::size_t>(r) * inLength;
       char* to = out.data() + static_cast<std::size_t>(r) * outLength;
@@ -164,13 +153,10 @@ std::optional<std::uint64_t> WorkArea::appendAllFrom(WorkArea& sourceArea, std::
       if (perRecord) perRecord(appended + r + 1);
     }
     // A retried write repeats only the write: the records were counted once already.
-    bool written = false;
-    for (;;) {
-      rt::Status write = t.dbf->writeAt(t.recordOffset(first), out.data(), static_cast<std::size_t>(n) * outLength);
-      if ((written = write.isOk())) break;
-      if (!t.raise(rt::ErrorCode::Write, subcode::kWrite, write, "APPEND")) break;
-    }
-    if (!written) break;
+    if (!t.untilDone({rt::ErrorCode::Write, subcode::kWrite, "APPEND"}, [&] {
+          return t.dbf->writeAt(t.recordOffset(first), out.data(), static_cast<std::size_t>(n) * outLength);
+        }))
+      break;
     appended += n;
     t.header.count = appended;
     t.headerDirty = true;
@@ -190,12 +176,7 @@ bool WorkArea::verifyMemoPointers() {
   for (const dbf::Field& f : a.header.fields)
     if (f.spec.type == 'M') memos.push_back(&f);
   if (memos.empty() || !a.dbt) return true;
-  for (;;) {
-    rt::Status st = a.flushAll();
-    if (st) break;
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, st, "MEMO")) continue;
-    return false;
-  }
+  if (!a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "MEMO"}, [&] { return a.flushAll(); })) return false;
   if (a.shared())
     if (rt::Status st = a.readCount(); !st) {
       a.raise(rt::ErrorCode::Read, subcode::kRead, st, "MEMO", false, true);
@@ -212,12 +193,10 @@ bool WorkArea::verifyMemoPointers() {
   std::vector<char> in(static_cast<std::size_t>(perChunk) * length);
   for (std::uint32_t done = 0; done < total;) {
     const std::uint32_t n = std::min(perChunk, total - done);
-    rt::Status read =
-        a.dbf->readExact(a.recordOffset(done + 1), in.data(), static_cast<std::size_t>(n) * length);
-    if (!read) {
-      if (a.raise(rt::ErrorCode::Read, subcode::kRead, read, "MEMO")) continue;
+    if (!a.untilDone({rt::ErrorCode::Read, subcode::kRead, "MEMO"}, [&] {
+          return a.dbf->readExact(a.recordOffset(done + 1), in.data(), static_cast<std::size_t>(n) * length);
+        }))
       return false;
-    }
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* record = in.data() + static_cast<std::size_t>(r) * length;
       for (const dbf::Field* f : memos) {

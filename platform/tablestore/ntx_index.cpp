@@ -246,15 +246,8 @@ rt::Result<std::uint64_t> Index::keyPosition(const std::string& key, std::uint32
   return std::uint64_t{0};
 }
 
-rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
-  Operation op(*this, true);
-  if (!op.status()) return op.status();
-  std::string k = key;
-  k.resize(header_.keySize, ' ');
-  Target t{k, recNo};
-  std::vector<std::pair<std::uint32_t, std::size_t>> path;
+rt::Result<Index::Descent> Index::descend(const Target& t, bool stopAtEqual, PagePath& path) {
   std::uint32_t off = header_.root;
-  Page cur;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return corrupt(*file_, "index pages form a cycle");
     auto pr = page(off);
@@ -262,14 +255,26 @@ rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
     const Page& p = *pr.value();
     std::size_t j = 0;
     while (j < p.entries.size() && compare(p.entries[j], t) < 0) ++j;
-    if (p.leaf()) {
-      cur = p;
-      cur.entries.insert(cur.entries.begin() + static_cast<std::ptrdiff_t>(j), Entry{0, recNo, k});
-      break;
-    }
+    const bool equal = j < p.entries.size() && compare(p.entries[j], t) == 0;
+    if ((stopAtEqual && equal) || p.leaf()) return Descent{off, j, equal};
     path.emplace_back(off, j);
-    off = p.entries.size() > j ? p.entries[j].child : p.lastChild;
+    off = j < p.entries.size() ? p.entries[j].child : p.lastChild;
   }
+}
+
+rt::Status Index::insert(const std::string& key, std::uint32_t recNo) {
+  Operation op(*this, true);
+  if (!op.status()) return op.status();
+  std::string k = key;
+  k.resize(header_.keySize, ' ');
+  PagePath path;
+  auto leaf = descend({k, recNo}, false, path);
+  if (!leaf) return leaf.status();
+  std::uint32_t off = leaf->offset;
+  auto pr = page(off);
+  if (!pr) return pr.status();
+  Page cur = *pr.value();
+  cur.entries.insert(cur.entries.begin() + static_cast<std::ptrdiff_t>(leaf->slot), Entry{0, recNo, k});
   for (;;) {
     if (cur.entries.size() <= header_.maxItems) {
       if (auto s = writePage(off, cur); !s) return s;
@@ -315,25 +320,12 @@ rt::Status Index::remove(const std::string& key, std::uint32_t recNo) {
   if (!op.status()) return op.status();
   std::string k = key;
   k.resize(header_.keySize, ' ');
-  Target t{k, recNo};
-  std::vector<std::pair<std::uint32_t, std::size_t>> path;
-  std::uint32_t off = header_.root;
-  std::size_t at = 0;
-  for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) return corrupt(*file_, "index pages form a cycle");
-    auto pr = page(off);
-    if (!pr) return pr.status();
-    const Page& p = *pr.value();
-    std::size_t j = 0;
-    while (j < p.entries.size() && compare(p.entries[j], t) < 0) ++j;
-    if (j < p.entries.size() && compare(p.entries[j], t) == 0) {
-      at = j;
-      break;
-    }
-    if (p.leaf()) return rt::Status::ok();  // not in the index
-    path.emplace_back(off, j);
-    off = childAt(const_cast<Page&>(p), j);
-  }
+  PagePath path;
+  auto hit = descend({k, recNo}, true, path);
+  if (!hit) return hit.status();
+  if (!hit->equal) return rt::Status::ok();  // not in the index
+  const std::uint32_t off = hit->offset;
+  const std::size_t at = hit->slot;
   auto pr = page(off);
   if (!pr) return pr.status();
   Page found = *pr.value();
@@ -374,7 +366,7 @@ rt::Status Index::remove(const std::string& key, std::uint32_t recNo) {
 
 // `path` ends with the page that lost an entry (its slot value unused); the entries before it
 // are its ancestors with the slot taken in each.
-rt::Status Index::rebalance(std::vector<std::pair<std::uint32_t, std::size_t>>& path) {
+rt::Status Index::rebalance(PagePath& path) {
   std::uint32_t off = path.back().first;
   path.pop_back();
   for (;;) {

@@ -87,7 +87,20 @@ class Index {
   int compare(const Entry& e, const Target& t) const;
   rt::Result<std::optional<Item>> firstFromAt(std::uint32_t offset, const Target& t, bool strict, int depth);
   rt::Result<std::optional<Item>> lastUpToAt(std::uint32_t offset, const Target& t, bool strict, int depth);
-  rt::Status rebalance(std::vector<std::pair<std::uint32_t, std::size_t>>& path);
+  // The pages passed on the way down from the root, each with the slot whose child was taken.
+  using PagePath = std::vector<std::pair<std::uint32_t, std::size_t>>;
+  // Where a descent towards a target stopped: the page, the slot of the first entry not below
+  // the target, and whether that entry equals it.
+  struct Descent {
+    std::uint32_t offset = 0;
+    std::size_t slot = 0;
+    bool equal = false;
+  };
+  // One descent from the root towards `t`, shared by insert and remove: it stops at a leaf, or
+  // (stopAtEqual) at the first page holding an entry equal to `t`. `path` receives the pages
+  // above the one it stopped at.
+  rt::Result<Descent> descend(const Target& t, bool stopAtEqual, PagePath& path);
+  rt::Status rebalance(PagePath& path);
   rt::Result<std::uint64_t> subtreeSize(std::uint32_t offset, int depth);
 
   std::unique_ptr<StoreFile> file_;

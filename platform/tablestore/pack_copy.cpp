@@ -25,12 +25,7 @@ bool usable(WorkArea::Impl& a, std::string_view operation) {
     a.raiseSimple(rt::ErrorCode::Argument, subcode::kArgument, operation, true);
     return false;
   }
-  for (;;) {
-    rt::Status s = a.flushAll();
-    if (s) return true;
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, operation)) continue;
-    return false;
-  }
+  return a.untilDone({rt::ErrorCode::Write, subcode::kWrite, operation}, [&] { return a.flushAll(); });
 }
 
 // Calls `each(first record number, records, bytes)` for every chunk of records in order.
@@ -42,11 +37,9 @@ bool readChunks(WorkArea::Impl& a, Each each) {
   for (std::uint32_t first = 1; first <= a.header.count;) {
     const std::uint32_t n = std::min(perChunk, a.header.count - first + 1);
     buf.resize(static_cast<std::size_t>(n) * rl);
-    rt::Status s = a.dbf->readExact(a.recordOffset(first), buf.data(), buf.size());
-    if (!s) {
-      if (a.raise(rt::ErrorCode::Read, subcode::kRead, s, "PACK")) continue;
+    if (!a.untilDone({rt::ErrorCode::Read, subcode::kRead, "PACK"},
+                     [&] { return a.dbf->readExact(a.recordOffset(first), buf.data(), buf.size()); }))
       return false;
-    }
     if (!each(first, n, buf.data())) return false;
     first += n;
   }

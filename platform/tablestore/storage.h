@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/runtime/status.h"
+#include "platform/tablestore/table_structure.h"
 
 namespace ts {
 
@@ -36,8 +37,6 @@ class StoreFile {
   // Reads exactly `size` bytes, or fails with EndOfFile (OS code 38).
   rt::Status readExact(std::uint64_t offset, void* buffer, std::size_t size);
 };
-
-bool isMemPath(std::string_view path);
 
 // Opens an existing file (disk or memory). `write` false opens it read-only.
 rt::Result<std::unique_ptr<StoreFile>> openStoreFile(std::string_view path, bool write);

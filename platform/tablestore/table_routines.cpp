@@ -111,9 +111,7 @@ Value dbSelectArea(Args args) {
     store().select(n == 0 ? std::max(1, store().freeArea()) : n);
   } else if (a.isText()) {
     std::string t = rt::alltrim(a.text());
-    bool digits = !t.empty();
-    for (char c : t) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-    if (digits) store().select(std::atoi(t.c_str()));
+    if (std::optional<int> n = areaNumberIn(t)) store().select(*n);
     else if (store().select(t) == 0) raiseNoAlias(a);
   }
   return Value();

@@ -2,9 +2,10 @@
 // closing, selection and the network-error flag.
 #include "platform/tablestore/table_store.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -16,8 +17,6 @@
 #include "platform/tablestore/dbt_memo.h"
 
 namespace ts {
-
-namespace fs = std::filesystem;
 
 int& currentAreaSlot() {
   static int current = 1;
@@ -50,24 +49,10 @@ TableStore::~TableStore() {
 
 namespace {
 
-bool hasExtension(std::string_view name) {
-  std::size_t slash = name.find_last_of("/\\:");
-  std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-}
-
 std::string withTableExtension(std::string_view path) {
   std::string p = rt::alltrim(path);
-  if (!hasExtension(p)) p += kTableExtension;
+  if (!os::hasExtension(p)) p += kTableExtension;
   return p;
-}
-
-// The memo file beside a table: same name, ".DBT" in the table extension's case.
-std::string memoPathFor(const std::string& table) {
-  std::size_t dot = table.rfind('.');
-  std::string base = dot == std::string::npos ? table : table.substr(0, dot);
-  bool lower = dot != std::string::npos && dot + 1 < table.size() && std::islower(static_cast<unsigned char>(table[dot + 1]));
-  return base + (lower ? ".dbt" : std::string(kMemoExtension));
 }
 
 rt::ErrorRecord storeError(rt::ErrorCode code, int subCode, const rt::Status& s, std::string_view operation,
@@ -100,14 +85,8 @@ bool validAlias(const std::string& a) {
   return true;
 }
 
-std::string defaultAlias(const std::string& path) {
-  std::string name = isMemPath(path) ? path.substr(kMemPrefix.size()) : path;
-  std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name = name.substr(slash + 1);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name = name.substr(0, dot);
-  return rt::upper(rt::alltrim(name));
-}
+// The file name without folder (or "MEM:") and extension, upper case.
+std::string defaultAlias(const std::string& path) { return rt::upper(rt::alltrim(os::splitPath(path).name)); }
 
 }  // namespace
 
@@ -138,7 +117,7 @@ std::string TableStore::findTable(std::string_view path) const {
   if (hasFolder) return look(p);
   std::string dflt = rt::settings().defaultFolder();
   if (!dflt.empty())
-    if (std::string f = look((fs::path(dflt) / p).string()); !f.empty()) return f;
+    if (std::string f = look(os::joinPath(dflt, p)); !f.empty()) return f;
   if (std::string f = look(p); !f.empty()) return f;
   std::string searchPath = rt::settings().path();
   std::size_t start = 0;
@@ -147,7 +126,7 @@ std::string TableStore::findTable(std::string_view path) const {
     if (end == std::string::npos) end = searchPath.size();
     std::string folder = rt::alltrim(std::string_view(searchPath).substr(start, end - start));
     if (!folder.empty())
-      if (std::string f = look((fs::path(folder) / p).string()); !f.empty()) return f;
+      if (std::string f = look(os::joinPath(folder, p)); !f.empty()) return f;
     start = end + 1;
   }
   return {};
@@ -187,14 +166,20 @@ bool TableStore::memErase(std::string_view name) {
   std::string p = withTableExtension(name);
   if (!isMemPath(p)) return false;
   bool ok = removeStoreFile(p).isOk();
-  removeStoreFile(memoPathFor(p));
+  removeStoreFile(memoFileBeside(p));
   return ok;
+}
+
+std::string memoFileBeside(std::string_view tableFile) {
+  const os::PathParts parts = os::splitPath(tableFile);
+  const bool lower = parts.extension.size() > 1 && parts.extension[1] >= 'a' && parts.extension[1] <= 'z';
+  return parts.withoutExtension() + (lower ? rt::lower(kMemoExtension) : std::string(kMemoExtension));
 }
 
 std::string findMemoFile(std::string_view tableFile, bool* ambiguous) {
   if (ambiguous) *ambiguous = false;
   const std::string table(tableFile);
-  const std::string own = memoPathFor(table);
+  const std::string own = memoFileBeside(table);
   if (os::isRegularFile(own)) return own;
   const std::size_t dot = own.size() - kMemoExtension.size();
   const std::string other = own.substr(0, dot) + (own.compare(dot, std::string::npos, kMemoExtension) == 0
@@ -243,7 +228,7 @@ bool TableStore::create(std::string_view pathIn, const TableStructure& structure
     auto f = createStoreFile(path);
     rt::Status s = f ? f.value()->writeAt(0, header.data(), header.size()) : f.status();
     if (s && memo) {
-      std::string mp = memoPathFor(path);
+      std::string mp = memoFileBeside(path);
       auto m = createStoreFile(mp);
       s = m ? m.value()->writeAt(0, dbt::newHeader().data(), dbt::kBlockSize) : m.status();
       if (!s) r.subCode = subcode::kCreateMemo;
@@ -255,132 +240,175 @@ bool TableStore::create(std::string_view pathIn, const TableStructure& structure
   });
 }
 
+namespace {
+
+// Raises an open failure (code 21) naming `file`; true when the handler asked to retry.
+bool raiseOpenFailure(int subCode, const rt::Status& s, const std::string& file) {
+  rt::ErrorRecord e = storeError(rt::ErrorCode::Open, subCode, s, file, file);
+  return rt::raiseError(e).kind == rt::HandlerAnswer::Retry;
+}
+
+// Why no file answers to `wanted`: a missing folder, or a missing file; `named` receives the
+// name to report (in full on disk).
+rt::Status missingTable(std::string_view wantedIn, std::string& named) {
+  std::string wanted = withTableExtension(wantedIn);
+  rt::Status missing =
+      rt::Status::error(rt::Status::Kind::NotFound, rt::oscode::kFileNotFound, wanted + ": not found");
+  if (!isMemPath(wanted)) {
+    std::string_view parent = os::splitPath(wanted).folder;
+    if (!parent.empty() && !os::isFolder(parent))
+      missing = rt::Status::error(rt::Status::Kind::PathNotFound, rt::oscode::kPathNotFound, wanted + ": folder not found");
+    wanted = os::fullPath(wanted);
+  }
+  named = wanted;
+  return missing;
+}
+
+// Opens the table file, takes its share mode (a read lock for shared opens, a write lock for
+// exclusive ones) and, for an exclusive open, makes sure no other program holds any lock of it.
+rt::Status openTableFile(WorkArea::Impl& a) {
+  for (;;) {
+    auto file = openStoreFile(a.path, a.writable());
+    if (!file) return file.status();
+    a.dbf = std::move(file.value());
+    if (openObserver()) openObserver()(a.path);
+    rt::Status s = a.dbf->tryLock(dbf::kShareModeOffset, 1, a.mode == OpenMode::Exclusive);
+    if (!s && s.kind() == rt::Status::Kind::LockViolation)
+      s = rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
+                            a.path + ": in use by another process");
+    if (!s) return s;
+    // The file may have been swapped away (renamed to TMP.DBF by a structure change) between
+    // the open and the lock: the table is the file now under the name, so open that one.
+    if (!a.dbf->stillAtPath()) {
+      a.dbf.reset();
+      continue;
+    }
+    if (a.mode != OpenMode::Exclusive) return s;
+    // Held alone means no other program holds any lock of the table either: a workstation
+    // that locks records or the file without our share-mode byte may be writing into it.
+    auto locked = a.dbf->lockedByOthers(dbf::kLockBase, dbf::kFileLockLength);
+    if (!locked) return locked.status();
+    if (locked.value())
+      return rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
+                               a.path + ": records or the file locked by another process");
+    return s;
+  }
+}
+
+// Reads and decodes the table's header (the fixed part, then the field descriptors).
+rt::Status readTableHeader(WorkArea::Impl& a) {
+  auto size = a.dbf->size();
+  if (!size) return size.status();
+  std::string head(dbf::kHeaderSize, '\0');
+  if (auto s = a.dbf->readExact(0, head.data(), head.size()); !s) return s;
+  std::uint16_t hl = dbf::getU16(head.data() + dbf::kOffHeaderLength);
+  if (hl > dbf::kHeaderSize && hl <= size.value()) {
+    head.resize(hl);
+    if (auto s = a.dbf->readExact(0, head.data(), hl); !s) return s;
+  }
+  auto h = dbf::decodeHeader(head, size.value(), a.path);
+  if (!h) return h.status();
+  a.header = std::move(h.value());
+  return rt::Status::ok();
+}
+
+// Opens the memo file of a table with memo fields; `memoPath` receives the file tried.
+rt::Status openTableMemo(WorkArea::Impl& a, std::string& memoPath) {
+  bool twins = false;
+  memoPath = isMemPath(a.path) ? memoFileBeside(a.path) : findMemoFile(a.path, &twins);
+  if (memoPath.empty()) memoPath = memoFileBeside(a.path);
+  if (twins)
+    return rt::Status::error(rt::Status::Kind::Corruption, 0, memoPath + ": several memo files differ only in case");
+  auto m = openStoreFile(memoPath, a.writable());
+  if (!m) return m.status();
+  a.dbt = std::move(m.value());
+  return rt::Status::ok();
+}
+
+// Opens the files of the area `a` describes, asking the handler on each failure (a retry starts
+// over). False when it chose the default; a sharing conflict then sets `netErr`.
+bool openAreaFiles(WorkArea::Impl& a, bool& netErr) {
+  int sub = subcode::kOpenTable;
+  std::string failedFile;
+  auto attempt = [&] {
+    sub = subcode::kOpenTable;
+    failedFile = a.path;
+    rt::Status s = openTableFile(a);
+    if (s) s = readTableHeader(a);
+    if (s && a.header.hasMemo()) {
+      s = openTableMemo(a, failedFile);
+      if (!s) sub = subcode::kOpenMemo;
+      else failedFile = a.path;
+    }
+    if (!s) {
+      a.dbf.reset();
+      a.dbt.reset();
+    }
+    return s;
+  };
+  rt::Status last;
+  bool opened = rt::retryUntilOk(attempt, [&](const rt::Status& s) {
+    last = s;
+    return raiseOpenFailure(sub, s, failedFile);
+  });
+  // The default: a soft failure; a sharing conflict sets NETERR().
+  if (!opened)
+    netErr = last.kind() == rt::Status::Kind::SharingViolation || last.osCode() == rt::oscode::kSharingViolation;
+  return opened;
+}
+
+}  // namespace
+
+std::string TableStore::locateForOpen(std::string_view wanted) {
+  std::string path;
+  std::string named;
+  bool found = rt::retryUntilOk(
+      [&] {
+        path = findTable(wanted);
+        return path.empty() ? missingTable(wanted, named) : rt::Status::ok();
+      },
+      [&](const rt::Status& missing) { return raiseOpenFailure(subcode::kOpenTable, missing, named); });
+  return found ? path : std::string();
+}
+
+int TableStore::claimArea(const OpenRequest& request, const std::string& alias, const std::string& path) {
+  auto refuse = [&](rt::ErrorCode code, int subCode, std::string_view operation) {
+    rt::ErrorRecord e = rt::ErrorRecord::make(code, kSubsystem, subCode, operation);
+    e.fileName = path;
+    e.canDefault = true;
+    rt::raiseError(e);
+    return 0;
+  };
+  if (!validAlias(alias)) return refuse(rt::ErrorCode::AliasIllegal, subcode::kAlias, alias);
+  int number = request.newArea ? freeArea() : current();
+  if (!request.newArea && area(number)) close(number);
+  if (int other = areaOf(alias); other != 0 && other != number)
+    return refuse(rt::ErrorCode::AliasDuplicate, subcode::kAlias, alias);
+  if (number == 0) return refuse(rt::ErrorCode::Limit, subcode::kLimit, "USE");
+  return number;
+}
+
 bool TableStore::open(const OpenRequest& request) {
   State& st = *state_;
   if (!request.driver.empty() && !providesDriver(request.driver)) {
     raiseDriver(request.driver);
     return false;
   }
-  // The file.
-  std::string path;
-  for (;;) {
-    path = findTable(request.path);
-    if (!path.empty()) break;
-    std::string wanted = withTableExtension(request.path);
-    rt::Status missing = rt::Status::error(rt::Status::Kind::NotFound, rt::oscode::kFileNotFound, wanted + ": not found");
-    if (!isMemPath(wanted)) {
-      fs::path parent = fs::path(wanted).parent_path();
-      if (!parent.empty() && !os::isFolder(parent.string()))
-        missing = rt::Status::error(rt::Status::Kind::PathNotFound, rt::oscode::kPathNotFound, wanted + ": folder not found");
-      wanted = os::fullPath(wanted);
-    }
-    rt::ErrorRecord e = storeError(rt::ErrorCode::Open, subcode::kOpenTable, missing, wanted, wanted);
-    if (rt::raiseError(e).kind == rt::HandlerAnswer::Retry) continue;
+  std::string path = locateForOpen(request.path);
+  if (path.empty()) {
     st.netErr = false;
     return false;
   }
-  // The alias.
   std::string alias = request.alias.empty() ? defaultAlias(path) : rt::alltrim(request.alias);
-  if (!validAlias(alias)) {
-    rt::ErrorRecord e = rt::ErrorRecord::make(rt::ErrorCode::AliasIllegal, kSubsystem, subcode::kAlias, alias);
-    e.fileName = path;
-    e.canDefault = true;
-    rt::raiseError(e);
-    return false;
-  }
-  int number = request.newArea ? freeArea() : current();
-  if (!request.newArea && area(number)) close(number);
-  if (int other = areaOf(alias); other != 0 && other != number) {
-    rt::ErrorRecord e = rt::ErrorRecord::make(rt::ErrorCode::AliasDuplicate, kSubsystem, subcode::kAlias, alias);
-    e.fileName = path;
-    e.canDefault = true;
-    rt::raiseError(e);
-    return false;
-  }
-  if (number == 0) {
-    rt::ErrorRecord e = rt::ErrorRecord::make(rt::ErrorCode::Limit, kSubsystem, subcode::kLimit, "USE");
-    e.fileName = path;
-    e.canDefault = true;
-    rt::raiseError(e);
-    return false;
-  }
+  int number = claimArea(request, alias, path);
+  if (number == 0) return false;
   auto impl = std::make_unique<WorkArea::Impl>();
   WorkArea::Impl& a = *impl;
   a.number = number;
   a.alias = alias;
   a.path = path;
   a.mode = request.mode;
-  for (;;) {
-    rt::Status s;
-    int sub = subcode::kOpenTable;
-    std::string failedFile = path;
-    auto file = openStoreFile(path, a.writable());
-    if (!file) s = file.status();
-    if (s) {
-      a.dbf = std::move(file.value());
-      if (openObserver()) openObserver()(path);
-      // The share mode: a read lock for shared opens, a write lock for exclusive ones.
-      s = a.dbf->tryLock(dbf::kShareModeOffset, 1, request.mode == OpenMode::Exclusive);
-      if (!s && s.kind() == rt::Status::Kind::LockViolation)
-        s = rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
-                              path + ": in use by another process");
-      // The file may have been swapped away (renamed to TMP.DBF by a structure change) between
-      // the open and the lock: the table is the file now under the name, so open that one.
-      if (s && !a.dbf->stillAtPath()) {
-        a.dbf.reset();
-        continue;
-      }
-      // Held alone means no other program holds any lock of the table either: a workstation
-      // that locks records or the file without our share-mode byte may be writing into it.
-      if (s && request.mode == OpenMode::Exclusive) {
-        auto locked = a.dbf->lockedByOthers(dbf::kLockBase, dbf::kFileLockLength);
-        if (!locked) s = locked.status();
-        else if (locked.value())
-          s = rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,
-                                path + ": records or the file locked by another process");
-      }
-    }
-    if (s) {
-      auto size = a.dbf->size();
-      std::string head(dbf::kHeaderSize, '\0');
-      s = size ? a.dbf->readExact(0, head.data(), head.size()) : size.status();
-      if (s) {
-        std::uint16_t hl = dbf::getU16(head.data() + dbf::kOffHeaderLength);
-        if (hl > dbf::kHeaderSize && hl <= size.value()) {
-          head.resize(hl);
-          s = a.dbf->readExact(0, head.data(), hl);
-        }
-      }
-      if (s) {
-        auto h = dbf::decodeHeader(head, size.value(), path);
-        if (h) a.header = std::move(h.value());
-        else s = h.status();
-      }
-    }
-    if (s && a.header.hasMemo()) {
-      bool twins = false;
-      std::string mp = isMemPath(path) ? memoPathFor(path) : findMemoFile(path, &twins);
-      if (mp.empty()) mp = memoPathFor(path);
-      auto m = twins ? rt::Result<std::unique_ptr<StoreFile>>(rt::Status::error(
-                           rt::Status::Kind::Corruption, 0, mp + ": several memo files differ only in case"))
-                     : openStoreFile(mp, a.writable());
-      if (m) {
-        a.dbt = std::move(m.value());
-      } else {
-        s = m.status();
-        sub = subcode::kOpenMemo;
-        failedFile = mp;
-      }
-    }
-    if (s) break;
-    a.dbf.reset();
-    a.dbt.reset();
-    rt::ErrorRecord e = storeError(rt::ErrorCode::Open, sub, s, failedFile, failedFile);
-    if (rt::raiseError(e).kind == rt::HandlerAnswer::Retry) continue;
-    // The default: a soft failure; a sharing conflict sets NETERR().
-    st.netErr = s.kind() == rt::Status::Kind::SharingViolation || e.osCode == rt::oscode::kSharingViolation;
-    return false;
-  }
+  if (!openAreaFiles(a, st.netErr)) return false;
   for (const dbf::Field& f : a.header.fields) a.structure.push_back(f.spec);
   a.generation = ++st.generation;
   a.record.assign(a.header.recordLength, ' ');
@@ -405,15 +433,22 @@ int TableStore::select(std::string_view alias) {
   return n;
 }
 
+std::optional<int> areaNumberIn(std::string_view aliasIn) {
+  const std::string alias = rt::alltrim(aliasIn);
+  if (alias.empty()) return std::nullopt;
+  int n = 0;
+  for (char c : alias) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    n = std::min(n * 10 + (c - '0'), kMaxAreas + 1);
+  }
+  return n;
+}
+
 int TableStore::areaOf(std::string_view aliasIn) const {
   std::string alias = rt::upper(rt::alltrim(aliasIn));
   if (alias.empty()) return 0;
-  bool digits = true;
-  for (char c : alias) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-  if (digits) {
-    int n = std::atoi(alias.c_str());
-    return n >= 1 && n <= kMaxAreas && state_->areas[static_cast<std::size_t>(n)] ? n : 0;
-  }
+  if (std::optional<int> n = areaNumberIn(alias))
+    return *n >= 1 && *n <= kMaxAreas && state_->areas[static_cast<std::size_t>(*n)] ? *n : 0;
   for (int n = 1; n <= kMaxAreas; ++n)
     if (state_->areas[static_cast<std::size_t>(n)] && rt::upper(state_->areas[static_cast<std::size_t>(n)]->alias()) == alias)
       return n;
@@ -444,12 +479,7 @@ void TableStore::close(int number) {
   auto& slot = state_->areas[static_cast<std::size_t>(number)];
   if (!slot) return;
   WorkArea::Impl& a = slot->impl();
-  for (;;) {
-    rt::Status s = a.flushAll();
-    if (s) break;
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "CLOSE")) continue;
-    break;
-  }
+  a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "CLOSE"}, [&] { return a.flushAll(); });
   a.releaseLocks();
   ++state_->generation;
   slot.reset();  // closing the files drops the share-mode lock

@@ -259,9 +259,20 @@ class TableStore {
   void closeAll();
 
  private:
+  // The table file for an open; on none the handler is asked (a retry looks again); "" when it
+  // chose the default.
+  std::string locateForOpen(std::string_view wanted);
+  // The area an open of `path` under `alias` goes to (closing what is open there when the
+  // request reuses the current area); 0 after raising a bad or taken alias or no free area.
+  int claimArea(const OpenRequest& request, const std::string& alias, const std::string& path);
+
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The memo file a table file has beside it by name: the table's name with ".DBT", in the case
+// of the table's extension ("riitem.dbf" gives "riitem.dbt"). Nothing is looked up.
+std::string memoFileBeside(std::string_view tableFile);
 
 // The memo file of a table file on disk: the table's name with ".DBT" (in the case of the
 // table's extension, then in the other case) as the folder holds it; otherwise the one file
@@ -269,6 +280,11 @@ class TableStore {
 // (twins on a case-sensitive file system) the memo is not known: "" and `ambiguous` set.
 // "" too when there is none.
 std::string findMemoFile(std::string_view tableFile, bool* ambiguous = nullptr);
+
+// The work-area number an alias names when it is written as one ("3", " 12 "): the number, or
+// nothing when the alias is not made of digits alone. Numbers too large for any area come back
+// as kMaxAreas + 1; 0 and those are no area: the caller checks the range.
+std::optional<int> areaNumberIn(std::string_view alias);
 
 // The process-wide store.
 TableStore& store();

@@ -162,6 +162,19 @@ TEST_P(AreaTest, AliasRulesAndAreas) {
   EXPECT_EQ(store().areaOf("ITEM"), 0);
 }
 
+TEST(AreaNumberIn, ReadsAnAliasWrittenAsANumber) {
+  struct Case {
+    const char* alias;
+    std::optional<int> number;
+  };
+  const Case cases[] = {
+      {"3", 3},          {" 12 ", 12},  {"007", 7},       {"0", 0},
+      {"99999999999999", kMaxAreas + 1},                  {"", std::nullopt},
+      {"A1", std::nullopt}, {"1A", std::nullopt}, {"-1", std::nullopt}, {"ITEM", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(areaNumberIn(c.alias), c.number) << '"' << c.alias << '"';
+}
+
 TEST_P(AreaTest, EncryptionRoundTrip) {
   WorkArea& w = openNew("E");
   w.appendBlank();

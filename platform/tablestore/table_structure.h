@@ -32,6 +32,8 @@ inline constexpr std::string_view kMemoExtension = ".DBT";
 inline constexpr std::string_view kIndexExtension = ".NTX";
 // Names beginning with this live in memory (temporary tables), not on disk.
 inline constexpr std::string_view kMemPrefix = "MEM:";
+// Whether a name is a memory table's or a memory file's: "MEM:", in any case, in front.
+bool isMemPath(std::string_view path);
 // Work areas are numbered 1..kMaxAreas.
 inline constexpr int kMaxAreas = 255;
 

@@ -39,6 +39,12 @@ bool WorkArea::Impl::raise(rt::ErrorCode code, int subCode, const rt::Status& s,
   return rt::raiseError(e).kind == rt::HandlerAnswer::Retry;
 }
 
+bool WorkArea::Impl::untilDone(const RaiseAs& how, const std::function<rt::Status()>& attempt) {
+  return rt::retryUntilOk(attempt, [&](const rt::Status& s) {
+    return raise(how.code, how.subCode, s, how.operation, how.canRetry, how.canDefault, how.fileName);
+  });
+}
+
 void WorkArea::Impl::raiseSimple(rt::ErrorCode code, int subCode, std::string_view operation, bool canDefault) {
   rt::ErrorRecord e = rt::ErrorRecord::make(code, kSubsystem, subCode, operation);
   e.fileName = path;
@@ -205,19 +211,13 @@ rt::Status WorkArea::Impl::flushAll() {
 }
 
 bool WorkArea::Impl::goRecord(std::uint32_t n) {
-  for (;;) {
-    rt::Status s = writeRecord();
-    if (!s) {
-      if (raise(rt::ErrorCode::Write, subcode::kWrite, s, "WRITE")) continue;
-      return false;
-    }
+  if (!untilDone({rt::ErrorCode::Write, subcode::kWrite, "WRITE"}, [&] { return writeRecord(); })) return false;
+  bool loaded = untilDone({rt::ErrorCode::Read, subcode::kRead, "READ"}, [&] {
     if (shared() && (n > header.count || n == 0)) readCount();
-    s = loadRecord(n);
-    if (s) return true;
-    if (raise(rt::ErrorCode::Read, subcode::kRead, s, "READ")) continue;
-    loadPhantom();
-    return false;
-  }
+    return loadRecord(n);
+  });
+  if (!loaded) loadPhantom();
+  return loaded;
 }
 
 bool WorkArea::Impl::naturalWalk(std::uint32_t from, bool forward) {
@@ -274,23 +274,25 @@ bool WorkArea::Impl::orderNext(bool forward, bool /*fromPhantom*/) {
   std::string key = ntx::encodeKey(o.key ? o.key() : rt::Value(), h.keySize, h.keyDecimals);
   std::uint32_t at = recNo;
   bool ascending = forward != h.descending;
-  for (int guard = 0;; ++guard) {
-    auto r = ascending ? o.index->firstFrom({key, at}, true) : o.index->lastUpTo({key, at}, true);
-    if (!r) {
-      if (raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "SKIP", false, true, o.path)) continue;
+  for (;;) {
+    std::optional<ntx::Item> next;
+    if (!untilDone({rt::ErrorCode::Corruption, subcode::kCorrupt, "SKIP", false, true, o.path}, [&] {
+          auto r = ascending ? o.index->firstFrom({key, at}, true) : o.index->lastUpTo({key, at}, true);
+          if (r) next = r.value();
+          return r.status();
+        }))
       return false;
-    }
-    if (!r.value() || !inScope(r.value()->key)) return false;
+    if (!next || !inScope(next->key)) return false;
     // A tree out of order could send us back where we were: report it instead of looping.
-    int step = r.value()->key.compare(key);
-    if (step == 0) step = r.value()->recNo < at ? -1 : (r.value()->recNo > at ? 1 : 0);
+    int step = next->key.compare(key);
+    if (step == 0) step = next->recNo < at ? -1 : (next->recNo > at ? 1 : 0);
     if (ascending ? step <= 0 : step >= 0) {
       raise(rt::ErrorCode::Corruption, subcode::kCorrupt,
             rt::Status::error(rt::Status::Kind::Corruption, 0, o.path + ": keys out of order"), "SKIP", false, true, o.path);
       return false;
     }
-    key = r.value()->key;
-    at = r.value()->recNo;
+    key = next->key;
+    at = next->recNo;
     if (!goRecord(at)) return false;
     if (eof) return false;  // an entry past the table's end
     if (visible()) return true;
@@ -300,25 +302,24 @@ bool WorkArea::Impl::orderNext(bool forward, bool /*fromPhantom*/) {
 bool WorkArea::Impl::orderEdge(bool top) {
   Order& o = orders[activeOrder - 1];
   bool low = top != o.index->header().descending;
-  for (;;) {
-    rt::Result<std::optional<ntx::Item>> r = rt::Status();
-    if (low) {
-      std::string k = o.scopeTop.isNil() ? std::string() : scopeKey(o.scopeTop);
-      r = o.index->firstFrom({k, ntx::Target::kBeforeAll}, false);
-    } else {
-      std::string k = o.scopeBottom.isNil() ? std::string() : scopeKey(o.scopeBottom);
-      r = o.scopeBottom.isNil() ? o.index->last() : o.index->lastUpTo({k, ntx::Target::kAfterAll}, false);
-    }
-    if (!r) {
-      if (raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), top ? "GOTOP" : "GOBOTTOM", false, true, o.path))
-        continue;
-      return false;
-    }
-    if (!r.value() || !inScope(r.value()->key)) return false;
-    if (!goRecord(r.value()->recNo) || eof) return false;
-    if (visible()) return true;
-    return orderNext(top, false);
-  }
+  std::optional<ntx::Item> edge;
+  if (!untilDone({rt::ErrorCode::Corruption, subcode::kCorrupt, top ? "GOTOP" : "GOBOTTOM", false, true, o.path}, [&] {
+        rt::Result<std::optional<ntx::Item>> r = rt::Status();
+        if (low) {
+          std::string k = o.scopeTop.isNil() ? std::string() : scopeKey(o.scopeTop);
+          r = o.index->firstFrom({k, ntx::Target::kBeforeAll}, false);
+        } else {
+          std::string k = o.scopeBottom.isNil() ? std::string() : scopeKey(o.scopeBottom);
+          r = o.scopeBottom.isNil() ? o.index->last() : o.index->lastUpTo({k, ntx::Target::kAfterAll}, false);
+        }
+        if (r) edge = r.value();
+        return r.status();
+      }))
+    return false;
+  if (!edge || !inScope(edge->key)) return false;
+  if (!goRecord(edge->recNo) || eof) return false;
+  if (visible()) return true;
+  return orderNext(top, false);
 }
 
 // ---------------------------------------------------------------- CurrentAreaSwap
@@ -367,12 +368,13 @@ rt::Value WorkArea::fieldGet(int pos) {
   std::uint32_t block = dbf::decodeMemoBlock(raw);
   if (block == 0) return rt::Value::memo("");
   if (!a.dbt) return rt::Value::memo("");
-  for (;;) {
-    auto text = dbt::readMemo(*a.dbt, block, a.memoCacheIfExclusive());
-    if (text) return rt::Value::memo(std::move(text.value()));
-    if (a.raise(rt::ErrorCode::Read, subcode::kRead, text.status(), f.spec.name, true, true, a.dbt->path())) continue;
-    return rt::Value::memo("");
-  }
+  std::string text;
+  a.untilDone({rt::ErrorCode::Read, subcode::kRead, f.spec.name, true, true, a.dbt->path()}, [&] {
+    auto read = dbt::readMemo(*a.dbt, block, a.memoCacheIfExclusive());
+    if (read) text = std::move(read.value());
+    return read.status();
+  });
+  return rt::Value::memo(std::move(text));
 }
 
 rt::Value WorkArea::fieldGet(std::string_view name) {
@@ -419,16 +421,13 @@ bool WorkArea::fieldPut(int pos, const rt::Value& value) {
       return false;
     }
     std::uint32_t old = dbf::decodeMemoBlock(std::string_view(a.record.data() + f.offset, 10));
-    for (;;) {
+    return a.untilDone({rt::ErrorCode::Write, subcode::kWrite, f.spec.name, true, true, a.dbt->path()}, [&] {
       auto block = dbt::writeMemo(*a.dbt, old, value.text(), a.shared(), a.memoCacheIfExclusive());
-      if (block) {
-        a.beforeChange();
-        dbf::encodeMemoBlock(block.value(), a.record.data() + f.offset);
-        return true;
-      }
-      if (a.raise(rt::ErrorCode::Write, subcode::kWrite, block.status(), f.spec.name, true, true, a.dbt->path())) continue;
-      return false;
-    }
+      if (!block) return block.status();
+      a.beforeChange();
+      dbf::encodeMemoBlock(block.value(), a.record.data() + f.offset);
+      return rt::Status::ok();
+    });
   }
   std::string bytes(static_cast<std::size_t>(f.spec.length), ' ');
   rt::Status s = dbf::encodeField(f.spec, value, bytes.data());
@@ -511,11 +510,7 @@ namespace {
 void goEdge(WorkArea::Impl& a, bool top) {
   // A pending change reaches the indexes first: the edge is looked up in them, and a record
   // appended and filled but not yet written still has its blank key there.
-  for (;;) {
-    rt::Status s = a.writeRecord();
-    if (s) break;
-    if (!a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "WRITE")) break;
-  }
+  a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "WRITE"}, [&] { return a.writeRecord(); });
   a.found = false;
   a.bof = a.eof = false;
   bool any;
@@ -628,6 +623,90 @@ bool WorkArea::recall() {
   return true;
 }
 
+namespace {
+// Exclusive use: the new record joins the append window (up to a megabyte of records written
+// together), or starts a new window once the one held is written. Nothing reaches the file yet.
+bool appendExclusive(WorkArea::Impl& a) {
+  const std::size_t rl = a.header.recordLength;
+  std::uint32_t n = a.header.count + 1;
+  if (n == 0) {
+    a.raiseSimple(rt::ErrorCode::Limit, subcode::kLimit, "APPEND", false);
+    return false;
+  }
+  std::size_t maxRecords = std::max<std::size_t>(1, kAppendWindowBytes / rl);
+  if (a.winFirst != 0 && a.winFirst + a.winCount == n && a.winCount < maxRecords) {
+    a.win.resize(a.win.size() + rl, ' ');
+    ++a.winCount;
+  } else {
+    if (auto s = a.flushWindow(); !s) {
+      a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "APPEND", false, true);
+      return false;
+    }
+    a.win.reserve(maxRecords * rl);
+    a.win.assign(rl, ' ');
+    a.winFirst = n;
+    a.winCount = 1;
+  }
+  a.winDirty = true;
+  a.header.count = n;
+  a.headerDirty = true;
+  a.record.assign(rl, ' ');
+  a.recNo = n;
+  return true;
+}
+
+// Shared use, one attempt: under the append lock, re-read the count, lock the new record, write
+// it blank (with the end-of-file mark after it), then the new count. The append lock goes at
+// once; the new record stays locked for its appender.
+rt::Status appendSharedOnce(WorkArea::Impl& a) {
+  if (auto s = a.dbf->tryLock(dbf::kLockBase, 1, true); !s) return s;
+  rt::Status s = a.readCount();
+  const std::uint32_t n = a.header.count + 1;
+  rt::Status lock = !s ? s : (a.fileLock || a.locks.count(n) ? rt::Status::ok() : a.dbf->tryLock(dbf::kLockBase + n, 1, true));
+  if (!s || !lock) {
+    a.dbf->unlock(dbf::kLockBase, 1);
+    return s ? lock : s;
+  }
+  const std::size_t rl = a.header.recordLength;
+  std::string bytes(rl, ' ');
+  bytes.push_back(dbf::kEofMark);
+  s = a.dbf->writeAt(a.recordOffset(n), bytes.data(), bytes.size());
+  if (s) {
+    char c[4];
+    dbf::putU32(c, n);
+    s = a.dbf->writeAt(dbf::kOffCount, c, 4);
+  }
+  a.dbf->unlock(dbf::kLockBase, 1);
+  if (!s) {
+    if (!a.fileLock) a.dbf->unlock(dbf::kLockBase + n, 1);
+    return s;
+  }
+  a.header.count = n;
+  a.locks.insert(n);
+  a.record.assign(rl, ' ');
+  a.recNo = n;
+  a.headerDirty = true;
+  return rt::Status::ok();
+}
+
+// Shared use: a refused append lock is raised as such (no retry: the caller waits and tries
+// again), any other failure as a write error; "default" sets NETERR().
+bool appendShared(WorkArea::Impl& a) {
+  bool appended = rt::retryUntilOk([&] { return appendSharedOnce(a); }, [&](const rt::Status& failure) {
+    bool lockRefused = failure.kind() == rt::Status::Kind::LockViolation;
+    rt::ErrorRecord e = rt::ErrorRecord::make(lockRefused ? rt::ErrorCode::AppendLock : rt::ErrorCode::Write, kSubsystem,
+                                              lockRefused ? subcode::kAppendLock : subcode::kWrite, "APPEND");
+    e.osCode = lockRefused ? 0 : failure.osCode();
+    e.fileName = a.path;
+    e.canDefault = true;
+    e.canRetry = !lockRefused;
+    return rt::raiseError(e).kind == rt::HandlerAnswer::Retry;
+  });
+  if (!appended) store().setNetErr(true);  // the default: a soft failure callers see in NETERR()
+  return appended;
+}
+}  // namespace
+
 bool WorkArea::appendBlank() {
   Impl& a = *impl_;
   a.found = false;
@@ -635,86 +714,8 @@ bool WorkArea::appendBlank() {
     a.raiseSimple(rt::ErrorCode::ReadOnly, subcode::kReadOnly, "APPEND");
     return false;
   }
-  for (;;) {
-    rt::Status s = a.writeRecord();
-    if (!s) {
-      if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "APPEND")) continue;
-      return false;
-    }
-    break;
-  }
-  const std::size_t rl = a.header.recordLength;
-  if (!a.shared()) {
-    std::uint32_t n = a.header.count + 1;
-    if (n == 0) {
-      a.raiseSimple(rt::ErrorCode::Limit, subcode::kLimit, "APPEND", false);
-      return false;
-    }
-    std::size_t maxRecords = std::max<std::size_t>(1, kAppendWindowBytes / rl);
-    if (a.winFirst != 0 && a.winFirst + a.winCount == n && a.winCount < maxRecords) {
-      a.win.resize(a.win.size() + rl, ' ');
-      ++a.winCount;
-    } else {
-      if (auto s = a.flushWindow(); !s) {
-        a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "APPEND", false, true);
-        return false;
-      }
-      a.win.reserve(maxRecords * rl);
-      a.win.assign(rl, ' ');
-      a.winFirst = n;
-      a.winCount = 1;
-    }
-    a.winDirty = true;
-    a.header.count = n;
-    a.headerDirty = true;
-    a.record.assign(rl, ' ');
-    a.recNo = n;
-  } else {
-    // Shared: append lock, re-read the count, lock the new record, write it, then the count.
-    rt::Status failure;
-    for (;;) {
-      failure = a.dbf->tryLock(dbf::kLockBase, 1, true);
-      if (failure) {
-        failure = a.readCount();
-        std::uint32_t n = a.header.count + 1;
-        rt::Status lock = failure ? (a.fileLock || a.locks.count(n) ? rt::Status::ok() : a.dbf->tryLock(dbf::kLockBase + n, 1, true))
-                                  : failure;
-        if (failure && lock) {
-          std::string bytes(rl, ' ');
-          bytes.push_back(dbf::kEofMark);
-          failure = a.dbf->writeAt(a.recordOffset(n), bytes.data(), bytes.size());
-          if (failure) {
-            char c[4];
-            dbf::putU32(c, n);
-            failure = a.dbf->writeAt(dbf::kOffCount, c, 4);
-          }
-          a.dbf->unlock(dbf::kLockBase, 1);
-          if (failure) {
-            a.header.count = n;
-            a.locks.insert(n);
-            a.record.assign(rl, ' ');
-            a.recNo = n;
-            a.headerDirty = true;
-            break;
-          }
-          if (!a.fileLock) a.dbf->unlock(dbf::kLockBase + n, 1);
-        } else {
-          a.dbf->unlock(dbf::kLockBase, 1);
-          if (failure) failure = lock;
-        }
-      }
-      bool lockRefused = failure.kind() == rt::Status::Kind::LockViolation;
-      rt::ErrorRecord e = rt::ErrorRecord::make(lockRefused ? rt::ErrorCode::AppendLock : rt::ErrorCode::Write, kSubsystem,
-                                                lockRefused ? subcode::kAppendLock : subcode::kWrite, "APPEND");
-      e.osCode = lockRefused ? 0 : failure.osCode();
-      e.fileName = a.path;
-      e.canDefault = true;
-      e.canRetry = !lockRefused;
-      if (rt::raiseError(e).kind == rt::HandlerAnswer::Retry) continue;
-      store().setNetErr(true);  // the default: a soft failure callers see in NETERR()
-      return false;
-    }
-  }
+  if (!a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "APPEND"}, [&] { return a.writeRecord(); })) return false;
+  if (!(a.shared() ? appendShared(a) : appendExclusive(a))) return false;
   store().setNetErr(false);
   a.eof = a.bof = false;
   a.oldKeys.clear();
@@ -728,12 +729,7 @@ bool WorkArea::appendBlank() {
 
 bool WorkArea::flush() {
   Impl& a = *impl_;
-  for (;;) {
-    rt::Status s = a.flushAll();
-    if (s) return true;
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "COMMIT")) continue;
-    return false;
-  }
+  return a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "COMMIT"}, [&] { return a.flushAll(); });
 }
 
 bool WorkArea::commit() {

@@ -168,71 +168,73 @@ bool WorkArea::decrypt(std::string_view password) {
   return true;
 }
 
+namespace {
+// Moves the live records down over the deleted ones, a megabyte at a time (a write never
+// passes the part not yet read), then writes the new count and cuts the file after them.
+rt::Status packInPlace(WorkArea::Impl& a) {
+  rt::Status s = a.flushAll();
+  dropWindow(a);
+  const std::size_t rl = a.header.recordLength;
+  const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1 << 20) / rl));
+  std::vector<char> buf;
+  std::uint32_t kept = 0;
+  for (std::uint32_t first = 1; s && first <= a.header.count; first += perChunk) {
+    std::uint32_t n = std::min(perChunk, a.header.count - first + 1);
+    buf.resize(static_cast<std::size_t>(n) * rl);
+    s = a.dbf->readExact(a.recordOffset(first), buf.data(), buf.size());
+    std::size_t out = 0;
+    for (std::uint32_t i = 0; s && i < n; ++i) {
+      const char* r = buf.data() + static_cast<std::size_t>(i) * rl;
+      if (r[0] == dbf::kDeletedMark) continue;
+      if (out != static_cast<std::size_t>(i) * rl) std::memmove(buf.data() + out, r, rl);
+      out += rl;
+    }
+    if (s && out > 0) s = a.dbf->writeAt(a.recordOffset(kept + 1), buf.data(), out);
+    kept += static_cast<std::uint32_t>(out / rl);
+  }
+  if (s) {
+    a.header.count = kept;
+    s = a.writeHeader();
+  }
+  if (s) s = a.dbf->truncate(a.recordOffset(kept + 1) + 1);
+  return s;
+}
+
+// Empties the table and its memo file (a new memo header).
+rt::Status zapFiles(WorkArea::Impl& a) {
+  a.recordDirty = false;
+  dropWindow(a);
+  a.header.count = 0;
+  rt::Status s = a.writeHeader();
+  if (s) s = a.dbf->truncate(a.recordOffset(1) + 1);
+  if (s && a.dbt) {
+    std::string h = dbt::newHeader();
+    a.memoCache = dbt::MemoCache{};
+    s = a.dbt->truncate(0);
+    if (s) s = a.dbt->writeAt(0, h.data(), h.size());
+  }
+  return s;
+}
+}  // namespace
+
 bool WorkArea::pack() {
   Impl& a = *impl_;
   if (!requireExclusive(a, "PACK")) return false;
-  for (;;) {
-    rt::Status s = a.flushAll();
-    dropWindow(a);
-    const std::size_t rl = a.header.recordLength;
-    const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1 << 20) / rl));
-    std::vector<char> buf;
-    std::uint32_t kept = 0;
-    for (std::uint32_t first = 1; s && first <= a.header.count; first += perChunk) {
-      std::uint32_t n = std::min(perChunk, a.header.count - first + 1);
-      buf.resize(static_cast<std::size_t>(n) * rl);
-      s = a.dbf->readExact(a.recordOffset(first), buf.data(), buf.size());
-      std::size_t out = 0;
-      for (std::uint32_t i = 0; s && i < n; ++i) {
-        const char* r = buf.data() + static_cast<std::size_t>(i) * rl;
-        if (r[0] == dbf::kDeletedMark) continue;
-        if (out != static_cast<std::size_t>(i) * rl) std::memmove(buf.data() + out, r, rl);
-        out += rl;
-      }
-      // Kept records move down; the write never passes the part not yet read.
-      if (s && out > 0) s = a.dbf->writeAt(a.recordOffset(kept + 1), buf.data(), out);
-      kept += static_cast<std::uint32_t>(out / rl);
-    }
-    if (s) {
-      a.header.count = kept;
-      s = a.writeHeader();
-    }
-    if (s) s = a.dbf->truncate(a.recordOffset(kept + 1) + 1);
-    if (s) {
-      a.headerDirty = false;
-      reindex();
-      goTop();
-      return true;
-    }
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "PACK")) continue;
-    return false;
-  }
+  if (!a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "PACK"}, [&] { return packInPlace(a); })) return false;
+  a.headerDirty = false;
+  reindex();
+  goTop();
+  return true;
 }
 
 bool WorkArea::zap() {
   Impl& a = *impl_;
   if (!requireExclusive(a, "ZAP")) return false;
-  for (;;) {
-    a.recordDirty = false;
-    dropWindow(a);
-    a.header.count = 0;
-    rt::Status s = a.writeHeader();
-    if (s) s = a.dbf->truncate(a.recordOffset(1) + 1);
-    if (s && a.dbt) {
-      std::string h = dbt::newHeader();
-      a.memoCache = dbt::MemoCache{};
-      s = a.dbt->truncate(0);
-      if (s) s = a.dbt->writeAt(0, h.data(), h.size());
-    }
-    if (s) {
-      a.headerDirty = false;
-      reindex();
-      goTop();
-      return true;
-    }
-    if (a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "ZAP")) continue;
-    return false;
-  }
+  if (!a.untilDone({rt::ErrorCode::Write, subcode::kWrite, "ZAP"}, [&] { return zapFiles(a); })) return false;
+  a.headerDirty = false;
+  reindex();
+  goTop();
+  return true;
 }
 
 }  // namespace ts

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/date.h"
 #include "platform/runtime/text.h"
 #include "platform/tablestore/area_impl.h"
@@ -17,26 +17,20 @@ namespace ts {
 
 namespace {
 
-bool hasExtension(std::string_view name) {
-  std::size_t slash = name.find_last_of("/\\:");
-  std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-}
-
 // An index name completed as the table's: ".NTX" when it has no extension; without a folder it
 // lives beside the table (found ignoring case), or in memory beside a memory table.
 std::string indexPath(const WorkArea::Impl& a, std::string_view name) {
   std::string n = rt::alltrim(name);
-  if (!hasExtension(n)) n += kIndexExtension;
+  if (!os::hasExtension(n)) n += kIndexExtension;
   if (isMemPath(n)) return n;
   if (isMemPath(a.path)) return std::string(kMemPrefix) + n;
   if (n.find('/') == std::string::npos && n.find('\\') == std::string::npos) {
-    std::filesystem::path beside = std::filesystem::path(a.path).parent_path() / n;
-    std::string found = os::findIgnoringCase(beside.string());
+    std::string beside = os::joinPath(os::splitPath(a.path).folder, n);
+    std::string found = os::findIgnoringCase(beside);
     if (!found.empty()) return os::fullPath(found);
     std::string here = os::findIgnoringCase(n);
     if (!here.empty()) return os::fullPath(here);
-    return beside.string();
+    return beside;
   }
   std::string found = os::findIgnoringCase(n);
   return os::fullPath(found.empty() ? n : found);
@@ -155,7 +149,7 @@ class DateKeys {
 };
 
 std::string folderOfPath(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
+  std::string folder(os::splitPath(path).folder);
   return folder.empty() ? "." : folder;
 }
 
@@ -269,71 +263,75 @@ static rt::Status buildIndex(WorkArea::Impl& a, const std::string& path, const s
 bool WorkArea::createIndex(const IndexRequest& request) {
   Impl& a = *impl_;
   std::string path = indexPath(a, request.file);
-  for (;;) {
-    Order o;
-    rt::Status s = buildIndex(a, path, rt::alltrim(request.key), rt::alltrim(request.forCondition), request.unique,
-                              request.descending, request.progress, o);
-    if (s) {
-      // An order already attached from the same file is replaced.
-      for (std::size_t i = 0; i < a.orders.size(); ++i)
-        if (a.orders[i].path == path) {
-          a.orders.erase(a.orders.begin() + static_cast<std::ptrdiff_t>(i));
-          break;
-        }
-      a.orders.push_back(std::move(o));
-      a.activeOrder = static_cast<int>(a.orders.size());
-      goTop();
-      return true;
-    }
-    if (a.raise(rt::ErrorCode::Create, subcode::kCreateIndex, s, path, true, true, path)) continue;
+  Order o;
+  if (!a.untilDone({rt::ErrorCode::Create, subcode::kCreateIndex, path, true, true, path}, [&] {
+        o = Order{};
+        return buildIndex(a, path, rt::alltrim(request.key), rt::alltrim(request.forCondition), request.unique,
+                          request.descending, request.progress, o);
+      }))
     return false;
-  }
+  // An order already attached from the same file is replaced.
+  for (std::size_t i = 0; i < a.orders.size(); ++i)
+    if (a.orders[i].path == path) {
+      a.orders.erase(a.orders.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  a.orders.push_back(std::move(o));
+  a.activeOrder = static_cast<int>(a.orders.size());
+  goTop();
+  return true;
 }
+
+namespace {
+// Opens the index file at `path` as order `o` and measures the key its expression gives on the
+// table now. A key expression that does not compile leaves `o.key` empty (its error was raised).
+rt::Status openOrder(WorkArea::Impl& a, const std::string& path, Order& o, KeyShapes& shapes) {
+  auto file = openStoreFile(path, a.writable());
+  if (!file) return file.status();
+  auto ix = ntx::Index::open(std::move(file.value()), a.shared());
+  if (!ix) return ix.status();
+  o = Order{};
+  o.index = std::move(ix.value());
+  o.path = path;
+  o.key = rt::compileExpression(o.index->header().key);
+  if (!o.index->header().forCondition.empty()) o.forCondition = rt::compileExpression(o.index->header().forCondition);
+  if (!o.key) return rt::Status::ok();
+  auto measured = keyShapes(a, o.key);
+  if (!measured) return measured.status();
+  shapes = measured.value();
+  return rt::Status::ok();
+}
+
+// An index built when a field of its key was narrower (before a structure change widened it)
+// holds keys of the old length: seeks with today's keys would silently miss. Such an index is
+// damaged; it must be rebuilt, not used.
+rt::Status keysFitTable(const Order& o, const KeyShapes& shapes) {
+  const ntx::Header& h = o.index->header();
+  if (shapes.fromFirst && shapes.fromBlank && (shapes.firstSize != h.keySize || shapes.firstDecimals != h.keyDecimals) &&
+      (shapes.blankSize != h.keySize || shapes.blankDecimals != h.keyDecimals))
+    return rt::Status::error(rt::Status::Kind::Corruption, 0,
+                             o.path + ": keys of " + std::to_string(h.keySize) + " bytes, but " + h.key + " gives " +
+                                 std::to_string(shapes.firstSize) + " on this table");
+  return rt::Status::ok();
+}
+}  // namespace
 
 bool WorkArea::attachIndex(std::string_view name) {
   Impl& a = *impl_;
   std::string path = indexPath(a, name);
-  for (;;) {
-    rt::Status failure;
-    auto file = openStoreFile(path, a.writable());
-    if (file) {
-      auto ix = ntx::Index::open(std::move(file.value()), a.shared());
-      if (ix) {
-        Order o;
-        o.index = std::move(ix.value());
-        o.path = path;
-        o.key = rt::compileExpression(o.index->header().key);
-        if (!o.index->header().forCondition.empty()) o.forCondition = rt::compileExpression(o.index->header().forCondition);
-        if (!o.key) return false;
-        // An index built when a field of its key was narrower (before a structure change
-        // widened it) holds keys of the old length: seeks with today's keys would silently
-        // miss. Such an index is damaged; it must be rebuilt, not used.
-        auto shapes = keyShapes(a, o.key);
-        if (!shapes) {
-          failure = shapes.status();
-        } else if (const ntx::Header& h = o.index->header();
-                   shapes->fromFirst && shapes->fromBlank &&
-                   (shapes->firstSize != h.keySize || shapes->firstDecimals != h.keyDecimals) &&
-                   (shapes->blankSize != h.keySize || shapes->blankDecimals != h.keyDecimals)) {
-          failure = rt::Status::error(rt::Status::Kind::Corruption, 0,
-                                      path + ": keys of " + std::to_string(h.keySize) + " bytes, but " + h.key +
-                                          " gives " + std::to_string(shapes->firstSize) + " on this table");
-          if (a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, failure, "DBSETINDEX", false, true, path)) continue;
-          return false;
-        } else {
-          a.orders.push_back(std::move(o));
-          if (a.activeOrder == 0 && a.orders.size() == 1) a.activeOrder = 1;
-          return true;
-        }
-      } else {
-        failure = ix.status();
-      }
-    } else {
-      failure = file.status();
-    }
-    if (a.raise(rt::ErrorCode::Open, subcode::kOpenIndex, failure, path, true, true, path)) continue;
+  Order o;
+  KeyShapes shapes;
+  if (!a.untilDone({rt::ErrorCode::Open, subcode::kOpenIndex, path, true, true, path},
+                   [&] { return openOrder(a, path, o, shapes); }))
+    return false;
+  if (!o.key) return false;
+  if (rt::Status fit = keysFitTable(o, shapes); !fit) {
+    a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, fit, "DBSETINDEX", false, true, path);
     return false;
   }
+  a.orders.push_back(std::move(o));
+  if (a.activeOrder == 0 && a.orders.size() == 1) a.activeOrder = 1;
+  return true;
 }
 
 void WorkArea::closeIndexes() {
@@ -349,12 +347,9 @@ bool WorkArea::reindex(const std::function<void(std::uint64_t, std::uint64_t)>& 
     const ntx::Header h = o.index->header();
     std::string path = o.path;
     o.index.reset();
-    for (;;) {
-      rt::Status s = buildIndex(a, path, h.key, h.forCondition, h.unique, h.descending, progress, o);
-      if (s) break;
-      if (a.raise(rt::ErrorCode::Create, subcode::kCreateIndex, s, path, true, true, path)) continue;
+    if (!a.untilDone({rt::ErrorCode::Create, subcode::kCreateIndex, path, true, true, path},
+                     [&] { return buildIndex(a, path, h.key, h.forCondition, h.unique, h.descending, progress, o); }))
       return false;
-    }
   }
   goTop();
   return true;
@@ -394,9 +389,7 @@ std::string WorkArea::orderFile(int order) const {
 std::string WorkArea::orderName(int order) const {
   const Order* o = orderAt(*impl_, order);
   if (!o) return {};
-  std::string name = std::filesystem::path(o->path.substr(isMemPath(o->path) ? kMemPrefix.size() : 0)).filename().string();
-  std::size_t dot = name.rfind('.');
-  return rt::upper(dot == std::string::npos ? name : name.substr(0, dot));
+  return rt::upper(os::splitPath(o->path).name);
 }
 bool WorkArea::orderUnique(int order) const {
   const Order* o = orderAt(*impl_, order);
@@ -423,17 +416,20 @@ std::uint64_t WorkArea::keyNo() {
   Order& o = a.orders[static_cast<std::size_t>(a.activeOrder - 1)];
   std::optional<std::string> k = a.currentKey(static_cast<std::size_t>(a.activeOrder - 1));
   if (!k) return 0;
-  for (;;) {
-    auto r = o.index->keyPosition(*k, a.recNo);
-    if (r) {
-      // In a descending order the first key in order is the last in the file's key order.
-      if (!o.index->header().descending || r.value() == 0) return r.value();
-      auto n = o.index->keyCount();
-      if (n) return n.value() + 1 - r.value();
-      r = n;
-    }
-    if (!a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "ORDKEYNO", false, true, o.path)) return 0;
-  }
+  std::uint64_t position = 0;
+  if (!a.untilDone({rt::ErrorCode::Corruption, subcode::kCorrupt, "ORDKEYNO", false, true, o.path}, [&] {
+        auto r = o.index->keyPosition(*k, a.recNo);
+        if (!r) return r.status();
+        position = r.value();
+        // In a descending order the first key in order is the last in the file's key order.
+        if (!o.index->header().descending || position == 0) return rt::Status::ok();
+        auto n = o.index->keyCount();
+        if (!n) return n.status();
+        position = n.value() + 1 - position;
+        return rt::Status::ok();
+      }))
+    return 0;
+  return position;
 }
 
 std::uint64_t WorkArea::keyCount() {
@@ -441,11 +437,14 @@ std::uint64_t WorkArea::keyCount() {
   if (a.activeOrder == 0) return recCount();
   Order& o = a.orders[static_cast<std::size_t>(a.activeOrder - 1)];
   if (auto s = a.flushAll(); !s) a.raise(rt::ErrorCode::Write, subcode::kWrite, s, "ORDKEYCOUNT");
-  for (;;) {
-    auto r = o.index->keyCount();
-    if (r) return r.value();
-    if (!a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "ORDKEYCOUNT", false, true, o.path)) return 0;
-  }
+  std::uint64_t count = 0;
+  if (!a.untilDone({rt::ErrorCode::Corruption, subcode::kCorrupt, "ORDKEYCOUNT", false, true, o.path}, [&] {
+        auto r = o.index->keyCount();
+        if (r) count = r.value();
+        return r.status();
+      }))
+    return 0;
+  return count;
 }
 
 bool WorkArea::seek(const rt::Value& value, bool soft, bool last) {
@@ -463,37 +462,36 @@ bool WorkArea::seek(const rt::Value& value, bool soft, bool last) {
   // In a descending order the first match in order is the last in key order, and the next
   // greater in order is the next smaller key.
   bool wantLastInKeys = last != desc;
-  for (;;) {
-    auto r = wantLastInKeys ? o.index->lastUpTo({k, ntx::Target::kAfterAll}, false)
-                            : o.index->firstFrom({k, ntx::Target::kBeforeAll}, false);
-    if (!r) {
-      if (a.raise(rt::ErrorCode::Corruption, subcode::kCorrupt, r.status(), "DBSEEK", false, true, o.path)) continue;
-      return false;
-    }
-    std::optional<ntx::Item> item = r.value();
-    bool match = item && item->key.compare(0, k.size(), k) == 0;
-    if (!match && last) {
-      // The soft position is the entry just after the key in the order's direction.
-      auto n = desc ? o.index->lastUpTo({k, ntx::Target::kBeforeAll}, false)
-                    : o.index->firstFrom({k, ntx::Target::kAfterAll}, false);
-      item = n ? n.value() : std::nullopt;
-    }
-    bool positioned = false;
-    if (item && a.inScope(item->key) && a.goRecord(item->recNo) && !a.eof)
-      positioned = a.visible() || a.orderNext(!last, false);
-    if (positioned && match) {
-      std::optional<std::string> now = a.currentKey(static_cast<std::size_t>(a.activeOrder - 1));
-      match = now && now->compare(0, k.size(), k) == 0;
-    } else {
-      match = false;
-    }
-    a.found = match;
-    if (!positioned || (!match && !soft)) {
-      a.goRecord(0);
-      a.loadPhantom();
-    }
-    return a.found;
+  std::optional<ntx::Item> item;
+  if (!a.untilDone({rt::ErrorCode::Corruption, subcode::kCorrupt, "DBSEEK", false, true, o.path}, [&] {
+        auto r = wantLastInKeys ? o.index->lastUpTo({k, ntx::Target::kAfterAll}, false)
+                                : o.index->firstFrom({k, ntx::Target::kBeforeAll}, false);
+        if (r) item = r.value();
+        return r.status();
+      }))
+    return false;
+  bool match = item && item->key.compare(0, k.size(), k) == 0;
+  if (!match && last) {
+    // The soft position is the entry just after the key in the order's direction.
+    auto n = desc ? o.index->lastUpTo({k, ntx::Target::kBeforeAll}, false)
+                  : o.index->firstFrom({k, ntx::Target::kAfterAll}, false);
+    item = n ? n.value() : std::nullopt;
   }
+  bool positioned = false;
+  if (item && a.inScope(item->key) && a.goRecord(item->recNo) && !a.eof)
+    positioned = a.visible() || a.orderNext(!last, false);
+  if (positioned && match) {
+    std::optional<std::string> now = a.currentKey(static_cast<std::size_t>(a.activeOrder - 1));
+    match = now && now->compare(0, k.size(), k) == 0;
+  } else {
+    match = false;
+  }
+  a.found = match;
+  if (!positioned || (!match && !soft)) {
+    a.goRecord(0);
+    a.loadPhantom();
+  }
+  return a.found;
 }
 
 void WorkArea::setScopeTop(const rt::Value& value) {
