@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/runtime/registry.h"
 #include "tests/support/child_process.h"
@@ -62,6 +66,20 @@ TEST(Processes, NoNameStopsNothingAndAnUnknownNameIsFalse) {
   EXPECT_FALSE(call("PROCESS_WIN32_RUN", rt::Value("nenhum-programa-assim")).logical());
   EXPECT_EQ(call("PROCESS_WIN32_LISTA", rt::Value("nenhum-programa-assim")).arr().size(), 0u);
   EXPECT_FALSE(child.waitEnded(200));
+}
+
+TEST(Processes, AnotherUsersProcessIsListedButNeverStopped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting a process as another user needs root";
+  testsupport::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string sleep = programPath("sleep");
+  // The link carries the name; setpriv starts it as the user "nobody".
+  std::filesystem::create_symlink(sleep, dir / "DeOutroUsuario");
+  NamedChild child(dir.path(), "setpriv-outro", programPath("setpriv"),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", (dir / "DeOutroUsuario").string(), "30"}, sleep);
+  EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("deoutrousuario")).logical());
+  EXPECT_FALSE(call("PROCESS_WIN32_KILL", rt::Value("deoutrousuario")).logical());
+  EXPECT_FALSE(child.waitEnded(300)) << "another user's process was stopped";
 }
 
 }  // namespace

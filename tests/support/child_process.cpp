@@ -28,8 +28,8 @@ std::vector<char*> cArgs(std::vector<std::string>& args) {
 }  // namespace
 
 NamedChild::NamedChild(const std::filesystem::path& folder, const std::string& name, const std::string& program,
-                       const std::vector<std::string>& args)
-    : program_(program) {
+                       const std::vector<std::string>& args, const std::string& runs)
+    : program_(runs.empty() ? program : runs) {
   const std::filesystem::path link = folder / name;
   std::filesystem::remove(link);
   std::filesystem::create_symlink(program, link);

@@ -14,8 +14,10 @@ namespace testsupport {
 class NamedChild {
  public:
   // Starts `program` (a full path) through a link called `name` in `folder`, with `args`.
+  // `runs` is the program the child ends up running when `program` starts another in its
+  // place (a wrapper that execs); empty: `program` itself.
   NamedChild(const std::filesystem::path& folder, const std::string& name, const std::string& program,
-             const std::vector<std::string>& args);
+             const std::vector<std::string>& args, const std::string& runs = "");
   // Ends the child (SIGKILL) if it still runs, and collects it.
   ~NamedChild();
   NamedChild(const NamedChild&) = delete;
