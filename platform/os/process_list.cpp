@@ -24,6 +24,9 @@ namespace os {
 
 namespace {
 
+// The kernel keeps this many bytes of a program's name (TASK_COMM_LEN less its ending 0).
+constexpr std::size_t kKernelNameLength = 15;
+
 std::optional<std::string> readSmallFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -77,8 +80,10 @@ std::optional<ProcessEntry> readProcess(long pid) {
   ProcessEntry e;
   e.pid = pid;
   e.startTicks = stat->startTicks;
+  // A kernel name of full length may be the cut start of a longer one; a shorter one is whole
+  // (and the first argument may have been rewritten by the program: "sshd: user@pts/0").
   std::string first = baseName(cmdline->substr(0, cmdline->find('\0')));
-  e.name = (!comm->empty() && first.rfind(*comm, 0) == 0) ? first : *comm;
+  e.name = (comm->size() >= kKernelNameLength && first.rfind(*comm, 0) == 0) ? first : *comm;
   char buf[PATH_MAX + 1];
   ssize_t n = ::readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
   if (n > 0) e.executablePath.assign(buf, static_cast<std::size_t>(n));

@@ -3,9 +3,10 @@
 //
 // A process's name is the name of the program file it was started from, as the user would
 // see it in a listing: the kernel keeps the first 15 bytes of that name (/proc/<pid>/comm);
-// when the base name of the first argument begins with those bytes it is taken whole (a long
-// name), otherwise the kernel's name stands (a script started through its "#!" line has the
-// interpreter as first argument, but its own name as the kernel's). A program started through
+// when it has all 15 and the base name of the first argument begins with them, that base name
+// is taken whole (a long name); otherwise the kernel's name stands (a script started through
+// its "#!" line has the interpreter as first argument but its own name as the kernel's, and a
+// program may rewrite its first argument, as "sshd: user@pts/0" does). A program started through
 // a symbolic link carries the link's name. Kernel threads (no program file) and processes
 // that have ended but are not yet collected (zombies) are not listed.
 #pragma once

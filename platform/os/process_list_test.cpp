@@ -45,6 +45,14 @@ TEST(ProcessList, AProgramStartedThroughALinkCarriesTheLinksName) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->name, "ProgramaDeNomeComprido");
 
+  // A program whose first argument says more than its name ("sleep: ocupado") is listed by
+  // its name.
+  NamedChild rewritten(dir.path(), "Reescrito", programPath("bash"), {"-c", "exec -a 'sleep: ocupado' sleep 30"},
+                       programPath("sleep"));
+  auto c = entryOf(rewritten.pid());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->name, "sleep");
+
   auto self = entryOf(processId());
   ASSERT_TRUE(self);
   EXPECT_EQ(self->name, "os_tests");
