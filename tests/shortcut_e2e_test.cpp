@@ -30,13 +30,18 @@ TEST(ShortcutKey, AltF1MakesTheProgramsLauncherOnTheDesktop) {
   const std::filesystem::path launcher = home / "Área de Trabalho" / "rodar.desktop";
   ASSERT_TRUE(std::filesystem::exists(launcher)) << r.err;
   const std::string program = std::filesystem::canonical(testsupport::buildDir() + "/rodar").string();
-  EXPECT_EQ(testsupport::readFile(launcher), "[Desktop Entry]\n"
-                                             "Type=Application\n"
-                                             "Version=1.0\n"
-                                             "Name=rodar\n"
-                                             "Exec=\"" + program + "\"\n"
-                                             "Path=" + std::filesystem::path(program).parent_path().string() + "\n"
-                                             "Terminal=true\n");
+  EXPECT_EQ(testsupport::readFile(launcher),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Version=1.0\n"
+            "Name=rodar\n"
+            "Exec=\"" +
+                program +
+                "\"\n"
+                "Path=" +
+                std::filesystem::path(program).parent_path().string() +
+                "\n"
+                "Terminal=true\n");
   std::string complaints;
   EXPECT_EQ(testsupport::runTool({"desktop-file-validate", launcher.string()}, &complaints), 0) << complaints;
   EXPECT_EQ(complaints, "");

@@ -86,7 +86,8 @@ void showDesktop() {
     std::size_t first = line->find('=');
     if (first == std::string::npos) continue;
     std::size_t second = line->find('=', first + 1);
-    std::string field = line->substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    std::string field =
+        line->substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (blankText(field)) continue;
     s.write(row, 0, rt::padRight(" " + field, static_cast<std::size_t>(s.maxCol())));
     --row;
@@ -106,10 +107,12 @@ void watchMemoSize(std::string_view tablePathIn, const std::optional<std::string
   }
   // The log lies beside the table (in the current folder for a bare name).
   std::size_t sep = tablePath.find_last_of("\\/");
-  const std::string log = sep == std::string::npos ? "TAMDBT.LOG" : tablePath.substr(0, sep + 1) + "TAMDBT.LOG";
-  const std::string entry = "Arquivo       : " + rt::alltrim(tablePath) + ".DBT" + rt::kCrLf + "Tamanho       : " +
-                            tables::numberToTrimmedText(rt::Number::whole(static_cast<double>(size.value()))) +
-                            rt::kCrLf + "Usuario foi alertado com uma mensagem na tela principal";
+  const std::string log =
+      sep == std::string::npos ? "TAMDBT.LOG" : tablePath.substr(0, sep + 1) + "TAMDBT.LOG";
+  const std::string entry =
+      "Arquivo       : " + rt::alltrim(tablePath) + ".DBT" + rt::kCrLf +
+      "Tamanho       : " + tables::numberToTrimmedText(rt::Number::whole(static_cast<double>(size.value()))) +
+      rt::kCrLf + "Usuario foi alertado com uma mensagem na tela principal";
   tables::writeLog(log, rt::Value(entry));
   desktopLog(tablePath, note, false);
 }
@@ -127,13 +130,17 @@ rt::Value desktopLogRoutine(std::span<rt::Value> args) {
 }
 
 const rt::RoutineRegistration kRoutines{
-  {"DESKTOPLOG", desktopLogRoutine},
-  {"SHOWDESKTOP", [](std::span<rt::Value>) { showDesktop(); return rt::Value(); }},
-  {"TAMMAXDBT",
-   [](std::span<rt::Value> a) {
-     watchMemoSize(rt::arg(a, 0).textOr(""), optionalText(rt::arg(a, 3)));
-     return rt::Value();
-   }},
+    {"DESKTOPLOG", desktopLogRoutine},
+    {"SHOWDESKTOP",
+     [](std::span<rt::Value>) {
+       showDesktop();
+       return rt::Value();
+     }},
+    {"TAMMAXDBT",
+     [](std::span<rt::Value> a) {
+       watchMemoSize(rt::arg(a, 0).textOr(""), optionalText(rt::arg(a, 3)));
+       return rt::Value();
+     }},
 };
 
 }  // namespace

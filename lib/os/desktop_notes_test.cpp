@@ -57,7 +57,8 @@ TEST_F(DesktopNotesTest, ANamedNoteFileAndLinesAsTheyWereWritten) {
 }
 
 TEST_F(DesktopNotesTest, ShowDesktopWritesTheNotesAboveTheLastTwoRows) {
-  writeFile(folder_.dir() / notes(), "A=primeira nota\r\nB=\r\nC=segunda=ignorado\r\nsem igual\r\nD=terceira\r\n");
+  writeFile(folder_.dir() / notes(),
+            "A=primeira nota\r\nB=\r\nC=segunda=ignorado\r\nsem igual\r\nD=terceira\r\n");
   scr::Screen& s = scr::screen();
   s.clearScreen();
   rt::registry().call("SHOWDESKTOP");
@@ -75,7 +76,9 @@ TEST_F(DesktopNotesTest, MemoWatchAtTheLimitAndOneBytePast) {
   const std::string table = (folder_.dir() / "dados" / "RIPROD").string();
   const std::string key = rt::upper(table);
   writeFile(memo, "");
-  auto watch = [&] { rt::registry().call("TAMMAXDBT", {rt::Value(table), {}, {}, rt::Value("Arquivo grande")}); };
+  auto watch = [&] {
+    rt::registry().call("TAMMAXDBT", {rt::Value(table), {}, {}, rt::Value("Arquivo grande")});
+  };
 
   std::filesystem::resize_file(memo, kMemoSizeLimit);
   writeFile(folder_.dir() / notes(), key + "=antiga\r\n");
@@ -87,7 +90,8 @@ TEST_F(DesktopNotesTest, MemoWatchAtTheLimitAndOneBytePast) {
   watch();
   EXPECT_EQ(read(notes()), key + "=Arquivo grande\r\n");
   const std::string log = readFile(folder_.dir() / "dados" / "TAMDBT.LOG");
-  const std::string entry = "Arquivo       : " + table + ".DBT\r\nTamanho       : 25000001\r\n"
+  const std::string entry = "Arquivo       : " + table +
+                            ".DBT\r\nTamanho       : 25000001\r\n"
                             "Usuario foi alertado com uma mensagem na tela principal\r\n";
   ASSERT_GE(log.size(), entry.size());
   EXPECT_EQ(log.substr(log.size() - entry.size()), entry);
@@ -104,7 +108,8 @@ TEST_F(DesktopNotesTest, ABareTableNameLogsInTheCurrentFolder) {
   writeFile(folder_.dir() / "CLIENTE.DBT", "");
   std::filesystem::resize_file(folder_.dir() / "CLIENTE.DBT", kMemoSizeLimit + 10);
   watchMemoSize("CLIENTE", std::string("grande"));
-  EXPECT_NE(read("TAMDBT.LOG").find("Arquivo       : CLIENTE.DBT\r\nTamanho       : 25000010\r\n"), std::string::npos);
+  EXPECT_NE(read("TAMDBT.LOG").find("Arquivo       : CLIENTE.DBT\r\nTamanho       : 25000010\r\n"),
+            std::string::npos);
   EXPECT_EQ(read(notes()), "CLIENTE=grande\r\n");
 }
 

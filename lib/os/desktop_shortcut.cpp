@@ -39,11 +39,20 @@ std::string escapeValue(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -123,7 +132,8 @@ class ShortcutFields : public scr::FormVariables {
 bool askShortcut(ShortcutRequest& request) {
   scr::Screen& s = scr::screen();
   s.clear(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight);
-  s.box(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3", s.standardAttr());
+  s.box(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3",
+        s.standardAttr());
 
   ShortcutFields v;
   v.target = rt::padRight(cfg::executablePath(), kPathWidth);
@@ -134,8 +144,10 @@ bool askShortcut(ShortcutRequest& request) {
   std::string lastAutomaticName;
 
   // Paths keep their letter case where the file system tells cases apart.
-  const std::string pathPicture = std::string(os::kCaseSensitiveNames ? "@K" : "@!K") + "S" + std::to_string(kShownWidth);
-  const std::string folderPicture = std::string(os::kCaseSensitiveNames ? "@" : "@!") + "S" + std::to_string(kShownWidth);
+  const std::string pathPicture =
+      std::string(os::kCaseSensitiveNames ? "@K" : "@!K") + "S" + std::to_string(kShownWidth);
+  const std::string folderPicture =
+      std::string(os::kCaseSensitiveNames ? "@" : "@!") + "S" + std::to_string(kShownWidth);
   const std::string textPicture = "@S" + std::to_string(kShownWidth);
   struct Row {
     int row;
@@ -144,11 +156,9 @@ bool askShortcut(ShortcutRequest& request) {
     std::string picture;
   };
   const Row rows[] = {
-    {10, "Arquivo    :", "CARQUIVO", pathPicture},
-    {11, "Nome       :", "CNOME", textPicture},
-    {12, "Diretorio  :", "CDIRETORIO", folderPicture},
-    {13, "Descriçao  :", "CDESCRICAO", textPicture},
-    {14, "Menu Rápido:", "CMENURAPIDO", "@!"},
+      {10, "Arquivo    :", "CARQUIVO", pathPicture},     {11, "Nome       :", "CNOME", textPicture},
+      {12, "Diretorio  :", "CDIRETORIO", folderPicture}, {13, "Descriçao  :", "CDESCRICAO", textPicture},
+      {14, "Menu Rápido:", "CMENURAPIDO", "@!"},
   };
   scr::Form form(v);
   for (const Row& r : rows) {
@@ -201,7 +211,8 @@ std::string desktopEntryText(const ShortcutRequest& r, bool targetIsProgram) {
   text += std::string("Version=1.0") + nl;
   text += "Name=" + escapeValue(rt::cp850ToUtf8(r.name)) + nl;
   // A comment that only repeats the name is left out, as the format asks.
-  if (!r.description.empty() && r.description != r.name) text += "Comment=" + escapeValue(rt::cp850ToUtf8(r.description)) + nl;
+  if (!r.description.empty() && r.description != r.name)
+    text += "Comment=" + escapeValue(rt::cp850ToUtf8(r.description)) + nl;
   if (targetIsProgram) {
     text += "Exec=" + execArgument(r.target) + nl;
     if (!r.workingFolder.empty()) text += "Path=" + escapeValue(r.workingFolder) + nl;
@@ -231,7 +242,8 @@ std::string createShortcut(ShortcutRequest request) {
   entry.description = rt::alltrim(request.description);
   entry.workingFolder = rt::alltrim(request.workingFolder);
   if (entry.workingFolder.empty()) entry.workingFolder = tables::folderPart(target, false);
-  entry.icon = rt::alltrim(request.icon).empty() ? "" : os::findCase(tables::trueName(rt::alltrim(request.icon)));
+  entry.icon =
+      rt::alltrim(request.icon).empty() ? "" : os::findCase(tables::trueName(rt::alltrim(request.icon)));
 
   std::string launcher;
   if (!desktop.empty()) {
@@ -302,12 +314,12 @@ rt::Value createShortcutRoutine(std::span<rt::Value> args) {
 }
 
 const rt::RoutineRegistration kRoutines{
-  {"CRIAATALHO", createShortcutRoutine},
-  {"SHORTCUT",
-   [](std::span<rt::Value> a) {
-     shortcutForProgram(rt::arg(a, 0).textOr(""));
-     return rt::Value();
-   }},
+    {"CRIAATALHO", createShortcutRoutine},
+    {"SHORTCUT",
+     [](std::span<rt::Value> a) {
+       shortcutForProgram(rt::arg(a, 0).textOr(""));
+       return rt::Value();
+     }},
 };
 
 }  // namespace

@@ -28,9 +28,9 @@
 namespace los {
 
 struct ShortcutRequest {
-  std::string target;              // "" = ask in the dialog
-  std::string name;                // "" = the target's file name without extension
-  std::string workingFolder;       // "" = the target's folder
+  std::string target;         // "" = ask in the dialog
+  std::string name;           // "" = the target's file name without extension
+  std::string workingFolder;  // "" = the target's folder
   std::string description;
   std::string icon;
   bool quickLaunch = false;

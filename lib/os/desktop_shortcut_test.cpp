@@ -20,9 +20,9 @@
 namespace los {
 namespace {
 
+using testing::kLook;
 using testsupport::readFile;
 using testsupport::writeFile;
-using testing::kLook;
 
 // A home of the test's own with its desktop, and a trust tool that notes what it was asked.
 class ShortcutTest : public ::testing::Test {
@@ -60,13 +60,18 @@ TEST_F(ShortcutTest, ShortcutForAProgramNotInTheTable) {
   rt::registry().call("SHORTCUT", {rt::Value(program_)});
   const std::string launcher = desktop("meuprog.desktop");
   ASSERT_TRUE(std::filesystem::exists(launcher));
-  EXPECT_EQ(readFile(launcher), "[Desktop Entry]\n"
-                                "Type=Application\n"
-                                "Version=1.0\n"
-                                "Name=meuprog\n"
-                                "Exec=\"" + program_ + "\"\n"
-                                "Path=" + f_.path("bin") + "\n"
-                                "Terminal=true\n");
+  EXPECT_EQ(readFile(launcher),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Version=1.0\n"
+            "Name=meuprog\n"
+            "Exec=\"" +
+                program_ +
+                "\"\n"
+                "Path=" +
+                f_.path("bin") +
+                "\n"
+                "Terminal=true\n");
   EXPECT_EQ(validate(launcher), "");
   EXPECT_TRUE(executable(launcher));
   EXPECT_EQ(f_.argsOf("gio"), "set\n" + launcher + "\nmetadata::trusted\ntrue\n");
@@ -74,7 +79,8 @@ TEST_F(ShortcutTest, ShortcutForAProgramNotInTheTable) {
 
 TEST_F(ShortcutTest, TheKnownProgramTableComesFromTheSettingsFile) {
   writeFile(f_.dir() / cfg::settingsFileName(),
-            "ATALHO1=MEUPROG;Meu Programa;\r\nATALHO2=OUTRO.EXE;Outro;\r\nATALHO3=BIN/MEU;Meu Sistema;/usr/share/icon.png\r\n");
+            "ATALHO1=MEUPROG;Meu Programa;\r\nATALHO2=OUTRO.EXE;Outro;\r\nATALHO3=BIN/MEU;Meu "
+            "Sistema;/usr/share/icon.png\r\n");
   rt::registry().call("SHORTCUT", {rt::Value(program_)});
   EXPECT_FALSE(std::filesystem::exists(desktop("meuprog.desktop")));
   const std::string launcher = desktop("Meu Sistema.desktop");
@@ -92,14 +98,15 @@ TEST_F(ShortcutTest, TextsArePutIntoTheFormatSafely) {
   r.workingFolder = "/opt/meu prog";
   r.name = rt::utf8ToCp850(r.name);  // the library's texts are code page 850
   const std::string text = desktopEntryText(r, true);
-  EXPECT_EQ(text, "[Desktop Entry]\n"
-                  "Type=Application\n"
-                  "Version=1.0\n"
-                  "Name=Atalho ação\n"
-                  "Comment=linha\\\\com barra\n"
-                  "Exec=\"/opt/meu prog/a\\\\\"b\\\\$c%%d\\\\\\\\e\\\\`f\"\n"
-                  "Path=/opt/meu prog\n"
-                  "Terminal=true\n");
+  EXPECT_EQ(text,
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Version=1.0\n"
+            "Name=Atalho ação\n"
+            "Comment=linha\\\\com barra\n"
+            "Exec=\"/opt/meu prog/a\\\\\"b\\\\$c%%d\\\\\\\\e\\\\`f\"\n"
+            "Path=/opt/meu prog\n"
+            "Terminal=true\n");
   writeFile(f_.dir() / "teste.desktop", text);
   EXPECT_EQ(validate(f_.path("teste.desktop")), "");
 
@@ -108,7 +115,9 @@ TEST_F(ShortcutTest, TextsArePutIntoTheFormatSafely) {
   doc.target = "/dados/relatório final.pdf";
   doc.name = "Relatorio";
   const std::string link = desktopEntryText(doc, false);
-  EXPECT_EQ(link, "[Desktop Entry]\nType=Link\nVersion=1.0\nName=Relatorio\nURL=file:///dados/relat%C3%B3rio%20final.pdf\n");
+  EXPECT_EQ(link,
+            "[Desktop "
+            "Entry]\nType=Link\nVersion=1.0\nName=Relatorio\nURL=file:///dados/relat%C3%B3rio%20final.pdf\n");
   writeFile(f_.dir() / "link.desktop", link);
   EXPECT_EQ(validate(f_.path("link.desktop")), "");
 }
@@ -132,14 +141,19 @@ TEST_F(ShortcutDialogTest, TheDialogAsksTheValues) {
   rt::registry().call("CRIAATALHO");
   const std::string launcher = desktop("Atalho para meuprog.desktop");
   ASSERT_TRUE(std::filesystem::exists(launcher));
-  EXPECT_EQ(readFile(launcher), "[Desktop Entry]\n"
-                                "Type=Application\n"
-                                "Version=1.0\n"
-                                "Name=Atalho para meuprog\n"
-                                "Comment=Descrição minha\n"
-                                "Exec=\"" + program_ + "\"\n"
-                                "Path=" + f_.path("bin") + "\n"
-                                "Terminal=true\n");
+  EXPECT_EQ(readFile(launcher),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Version=1.0\n"
+            "Name=Atalho para meuprog\n"
+            "Comment=Descrição minha\n"
+            "Exec=\"" +
+                program_ +
+                "\"\n"
+                "Path=" +
+                f_.path("bin") +
+                "\n"
+                "Terminal=true\n");
   EXPECT_EQ(validate(launcher), "");
   // The labels at column 10, each field one column after its label.
   const auto& screen = f_.screen();
@@ -148,7 +162,9 @@ TEST_F(ShortcutDialogTest, TheDialogAsksTheValues) {
     for (int c = from; c <= to; ++c) s += screen.snapshotCell(row, c).ch;
     return s;
   };
-  EXPECT_EQ(text(13, 10, 21), "Descri\x87" "ao  :");
+  EXPECT_EQ(text(13, 10, 21),
+            "Descri\x87"
+            "ao  :");
   EXPECT_EQ(text(14, 10, 21), "Menu R\xA0pido:");
   EXPECT_EQ(text(14, 23, 23), "N");
   EXPECT_EQ(text(11, 23, 62), rt::padRight("Atalho para meuprog", 40));

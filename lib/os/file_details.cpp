@@ -32,8 +32,8 @@ std::string twoDigits(int n) {
 }
 
 std::string dateTimeText(const os::LocalTime& t) {
-  return twoDigits(t.day) + "/" + twoDigits(t.month) + "/" + std::to_string(t.year) + " " + twoDigits(t.hour) + ":" +
-         twoDigits(t.minute);
+  return twoDigits(t.day) + "/" + twoDigits(t.month) + "/" + std::to_string(t.year) + " " +
+         twoDigits(t.hour) + ":" + twoDigits(t.minute);
 }
 
 std::string typeText(const std::string& name, bool folder) {
@@ -61,7 +61,8 @@ void put(rt::Hash& map, int column, std::string_view title, std::string text) {
 }
 
 // Every present column from first to last, in column order, with its title and text.
-void walkColumns(const rt::Value& map, const std::function<void(const std::string&, const rt::Value&)>& visit) {
+void walkColumns(const rt::Value& map,
+                 const std::function<void(const std::string&, const rt::Value&)>& visit) {
   if (!map.isHash()) return;
   for (int column = kFirstNamedColumn; column <= kLastNamedColumn; ++column) {
     const rt::Value* entry = map.hsh().find(rt::Value(column));
@@ -112,7 +113,8 @@ rt::Value fileDetail(std::string_view pathIn) {
   rt::Hash& m = map.hsh();
   std::string host = os::findCase(path);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  const std::string name = host.substr(host.find_last_of('/') == std::string::npos ? 0 : host.find_last_of('/') + 1);
+  const std::string name =
+      host.substr(host.find_last_of('/') == std::string::npos ? 0 : host.find_last_of('/') + 1);
 
   put(m, 0, "Nome", name);
   put(m, 1, "Tamanho", f.isFolder ? std::string() : sizeText(f.size));
@@ -175,11 +177,14 @@ rt::Value fileVersion(std::string_view path) {
 namespace {
 
 const rt::RoutineRegistration kRoutines{
-  {"FGETFILEDETAIL", [](std::span<rt::Value> a) { return fileDetail(rt::arg(a, 0).textOr("")); }},
-  {"FGETFILEINFO",
-   [](std::span<rt::Value> a) { return fileInfo(rt::arg(a, 0).textOr(""), static_cast<int>(rt::arg(a, 1).intOr(0))); }},
-  {"FGETFILEINFONAME", [](std::span<rt::Value> a) { return fileInfoByName(rt::arg(a, 0).textOr(""), rt::arg(a, 1)); }},
-  {"FGETFILEVERSION", [](std::span<rt::Value> a) { return fileVersion(rt::arg(a, 0).textOr("")); }},
+    {"FGETFILEDETAIL", [](std::span<rt::Value> a) { return fileDetail(rt::arg(a, 0).textOr("")); }},
+    {"FGETFILEINFO",
+     [](std::span<rt::Value> a) {
+       return fileInfo(rt::arg(a, 0).textOr(""), static_cast<int>(rt::arg(a, 1).intOr(0)));
+     }},
+    {"FGETFILEINFONAME",
+     [](std::span<rt::Value> a) { return fileInfoByName(rt::arg(a, 0).textOr(""), rt::arg(a, 1)); }},
+    {"FGETFILEVERSION", [](std::span<rt::Value> a) { return fileVersion(rt::arg(a, 0).textOr("")); }},
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ class FileDetailsTest : public ::testing::Test {
  protected:
   FileDetailsTest() {
     writeFile(dir_ / "Tabela.dbf", std::string(1340, 'x'));
-    struct utimbuf t {moment(2024, 3, 1, 8, 5), moment(2024, 2, 29, 13, 14)};  // accessed, modified
+    struct utimbuf t {
+      moment(2024, 3, 1, 8, 5), moment(2024, 2, 29, 13, 14)
+    };  // accessed, modified
     ::utime((dir_ / "Tabela.dbf").c_str(), &t);
     const std::string failure =
         testsupport::buildPe(dir_ / "prog.exe", testsupport::versionScript("5.6 beta", "1,2,3,4"));
@@ -64,9 +66,12 @@ TEST_F(FileDetailsTest, TheColumnsOfAFile) {
             "3 Data de modifica\x87\xC6o=29/02/2024 13:14\n"
             "5 Data de acesso=01/03/2024 08:05\n"
             "6 Atributos=\n"
-            "10 Propriet\xA0rio=" + owner + "\n"
-            "271 -\n");
-  EXPECT_EQ(rt::registry().call("FGETFILEINFO", {rt::Value(path("Tabela.dbf")), rt::Value(2)}).text(), "Arquivo DBF");
+            "10 Propriet\xA0rio=" +
+                owner +
+                "\n"
+                "271 -\n");
+  EXPECT_EQ(rt::registry().call("FGETFILEINFO", {rt::Value(path("Tabela.dbf")), rt::Value(2)}).text(),
+            "Arquivo DBF");
   EXPECT_TRUE(rt::registry().call("FGETFILEINFO", {rt::Value(path("Tabela.dbf")), rt::Value(7)}).isNil());
   // A missing file: an empty map, and nothing in any column.
   EXPECT_EQ(rt::registry().call("FGETFILEDETAIL", {rt::Value(path("nada.dbf"))}).hsh().size(), 0u);
@@ -91,7 +96,8 @@ TEST_F(FileDetailsTest, InfoByNameMatchesTitleKeysAndGivesBackAnUnknownTitle) {
   };
   EXPECT_EQ(byName("prog.exe", rt::Value("Versão do produto"_cp850.str())).text(), "5.6 beta");
   EXPECT_EQ(byName("prog.exe", rt::Value("VERSAO DO PRODUTO")).text(), "5.6 beta");
-  EXPECT_EQ(byName("prog.exe", rt::list("Tamanho", "Empresa")).text(), "Empresa Exemplo") << "the last column wins";
+  EXPECT_EQ(byName("prog.exe", rt::list("Tamanho", "Empresa")).text(), "Empresa Exemplo")
+      << "the last column wins";
   EXPECT_EQ(byName("Tabela.dbf", rt::Value("Titulo Que Nao Existe")).text(), "Titulo Que Nao Existe");
   // Column 0 is not looked at.
   EXPECT_EQ(byName("Tabela.dbf", rt::Value("Nome")).text(), "Nome");
@@ -107,9 +113,9 @@ TEST(FileDetailTexts, TitleKeysAndSizes) {
     unsigned long long bytes;
     const char* text;
   } cases[] = {
-      {0, "0 bytes"},          {532, "532 bytes"},         {1023, "1023 bytes"},  {1024, "1,00 KB"},
-      {1340, "1,30 KB"},       {23506, "22,9 KB"},         {1023999, "999 KB"},   {1024000, "0,97 MB"},
-      {2400016, "2,28 MB"},    {25000001, "23,8 MB"},      {5ull << 40, "5,00 TB"},
+      {0, "0 bytes"},       {532, "532 bytes"},    {1023, "1023 bytes"},    {1024, "1,00 KB"},
+      {1340, "1,30 KB"},    {23506, "22,9 KB"},    {1023999, "999 KB"},     {1024000, "0,97 MB"},
+      {2400016, "2,28 MB"}, {25000001, "23,8 MB"}, {5ull << 40, "5,00 TB"},
   };
   for (const Case& c : cases) EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
 }

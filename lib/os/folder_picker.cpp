@@ -62,10 +62,12 @@ std::string makeFolderIn(const std::string& folder) {
   request.picture = "@S40";
   rt::Value typed = ui::inputWindow(request);
   std::string name = rt::alltrim(typed.textOr(""));
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return "";
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    return "";
   const std::string path = joinFolder(folder, rt::cp850ToUtf8(name));
   if (!os::createFolder(path).isOk()) {
-    ui::alertBox(rt::Value("Não foi possível criar a pasta;"_cp850.str() + name), std::vector<std::string>{"Ok"});
+    ui::alertBox(rt::Value("Não foi possível criar a pasta;"_cp850.str() + name),
+                 std::vector<std::string>{"Ok"});
     return "";
   }
   return path;
@@ -135,8 +137,9 @@ namespace {
 
 rt::Value browseRoutine(std::span<rt::Value> args) {
   const rt::Value& title = rt::arg(args, 0);
-  return rt::Value(browseForFolder(title.isText() ? std::string_view(title.text()) : std::string_view("Indique uma pasta"),
-                                   rt::arg(args, 1).textOr(""), rt::arg(args, 2).logicalOr(true)));
+  return rt::Value(
+      browseForFolder(title.isText() ? std::string_view(title.text()) : std::string_view("Indique uma pasta"),
+                      rt::arg(args, 1).textOr(""), rt::arg(args, 2).logicalOr(true)));
 }
 
 const rt::RoutineRegistration kRoutines{{"FBROWSEFORFOLDER", browseRoutine}};

@@ -20,11 +20,14 @@ class FolderPickerTest : public ::testing::Test {
  protected:
   void start(const std::string& keys) {
     f_ = std::make_unique<ui::testing::DialogFolderFixture>(keys);
-    for (const char* sub : {"alfa/gama", "beta", ".oculta"}) std::filesystem::create_directories(f_->dir() / sub);
+    for (const char* sub : {"alfa/gama", "beta", ".oculta"})
+      std::filesystem::create_directories(f_->dir() / sub);
     testsupport::writeFile(f_->dir() / "arquivo.txt", "");
   }
   std::string root() const { return std::filesystem::canonical(f_->dir().path()).string(); }
-  std::string pick(std::vector<rt::Value> args) { return rt::registry().call("FBROWSEFORFOLDER", std::move(args)).text(); }
+  std::string pick(std::vector<rt::Value> args) {
+    return rt::registry().call("FBROWSEFORFOLDER", std::move(args)).text();
+  }
 
   std::unique_ptr<ui::testing::DialogFolderFixture> f_;
 };
@@ -47,7 +50,8 @@ TEST_F(FolderPickerTest, DownIntoASubFolderAndUseIt) {
   EXPECT_EQ(inside(8, 12, 67), rt::padRight("..", 56)) << "no new-folder choice when not allowed";
   EXPECT_EQ(inside(9, 12, 67), rt::padRight("gama", 56));
   EXPECT_EQ(inside(10, 12, 67), std::string(56, ' '));
-  EXPECT_EQ(inside(4, 10, 69), "\xDA" + std::string(25, '\xC4') + "Escolha" + std::string(26, '\xC4') + "\xBF");
+  EXPECT_EQ(inside(4, 10, 69),
+            "\xDA" + std::string(25, '\xC4') + "Escolha" + std::string(26, '\xC4') + "\xBF");
 }
 
 TEST_F(FolderPickerTest, EscGivesNothingAndTheScreenIsPutBack) {

@@ -35,7 +35,8 @@ long countOrRaise(const std::string& folder, std::string_view routine) {
 
 std::string stampText(const os::LocalTime& t) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                t.second);
   return buf;
 }
 
@@ -77,9 +78,12 @@ rt::Value folderModified(std::string_view folderIn, bool escapeEnds) {
 namespace {
 
 const rt::RoutineRegistration kRoutines{
-  {"NOVOSARQUIVOS", [](std::span<rt::Value> a) { return rt::Value(newFilesCount(rt::arg(a, 0).textOr(""))); }},
-  {"PASTAMODIFICADA",
-   [](std::span<rt::Value> a) { return folderModified(rt::arg(a, 0).textOr(""), rt::arg(a, 1).logicalOr(false)); }},
+    {"NOVOSARQUIVOS",
+     [](std::span<rt::Value> a) { return rt::Value(newFilesCount(rt::arg(a, 0).textOr(""))); }},
+    {"PASTAMODIFICADA",
+     [](std::span<rt::Value> a) {
+       return folderModified(rt::arg(a, 0).textOr(""), rt::arg(a, 1).logicalOr(false));
+     }},
 };
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(FolderModified, ARenameChangesTheTimeButNotTheCount) {
   LaterChange later([&] { std::filesystem::rename(f.dir() / "a.txt", f.dir() / "b.txt"); });
   rt::Value stamp = rt::registry().call("PASTAMODIFICADA", {rt::Value(f.dir().str())});
   ASSERT_TRUE(stamp.isText());
-  EXPECT_TRUE(std::regex_match(stamp.text(), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << stamp.text();
+  EXPECT_TRUE(std::regex_match(stamp.text(), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
+      << stamp.text();
   EXPECT_TRUE(std::filesystem::exists(f.dir() / "b.txt"));
 }
 

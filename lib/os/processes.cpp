@@ -50,7 +50,8 @@ bool processNameMatches(std::string_view processName, std::string_view wantedIn)
   if (wanted.empty()) return false;
   if (name == wanted) return true;
   constexpr std::string_view kExe = ".EXE";
-  return wanted.size() > kExe.size() && wanted.ends_with(kExe) && name == wanted.substr(0, wanted.size() - kExe.size());
+  return wanted.size() > kExe.size() && wanted.ends_with(kExe) &&
+         name == wanted.substr(0, wanted.size() - kExe.size());
 }
 
 std::optional<std::vector<os::ProcessEntry>> findProcesses(std::string_view name) {
@@ -106,9 +107,9 @@ rt::Value processKill(const rt::Value& nameValue) {
 namespace {
 
 const rt::RoutineRegistration kRoutines{
-  {"PROCESS_WIN32_LISTA", [](std::span<rt::Value> a) { return processList(rt::arg(a, 0).textOr("")); }},
-  {"PROCESS_WIN32_RUN", [](std::span<rt::Value> a) { return processRunning(rt::arg(a, 0).textOr("")); }},
-  {"PROCESS_WIN32_KILL", [](std::span<rt::Value> a) { return processKill(rt::arg(a, 0)); }},
+    {"PROCESS_WIN32_LISTA", [](std::span<rt::Value> a) { return processList(rt::arg(a, 0).textOr("")); }},
+    {"PROCESS_WIN32_RUN", [](std::span<rt::Value> a) { return processRunning(rt::arg(a, 0).textOr("")); }},
+    {"PROCESS_WIN32_KILL", [](std::span<rt::Value> a) { return processKill(rt::arg(a, 0)); }},
 };
 
 }  // namespace

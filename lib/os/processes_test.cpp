@@ -18,7 +18,9 @@ namespace {
 using testsupport::NamedChild;
 using testsupport::programPath;
 
-rt::Value call(const char* routine, rt::Value name) { return rt::registry().call(routine, {std::move(name)}); }
+rt::Value call(const char* routine, rt::Value name) {
+  return rt::registry().call(routine, {std::move(name)});
+}
 
 TEST(ProcessNames, MatchedWithoutRegardToCaseAndWithoutTheWindowsExtension) {
   struct Case {
@@ -26,13 +28,18 @@ TEST(ProcessNames, MatchedWithoutRegardToCaseAndWithoutTheWindowsExtension) {
     const char* wanted;
     bool matches;
   } cases[] = {
-      {"AmpliarTeste", "ampliarteste", true}, {"AmpliarTeste", "AMPLIARTESTE.EXE", true},
-      {"AmpliarTeste", "AmpliarTeste.exe", true}, {"ampliarteste.exe", "AMPLIARTESTE.EXE", true},
-      {"AmpliarTeste", "Ampliar", false},      {"AmpliarTeste", "AmpliarTesteX", false},
-      {"AmpliarTeste", ".EXE", false},         {"AmpliarTeste", "", false},
+      {"AmpliarTeste", "ampliarteste", true},
+      {"AmpliarTeste", "AMPLIARTESTE.EXE", true},
+      {"AmpliarTeste", "AmpliarTeste.exe", true},
+      {"ampliarteste.exe", "AMPLIARTESTE.EXE", true},
+      {"AmpliarTeste", "Ampliar", false},
+      {"AmpliarTeste", "AmpliarTesteX", false},
+      {"AmpliarTeste", ".EXE", false},
+      {"AmpliarTeste", "", false},
       {"AmpliarTeste", "AmpliarTeste.com", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(processNameMatches(c.process, c.wanted), c.matches) << c.process << " / " << c.wanted;
+  for (const Case& c : cases)
+    EXPECT_EQ(processNameMatches(c.process, c.wanted), c.matches) << c.process << " / " << c.wanted;
 }
 
 TEST(Processes, ListRunAndKillARealChild) {
@@ -75,8 +82,9 @@ TEST(Processes, AnotherUsersProcessIsListedButNeverStopped) {
   const std::string sleep = programPath("sleep");
   // The link carries the name; setpriv starts it as the user "nobody".
   std::filesystem::create_symlink(sleep, dir / "DeOutroUsuario");
-  NamedChild child(dir.path(), "setpriv-outro", programPath("setpriv"),
-                   {"--reuid=65534", "--regid=65534", "--clear-groups", (dir / "DeOutroUsuario").string(), "30"}, sleep);
+  NamedChild child(
+      dir.path(), "setpriv-outro", programPath("setpriv"),
+      {"--reuid=65534", "--regid=65534", "--clear-groups", (dir / "DeOutroUsuario").string(), "30"}, sleep);
   EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("deoutrousuario")).logical());
   EXPECT_FALSE(call("PROCESS_WIN32_KILL", rt::Value("deoutrousuario")).logical());
   EXPECT_FALSE(child.waitEnded(300)) << "another user's process was stopped";

@@ -23,11 +23,13 @@ bool sameSizeAndDate(const std::string& a, const std::string& b) {
   auto fa = os::fileTimes(a);
   auto fb = os::fileTimes(b);
   if (!fa || !fb || fa.value().isFolder || fb.value().isFolder) return false;
-  return fa.value().size == fb.value().size && fa.value().modified.epochSeconds == fb.value().modified.epochSeconds;
+  return fa.value().size == fb.value().size &&
+         fa.value().modified.epochSeconds == fb.value().modified.epochSeconds;
 }
 
 bool askReplace(const std::string& name) {
-  const std::string message = "O arquivo " + name + " já existe na pasta de destino.;Deseja substituí-lo?"_cp850.str();
+  const std::string message =
+      "O arquivo " + name + " já existe na pasta de destino.;Deseja substituí-lo?"_cp850.str();
   return ui::alertBox(rt::Value(message), std::vector<std::string>{"Sim", "Não"_cp850.str()}) == 1;
 }
 
@@ -51,7 +53,8 @@ std::vector<std::string> pathList(const rt::Value& paths) {
 
 }  // namespace
 
-bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool yesToAll, bool /*simpleProgress*/) {
+bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool yesToAll,
+                bool /*simpleProgress*/) {
   RT_FRAME("FILE_SYS", "FILECOPY32");
   const std::string source = tables::trueName(sourceIn);
   const std::string name = tables::fileNamePart(source);
@@ -69,7 +72,8 @@ bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool 
   const std::string hostCopy = os::findCase(copy);
 
   const bool onItself = os::exists(hostCopy) && os::sameFile(hostSource, hostCopy);
-  const bool replaceRefused = !onItself && os::exists(hostCopy) && !yesToAll && os::exists(hostSource) && !askReplace(name);
+  const bool replaceRefused =
+      !onItself && os::exists(hostCopy) && !yesToAll && os::exists(hostSource) && !askReplace(name);
   if (!onItself && !replaceRefused)
     runOrRaise(rt::ErrorCode::Create, "FILECOPY32", os::exists(hostSource) ? copy : source,
                [&] { return os::copyFileKeepingTimes(source, copy); });
@@ -92,12 +96,13 @@ bool windowsZip(std::string_view archiveIn, const rt::Value& paths) {
 namespace {
 
 const rt::RoutineRegistration kRoutines{
-  {"FILECOPY32",
-   [](std::span<rt::Value> a) {
-     return rt::Value(fileCopy32(rt::arg(a, 0).textOr(""), rt::arg(a, 1), rt::arg(a, 2).logicalOr(false),
-                                 rt::arg(a, 3).logicalOr(false)));
-   }},
-  {"WINDOWS_ZIP", [](std::span<rt::Value> a) { return rt::Value(windowsZip(rt::arg(a, 0).textOr(""), rt::arg(a, 1))); }},
+    {"FILECOPY32",
+     [](std::span<rt::Value> a) {
+       return rt::Value(fileCopy32(rt::arg(a, 0).textOr(""), rt::arg(a, 1), rt::arg(a, 2).logicalOr(false),
+                                   rt::arg(a, 3).logicalOr(false)));
+     }},
+    {"WINDOWS_ZIP",
+     [](std::span<rt::Value> a) { return rt::Value(windowsZip(rt::arg(a, 0).textOr(""), rt::arg(a, 1))); }},
 };
 
 }  // namespace

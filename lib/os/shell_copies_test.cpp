@@ -22,7 +22,9 @@ class ShellCopiesTest : public ::testing::Test {
  protected:
   explicit ShellCopiesTest(std::string keys = "") : f_(std::move(keys)) {
     writeFile(f_.dir() / "RIPROD.DBF", "dados da tabela");
-    struct utimbuf t {1700000000, 1700000000};
+    struct utimbuf t {
+      1700000000, 1700000000
+    };
     ::utime((f_.dir() / "RIPROD.DBF").c_str(), &t);
     std::filesystem::create_directory(f_.dir() / "destino");
   }
@@ -39,7 +41,8 @@ TEST_F(ShellCopiesTest, IntoAFolderKeepingNameAndDate) {
             std::filesystem::last_write_time(f_.dir() / "RIPROD.DBF"));
   // Named in full, the same name: true as well.
   writeFile(f_.dir() / "RIPROD.DBF", "dados novos da tabela");
-  EXPECT_TRUE(copy({rt::Value(path("RIPROD.DBF")), rt::Value(path("destino/RIPROD.DBF")), rt::Value(true)}).logical());
+  EXPECT_TRUE(copy({rt::Value(path("RIPROD.DBF")), rt::Value(path("destino/RIPROD.DBF")), rt::Value(true)})
+                  .logical());
   EXPECT_EQ(readFile(f_.dir() / "destino" / "RIPROD.DBF"), "dados novos da tabela");
 }
 
@@ -57,7 +60,8 @@ TEST_F(ShellCopiesTest, WithoutADestinationIntoTheCurrentFolder) {
 
 class ShellCopiesAskedTest : public ShellCopiesTest {
  protected:
-  ShellCopiesAskedTest() : ShellCopiesTest(std::string(1, kLook) + "\x1b[C\r") {}  // look, then Right (Não), Enter
+  ShellCopiesAskedTest()
+      : ShellCopiesTest(std::string(1, kLook) + "\x1b[C\r") {}  // look, then Right (Não), Enter
 };
 
 TEST_F(ShellCopiesAskedTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
@@ -95,11 +99,13 @@ std::string zipListing(const std::string& archive) {
 
 TEST_F(ShellCopiesTest, WindowsZipFromATextOfPathsOrAList) {
   writeFile(f_.dir() / "destino" / "NOTA.TXT", "nota");
-  EXPECT_TRUE(rt::registry().call("WINDOWS_ZIP", {rt::Value(path("um.zip")),
-                                                  rt::Value(path("RIPROD.DBF") + "; " + path("destino/NOTA.TXT") + ";")})
+  EXPECT_TRUE(rt::registry()
+                  .call("WINDOWS_ZIP", {rt::Value(path("um.zip")), rt::Value(path("RIPROD.DBF") + "; " +
+                                                                             path("destino/NOTA.TXT") + ";")})
                   .logical());
   EXPECT_EQ(zipListing(path("um.zip")), "RIPROD.DBF dados da tabela\nNOTA.TXT nota\n");
-  EXPECT_TRUE(rt::registry().call("WINDOWS_ZIP", {rt::Value(path("dois.zip")), rt::list(path("destino"))}).logical());
+  EXPECT_TRUE(
+      rt::registry().call("WINDOWS_ZIP", {rt::Value(path("dois.zip")), rt::list(path("destino"))}).logical());
   EXPECT_EQ(zipListing(path("dois.zip")), "destino/ \ndestino/NOTA.TXT nota\n");
 }
 

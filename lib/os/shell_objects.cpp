@@ -55,15 +55,15 @@ std::string shortPathName(std::string_view path) {
 namespace {
 
 const rt::RoutineRegistration kRoutines{
-  {"CRIAOBJETO", [](std::span<rt::Value> a) { return createObject(rt::arg(a, 0).textOr("")); }},
-  {"SHELL",
-   [](std::span<rt::Value> a) {
-     shellOpen(rt::arg(a, 0).textOr(""));
-     return rt::Value();
-   }},
-  {"FGETDRIVENAME", [](std::span<rt::Value> a) { return rt::Value(driveName(rt::arg(a, 0).textOr(""))); }},
-  {"WINTEMPFILE", [](std::span<rt::Value>) { return rt::Value(windowsTempFile()); }},
-  {"NOMECURTO", [](std::span<rt::Value> a) { return rt::Value(shortPathName(rt::arg(a, 0).textOr(""))); }},
+    {"CRIAOBJETO", [](std::span<rt::Value> a) { return createObject(rt::arg(a, 0).textOr("")); }},
+    {"SHELL",
+     [](std::span<rt::Value> a) {
+       shellOpen(rt::arg(a, 0).textOr(""));
+       return rt::Value();
+     }},
+    {"FGETDRIVENAME", [](std::span<rt::Value> a) { return rt::Value(driveName(rt::arg(a, 0).textOr(""))); }},
+    {"WINTEMPFILE", [](std::span<rt::Value>) { return rt::Value(windowsTempFile()); }},
+    {"NOMECURTO", [](std::span<rt::Value> a) { return rt::Value(shortPathName(rt::arg(a, 0).textOr(""))); }},
 };
 
 }  // namespace

@@ -18,8 +18,9 @@ using testing::LaunchFixture;
 TEST(CreateObject, AClassWeDoNotProvideIsAnAlertAndNothing) {
   LaunchFixture f(std::string(1, kLook) + "\r");
   EXPECT_TRUE(rt::registry().call("CRIAOBJETO", {rt::Value("Shell.Application")}).isNil());
-  EXPECT_EQ(f.screen().dialogRows(),
-            (std::vector<std::string>{"N\xC6o foi poss\xA1vel utilizar o componente Shell.Application", "", "Ok"}));
+  EXPECT_EQ(
+      f.screen().dialogRows(),
+      (std::vector<std::string>{"N\xC6o foi poss\xA1vel utilizar o componente Shell.Application", "", "Ok"}));
 }
 
 TEST(Shell, OpensThePathThroughTheDesktopOpenerAsOneArgument) {
@@ -42,7 +43,8 @@ TEST(DriveName, DrivesSharesAndMountPoints) {
       {"relativo/x", ""},
       {"/nao/existe", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(rt::registry().call("FGETDRIVENAME", {rt::Value(c.path)}).text(), c.drive) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(rt::registry().call("FGETDRIVENAME", {rt::Value(c.path)}).text(), c.drive) << c.path;
   testsupport::ScopedChdir here("/proc/self");
   EXPECT_EQ(driveName(""), "/proc") << "the current folder's";
 }

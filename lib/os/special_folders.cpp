@@ -62,11 +62,13 @@ namespace {
 
 rt::Value specialFolderRoutine(std::span<rt::Value> args) {
   const rt::Value& name = rt::arg(args, 0);
-  return rt::Value(specialFolder(name.isText() ? std::string_view(name.text()) : std::string_view("Desktop")));
+  return rt::Value(
+      specialFolder(name.isText() ? std::string_view(name.text()) : std::string_view("Desktop")));
 }
 
-const rt::RoutineRegistration kRoutines{{"GETSPECIALFOLDER", specialFolderRoutine},
-                                        {"DIRDESKTOP", [](std::span<rt::Value>) { return rt::Value(desktopFolder()); }}};
+const rt::RoutineRegistration kRoutines{
+    {"GETSPECIALFOLDER", specialFolderRoutine},
+    {"DIRDESKTOP", [](std::span<rt::Value>) { return rt::Value(desktopFolder()); }}};
 
 }  // namespace
 

@@ -17,7 +17,8 @@ using testsupport::ScopedEnv;
 class SpecialFoldersTest : public ::testing::Test {
  protected:
   SpecialFoldersTest() {
-    for (auto* v : {&home_, &config_, &data_, &local_, &programs_, &programsCased_, &download_}) v->set(nullptr);
+    for (auto* v : {&home_, &config_, &data_, &local_, &programs_, &programsCased_, &download_})
+      v->set(nullptr);
     home_.set(dir_.str().c_str());
     std::filesystem::create_directories(dir_ / ".config");
   }
@@ -30,9 +31,10 @@ class SpecialFoldersTest : public ::testing::Test {
 };
 
 TEST_F(SpecialFoldersTest, WindowsNamesOnTheDesktopsFolders) {
-  dirs("XDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n"
-       "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"
-       "XDG_TEMPLATES_DIR=\"$HOME/Modelos\"\n");
+  dirs(
+      "XDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n"
+      "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"
+      "XDG_TEMPLATES_DIR=\"$HOME/Modelos\"\n");
   struct Case {
     const char* name;
     std::string folder;

@@ -54,14 +54,17 @@ namespace {
 rt::Value numberOf(long n) { return rt::Value(n); }
 
 const rt::RoutineRegistration kRoutines{
-  {"WINVER", [](std::span<rt::Value> a) { return rt::Value(windowsVersion(rt::arg(a, 0).logicalOr(false))); }},
-  {"NUMFILES", [](std::span<rt::Value>) { return numberOf(openFilesSetting()); }},
-  {"INFOREDE",
-   [](std::span<rt::Value> a) {
-     return rt::Value(networkInfo(rt::arg(a, 0).logicalOr(true), rt::arg(a, 1).logicalOr(true), rt::arg(a, 2).logicalOr(false)));
-   }},
-  {"ENVPARAM", [](std::span<rt::Value> a) { return rt::Value(environmentValue(rt::arg(a, 0).textOr(""))); }},
-  {"REMOTO", [](std::span<rt::Value>) { return rt::Value(remotePageName()); }},
+    {"WINVER",
+     [](std::span<rt::Value> a) { return rt::Value(windowsVersion(rt::arg(a, 0).logicalOr(false))); }},
+    {"NUMFILES", [](std::span<rt::Value>) { return numberOf(openFilesSetting()); }},
+    {"INFOREDE",
+     [](std::span<rt::Value> a) {
+       return rt::Value(networkInfo(rt::arg(a, 0).logicalOr(true), rt::arg(a, 1).logicalOr(true),
+                                    rt::arg(a, 2).logicalOr(false)));
+     }},
+    {"ENVPARAM",
+     [](std::span<rt::Value> a) { return rt::Value(environmentValue(rt::arg(a, 0).textOr(""))); }},
+    {"REMOTO", [](std::span<rt::Value>) { return rt::Value(remotePageName()); }},
 };
 
 }  // namespace

@@ -76,7 +76,8 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) 
     (void)remove(temp);
     return s;
   };
-  if (rt::Status s = target.value().copyFrom(source.value(), static_cast<std::uint64_t>(st.st_size)); !s.isOk())
+  if (rt::Status s = target.value().copyFrom(source.value(), static_cast<std::uint64_t>(st.st_size));
+      !s.isOk())
     return fail(s);
   if (rt::Status s = target.value().sync(); !s.isOk()) return fail(s);
   target.value().close();

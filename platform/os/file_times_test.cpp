@@ -24,7 +24,9 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 void setTimes(const std::filesystem::path& p, std::time_t when) {
-  struct utimbuf t {when, when};
+  struct utimbuf t {
+    when, when
+  };
   ASSERT_EQ(::utime(p.c_str(), &t), 0);
 }
 
@@ -108,8 +110,9 @@ TEST(WriteZip, FilesAndFoldersAsTheShellStoresThemReadByIndependentTools) {
   writeFile(dir / "ação.txt", "acentuado");
   setTimes(dir / "nota.txt", leapDay());
   const std::string archive = (dir / "saida.zip").string();
-  ASSERT_TRUE(writeZip(archive, {(dir / "nota.txt").string(), (dir / "pasta").string(), (dir / "ação.txt").string()})
-                  .isOk());
+  ASSERT_TRUE(
+      writeZip(archive, {(dir / "nota.txt").string(), (dir / "pasta").string(), (dir / "ação.txt").string()})
+          .isOk());
 
   std::string listing;
   ASSERT_EQ(runTool({"/usr/bin/python3", "-c",
@@ -139,7 +142,8 @@ TEST(WriteZip, AMissingPathLeavesWhatWasThere) {
   TempDir dir;
   writeFile(dir / "saida.zip", "anterior");
   writeFile(dir / "a.txt", "a");
-  auto failed = writeZip((dir / "saida.zip").string(), {(dir / "a.txt").string(), (dir / "nada.txt").string()});
+  auto failed =
+      writeZip((dir / "saida.zip").string(), {(dir / "a.txt").string(), (dir / "nada.txt").string()});
   EXPECT_EQ(failed.osCode(), 2);
   EXPECT_EQ(readFile(dir / "saida.zip"), "anterior");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);

@@ -53,7 +53,8 @@ struct Section {
 };
 
 // The file offset of an RVA inside one section's raw data, with room for `length` bytes.
-std::optional<std::uint64_t> fileOffset(const std::vector<Section>& sections, std::uint32_t rva, std::uint32_t length) {
+std::optional<std::uint64_t> fileOffset(const std::vector<Section>& sections, std::uint32_t rva,
+                                        std::uint32_t length) {
   for (const Section& s : sections) {
     std::uint64_t span = std::max(s.virtualSize, s.rawSize);
     if (rva < s.rva || rva - s.rva >= span) continue;
@@ -95,7 +96,8 @@ std::string utf16ToUtf8(const std::vector<std::uint16_t>& units) {
   std::string out;
   for (std::size_t i = 0; i < units.size(); ++i) {
     std::uint32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;  // a lone half of a pair
@@ -134,8 +136,8 @@ std::uint16_t at16(const std::vector<unsigned char>& d, std::size_t i) {
 }
 
 // Reads the UTF-16 text at [begin, end) up to its terminating 0; nothing without one.
-std::optional<std::pair<std::string, std::size_t>> textAt(const std::vector<unsigned char>& d, std::size_t begin,
-                                                          std::size_t end) {
+std::optional<std::pair<std::string, std::size_t>> textAt(const std::vector<unsigned char>& d,
+                                                          std::size_t begin, std::size_t end) {
   std::vector<std::uint16_t> units;
   for (std::size_t i = begin; i + 1 < end; i += 2) {
     std::uint16_t u = at16(d, i);
@@ -274,7 +276,8 @@ std::optional<VersionResource> readVersionResource(const ByteReader& read, std::
   if (!typeEntry || !(*typeEntry & kSubdirectoryBit)) return std::nullopt;
   auto nameEntry = directoryEntry(src, *resBase, resLimit, *typeEntry & ~kSubdirectoryBit, std::nullopt);
   if (!nameEntry || !(*nameEntry & kSubdirectoryBit)) return std::nullopt;
-  auto langEntry = directoryEntry(src, *resBase, resLimit, *nameEntry & ~kSubdirectoryBit, std::nullopt, 0x0416);
+  auto langEntry =
+      directoryEntry(src, *resBase, resLimit, *nameEntry & ~kSubdirectoryBit, std::nullopt, 0x0416);
   if (!langEntry || (*langEntry & kSubdirectoryBit) || *langEntry > resLimit || resLimit - *langEntry < 8)
     return std::nullopt;
   auto dataRva = src.u32(*resBase + *langEntry);

@@ -43,7 +43,7 @@ struct VersionResource {
   // The strings of the chosen string table (Brazilian Portuguese 0416 first, else the first
   // table), in file order, as UTF-8: {"ProductVersion", "5.6 beta"}, {"CompanyName", ...}.
   std::vector<std::pair<std::string, std::string>> strings;
-  std::string language;             // the chosen table's key ("041604B0"); "" when none
+  std::string language;  // the chosen table's key ("041604B0"); "" when none
 
   // The text a listing shows as the product version: the "ProductVersion" string when not
   // blank, else the fixed product version.

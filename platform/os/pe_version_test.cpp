@@ -101,13 +101,15 @@ TEST_F(PeVersionTest, PatchedHeadersGiveNothing) {
   } cases[] = {
       {"e_lfanew past the end", patch32(0x3C, 0xFFFFFFF0u)},
       {"PE signature", patch32(lfanew, 0x00004551u)},
-      {"section count huge", [&] {
+      {"section count huge",
+       [&] {
          std::string b = whole;
          b[lfanew + 6] = '\xFF';
          b[lfanew + 7] = '\xFF';
          return b;
        }()},
-      {"optional header magic", [&] {
+      {"optional header magic",
+       [&] {
          std::string b = whole;
          b[lfanew + 24] = 0x0C;
          return b;

@@ -1,8 +1,6 @@
 // /proc reading and the stop of a process (pidfd where the kernel has it, else kill()).
 #include "platform/os/process_list.h"
 
-#include "platform/os/os_error.h"
-
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +17,8 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include "platform/os/os_error.h"
 
 namespace os {
 
@@ -127,8 +127,11 @@ bool waitEnded(int pidfd, const ProcessEntry& p, int ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (pidfd >= 0) {
-      struct pollfd pfd {pidfd, POLLIN, 0};
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      struct pollfd pfd {
+        pidfd, POLLIN, 0
+      };
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       int rc = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(0, left.count())));
       if (rc > 0) return true;
       if (rc < 0 && errno == EINTR) continue;
@@ -153,7 +156,8 @@ rt::Result<std::vector<ProcessEntry>> listProcesses() {
     if (auto e = readProcess(pid)) list.push_back(std::move(*e));
   }
   ::closedir(dir);
-  std::sort(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+  std::sort(list.begin(), list.end(),
+            [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
   return list;
 }
 

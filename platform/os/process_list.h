@@ -36,11 +36,11 @@ long currentUserId();
 
 // How a stop ended.
 enum class StopOutcome {
-  Ended,          // it ended after the request to end (SIGTERM)
-  Killed,         // it did not end within the grace period and was ended (SIGKILL)
-  Gone,           // it was no longer there (or its pid now names another process)
-  Refused,        // the system refused the signal (another user's process)
-  StillRunning,   // not even SIGKILL ended it within the grace period (stuck in the kernel)
+  Ended,         // it ended after the request to end (SIGTERM)
+  Killed,        // it did not end within the grace period and was ended (SIGKILL)
+  Gone,          // it was no longer there (or its pid now names another process)
+  Refused,       // the system refused the signal (another user's process)
+  StillRunning,  // not even SIGKILL ended it within the grace period (stuck in the kernel)
 };
 
 // Asks the process to end (SIGTERM), waits up to `graceMs` for it to end, then ends it

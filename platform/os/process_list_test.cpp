@@ -47,8 +47,8 @@ TEST(ProcessList, AProgramStartedThroughALinkCarriesTheLinksName) {
 
   // A program whose first argument says more than its name ("sleep: ocupado") is listed by
   // its name.
-  NamedChild rewritten(dir.path(), "Reescrito", programPath("bash"), {"-c", "exec -a 'sleep: ocupado' sleep 30"},
-                       programPath("sleep"));
+  NamedChild rewritten(dir.path(), "Reescrito", programPath("bash"),
+                       {"-c", "exec -a 'sleep: ocupado' sleep 30"}, programPath("sleep"));
   auto c = entryOf(rewritten.pid());
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "sleep");

@@ -60,7 +60,8 @@ std::string homeFolder() {
   struct passwd pw;
   struct passwd* found = nullptr;
   char scratch[4096];
-  if (::getpwuid_r(::geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found != nullptr && found->pw_dir)
+  if (::getpwuid_r(::geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found != nullptr &&
+      found->pw_dir)
     return std::string(found->pw_dir);
   return {};
 }
@@ -87,7 +88,8 @@ std::optional<std::string> userFolder(std::string_view xdgKey) {
     if (line.compare(start, variable.size(), variable) != 0) continue;
     std::size_t eq = line.find_first_not_of(" \t", start + variable.size());
     if (eq == std::string::npos || line[eq] != '=') continue;
-    if (auto value = parseFolderValue(std::string_view(line).substr(eq + 1))) found = value;  // the last line wins
+    if (auto value = parseFolderValue(std::string_view(line).substr(eq + 1)))
+      found = value;  // the last line wins
   }
   if (found) return found;
   if (auto v = absoluteVariable(variable.c_str())) return v;

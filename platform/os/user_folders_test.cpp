@@ -17,8 +17,12 @@ using testsupport::TempDir;
 
 class UserFoldersTest : public ::testing::Test {
  protected:
-  UserFoldersTest() : home_("HOME"), config_("XDG_CONFIG_HOME"), data_("XDG_DATA_HOME"), desktopVar_("XDG_DESKTOP_DIR"),
-                      downloadVar_("XDG_DOWNLOAD_DIR") {
+  UserFoldersTest()
+      : home_("HOME"),
+        config_("XDG_CONFIG_HOME"),
+        data_("XDG_DATA_HOME"),
+        desktopVar_("XDG_DESKTOP_DIR"),
+        downloadVar_("XDG_DOWNLOAD_DIR") {
     home_.set(dir_.str().c_str());
     config_.set(nullptr);
     data_.set(nullptr);
@@ -26,7 +30,9 @@ class UserFoldersTest : public ::testing::Test {
     downloadVar_.set(nullptr);
     std::filesystem::create_directories(dir_ / ".config");
   }
-  void dirsFile(const std::string& text) { testsupport::writeFile(dir_ / ".config" / "user-dirs.dirs", text); }
+  void dirsFile(const std::string& text) {
+    testsupport::writeFile(dir_ / ".config" / "user-dirs.dirs", text);
+  }
 
   TempDir dir_;
   ScopedEnv home_, config_, data_, desktopVar_, downloadVar_;
@@ -34,16 +40,17 @@ class UserFoldersTest : public ::testing::Test {
 
 TEST_F(UserFoldersTest, LinesAsDesktopsWriteThem) {
   const std::string home = dir_.str();
-  dirsFile("# written by xdg-user-dirs-update\n"
-           "XDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n"
-           "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n"
-           "XDG_MUSIC_DIR=\"$HOME/Mus\\\"ica\"\n"
-           "XDG_PICTURES_DIR=$HOME/semaspas\n"
-           "  XDG_VIDEOS_DIR = \"$HOME/Videos\"\n"
-           "#XDG_TEMPLATES_DIR=\"$HOME/comentado\"\n"
-           "XDG_PUBLICSHARE_DIR=\"relativo\"\n"
-           "XDG_DOWNLOAD_DIR=\"$HOME/Primeiro\"\n"
-           "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  dirsFile(
+      "# written by xdg-user-dirs-update\n"
+      "XDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n"
+      "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n"
+      "XDG_MUSIC_DIR=\"$HOME/Mus\\\"ica\"\n"
+      "XDG_PICTURES_DIR=$HOME/semaspas\n"
+      "  XDG_VIDEOS_DIR = \"$HOME/Videos\"\n"
+      "#XDG_TEMPLATES_DIR=\"$HOME/comentado\"\n"
+      "XDG_PUBLICSHARE_DIR=\"relativo\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/Primeiro\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
   struct Case {
     const char* key;
     std::optional<std::string> folder;
@@ -54,7 +61,7 @@ TEST_F(UserFoldersTest, LinesAsDesktopsWriteThem) {
       {"PICTURES", std::nullopt},  // not quoted: not a value the format allows
       {"VIDEOS", home + "/Videos"},
       {"TEMPLATES", std::nullopt},
-      {"PUBLICSHARE", std::nullopt},  // neither $HOME/ nor absolute
+      {"PUBLICSHARE", std::nullopt},      // neither $HOME/ nor absolute
       {"DOWNLOAD", home + "/Downloads"},  // the last line wins
   };
   for (const Case& c : cases) EXPECT_EQ(userFolder(c.key), c.folder) << c.key;

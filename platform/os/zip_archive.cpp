@@ -63,10 +63,10 @@ class Writer {
  private:
   rt::Status open(const std::string& name, const struct stat& st, bool store) {
     zip_fileinfo zi = infoFor(st);
-    int rc = zipOpenNewFileInZip4_64(zf_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
-                                     store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                     DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix,
-                                     plainAscii(name) ? 0 : kUtf8NameFlag, st.st_size >= 0xFFFFFFFFLL ? 1 : 0);
+    int rc = zipOpenNewFileInZip4_64(
+        zf_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, store ? 0 : Z_DEFLATED,
+        store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+        kMadeByUnix, plainAscii(name) ? 0 : kUtf8NameFlag, st.st_size >= 0xFFFFFFFFLL ? 1 : 0);
     return rc == ZIP_OK ? rt::Status() : zipFailure("cannot add " + name);
   }
 

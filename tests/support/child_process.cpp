@@ -1,9 +1,9 @@
 #include "tests/support/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +27,9 @@ std::vector<char*> cArgs(std::vector<std::string>& args) {
 
 }  // namespace
 
-NamedChild::NamedChild(const std::filesystem::path& folder, const std::string& name, const std::string& program,
-                       const std::vector<std::string>& args, const std::string& runs)
+NamedChild::NamedChild(const std::filesystem::path& folder, const std::string& name,
+                       const std::string& program, const std::vector<std::string>& args,
+                       const std::string& runs)
     : program_(runs.empty() ? program : runs) {
   const std::filesystem::path link = folder / name;
   std::filesystem::remove(link);

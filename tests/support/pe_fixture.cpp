@@ -9,16 +9,22 @@ std::string versionScript(const std::string& productVersion, const std::string& 
                           const std::string& language) {
   return "#pragma code_page(65001)\n"
          "1 VERSIONINFO\n"
-         "FILEVERSION " + fileVersion + "\n"
+         "FILEVERSION " +
+         fileVersion +
+         "\n"
          "PRODUCTVERSION 5,6,7,8\n"
          "BEGIN\n"
          "  BLOCK \"StringFileInfo\"\n"
          "  BEGIN\n"
-         "    BLOCK \"" + language + "\"\n"
+         "    BLOCK \"" +
+         language +
+         "\"\n"
          "    BEGIN\n"
          "      VALUE \"CompanyName\", \"Empresa Exemplo\"\n"
          "      VALUE \"ProductName\", \"Sistema Exemplo\"\n"
-         "      VALUE \"ProductVersion\", \"" + productVersion + "\"\n"
+         "      VALUE \"ProductVersion\", \"" +
+         productVersion +
+         "\"\n"
          "    END\n"
          "  END\n"
          "  BLOCK \"VarFileInfo\"\n"
@@ -33,11 +39,13 @@ std::string buildPe(const std::filesystem::path& out, const std::string& script)
   const std::filesystem::path obj = out.string() + ".o";
   writeFile(rc, script);
   std::string messages;
-  if (runTool({"x86_64-w64-mingw32-windres", "--preprocessor=cpp", rc.string(), "-O", "coff", "-o", obj.string()},
-              &messages) != 0)
+  if (runTool(
+          {"x86_64-w64-mingw32-windres", "--preprocessor=cpp", rc.string(), "-O", "coff", "-o", obj.string()},
+          &messages) != 0)
     return "windres: " + messages;
-  if (runTool({"x86_64-w64-mingw32-ld", "--subsystem", "console", "-e", "0", "-o", out.string(), obj.string()},
-              &messages) != 0)
+  if (runTool(
+          {"x86_64-w64-mingw32-ld", "--subsystem", "console", "-e", "0", "-o", out.string(), obj.string()},
+          &messages) != 0)
     return "ld: " + messages;
   return "";
 }
