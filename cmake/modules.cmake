@@ -4,6 +4,7 @@
 set(AMPLIAR_WARNINGS -Wall -Wextra)
 
 function(ampliar_module name dir)
+  set(AMPLIAR_MODULE_DIR_${name} ${dir} CACHE INTERNAL "")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
@@ -26,6 +27,7 @@ function(ampliar_module name dir)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/module.cmake)
     include(${CMAKE_SOURCE_DIR}/${dir}/module.cmake)
   endif()
+  ampliar_check_includes(${name} ${dir} "${sources}" ${ARGN})
   if(tests)
     # The test executables are made once every module exists (ampliar_add_module_tests).
     set_property(GLOBAL APPEND PROPERTY AMPLIAR_TESTED_MODULES ${name})
@@ -71,4 +73,57 @@ function(ampliar_add_module_tests)
       PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR}"
       DISCOVERY_TIMEOUT 60)
   endforeach()
+endfunction()
+
+# A library folder: lib/<folder> as module lib_<folder>, on the whole platform and on the
+# library folders named (each must already be declared). Every program links the whole library.
+macro(ampliar_lib_module folder)
+  set(_deps)
+  foreach(d ${ARGN})
+    list(APPEND _deps lib_${d})
+  endforeach()
+  ampliar_module(lib_${folder} lib/${folder} ${_deps} ${AMPLIAR_PLATFORM_MODULES})
+  list(APPEND AMPLIAR_LIB_MODULES lib_${folder})
+endmacro()
+
+# The folders a module's sources may include from: its own, and those of the modules it
+# depends on, directly or through them.
+function(ampliar_allowed_dirs out name)
+  set(dirs ${AMPLIAR_MODULE_DIR_${name}})
+  get_property(deps GLOBAL PROPERTY AMPLIAR_LINKED_${name})
+  foreach(d ${deps})
+    ampliar_allowed_dirs(sub ${d})
+    list(APPEND dirs ${sub})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
+# Checks, at every build of the module, that its non-test sources include project headers only
+# from the allowed folders: a wrong include fails the build instead of going unnoticed.
+function(ampliar_check_includes name dir sources)
+  set(modules)
+  foreach(d ${ARGN})
+    if(TARGET ${d} AND DEFINED AMPLIAR_MODULE_DIR_${d})
+      list(APPEND modules ${d})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY AMPLIAR_LINKED_${name} ${modules})
+  ampliar_allowed_dirs(allowed ${name})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  list(FILTER headers EXCLUDE REGEX "(_test_support|_for_tests)\\.h$")
+  set(checked ${sources} ${headers})
+  if(NOT checked)
+    return()
+  endif()
+  set(stamp ${CMAKE_BINARY_DIR}/include_checks/${name}.ok)
+  string(REPLACE ";" "," allowed_list "${allowed}")
+  string(REPLACE ";" "," file_list "${checked}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${name} -DALLOWED=${allowed_list} -DFILES=${file_list}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${name}" VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_includes)
 endfunction()

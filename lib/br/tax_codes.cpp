@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/text/value_text.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
@@ -45,14 +45,14 @@ ts::WorkArea* aliasedArea(std::string_view alias) {
 
 std::string fieldText(ts::WorkArea& area, std::string_view field) {
   rt::Value v = area.fieldGet(field);
-  return v.isText() ? v.text() : tables::valueToText(v);
+  return v.isText() ? v.text() : text::valueToText(v);
 }
 
 // REGISTRO through the mask C_PICTREG when the program set one.
 std::string registrationShown(ts::WorkArea& area) {
   rt::Value registration = area.fieldGet("REGISTRO");
   if (auto picture = textVariable("C_PICTREG")) return rt::transform(registration, *picture);
-  return registration.isText() ? registration.text() : tables::valueToText(registration);
+  return registration.isText() ? registration.text() : text::valueToText(registration);
 }
 
 std::string routinesHeading() {
@@ -79,7 +79,7 @@ std::string legalActs(const rt::Value& acts) {
     const std::string kind = n < std::size(kLegalActKinds) ? kLegalActKinds[n] : std::to_string(n + 1);
     out += std::string(kCrLf) + "Ato Legal " + kind + " = ";
     for (const rt::Value& element : row.arr())
-      out += (element.isText() ? element.text() : tables::valueToText(element)) + " ";
+      out += (element.isText() ? element.text() : text::valueToText(element)) + " ";
   }
   return out;
 }
@@ -105,7 +105,7 @@ bool writeNcm(std::string_view newCode) {
     }
     // Level 0 is GRV_NCM itself, 1 the routine that called it.
     text += routinesHeading() + routineLines(rt::callStack(), 2);
-    tables::writeLog(std::string(kNcmLog), rt::Value(text));
+    files::writeLog(std::string(kNcmLog), rt::Value(text));
     if (editedItem && rt::registry().has("RI_LOG")) {
       rt::registry().call("RI_LOG", {rt::Value(registration), rt::Value("Item:" + *editedItem + " NCM de:" +
                                                                          ncmDisplay(oldCode) + " para: " +
@@ -146,8 +146,8 @@ bool writeRate(rt::Number newRate, std::string_view fieldName) {
     std::string text = "Alterado Aliquota de (" + std::string(fieldName) + ")" + std::string(kCrLf) +
                        "Registro: " + rt::alltrim(registrationShown(*addition)) + std::string(kCrLf) +
                        "Adicao: " + fieldText(*addition, "ADICAO") + " NCM: " + fieldText(*addition, "NCM") +
-                       std::string(kCrLf) + "DE: " + tables::numberToTrimmedText(oldRate) +
-                       " PARA: " + tables::numberToTrimmedText(newRate);
+                       std::string(kCrLf) + "DE: " + text::numberToTrimmedText(oldRate) +
+                       " PARA: " + text::numberToTrimmedText(newRate);
     if (auto v = textVariable("GREGTRIB")) text += std::string(kCrLf) + "Regime de Trib.=" + *v;
     if (auto v = textVariable("CDISPLEG")) text += std::string(kCrLf) + "Disp.Legal=" + *v;
     if (auto v = textVariable("GBENEFIPI")) text += std::string(kCrLf) + "Beneficio IPI=" + *v;
@@ -157,7 +157,7 @@ bool writeRate(rt::Number newRate, std::string_view fieldName) {
       if (auto a = textVariable("CADICAO")) text += "   cADICAO=" + *a;
     }
     text += routinesHeading() + routines;
-    tables::writeLog(std::string(kRateLog), rt::Value(text));
+    files::writeLog(std::string(kRateLog), rt::Value(text));
     if (auto show = rt::variables().getIf("ALERTALIQ", 'L'); show && show->logical())
       scr::screen().alert(rt::replaceAll(text, kCrLf, ";"));
   }

@@ -10,9 +10,9 @@
 #include "lib/errors/error_log.h"
 #include "lib/errors/error_object.h"
 #include "platform/runtime/registry.h"
-#include "lib/tables/folders.h"
-#include "lib/tables/path_names.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/folders.h"
+#include "lib/files/path_names.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_attributes.h"
 #include "platform/os/files.h"
@@ -125,9 +125,9 @@ std::string folderOf(const std::string& path) {
 
 // "Criar Pasta": the folder of the operation's file, with every missing level, asking on failure.
 void createFolderOf(const std::string& operation) {
-  std::string folder = folderOf(tables::trueName(operation));
+  std::string folder = folderOf(files::trueName(operation));
   if (folder.empty()) return;
-  tables::createFolder(folder, true);
+  files::createFolder(folder, true);
 }
 
 // "Conectar agora": reconnects the printer port when the program links CAPIMP.
@@ -224,7 +224,7 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
 
   if (!e.fileName.empty()) {
     e.fileName = os::upperFileName(e.fileName);
-    if (!contains(e.fileName, ts::kMemPrefix)) e.fileName = tables::trueName(e.fileName);
+    if (!contains(e.fileName, ts::kMemPrefix)) e.fileName = files::trueName(e.fileName);
   }
 
   std::optional<std::string> message;
@@ -263,7 +263,7 @@ rt::HandlerAnswer handleError(rt::ErrorRecord& e) {
   } else if (e.genCode == 7 && e.subsystem == "BASE" && e.subCode == 1449) {
     std::string args;
     for (std::size_t i = 0; i < e.args.size(); ++i)
-      args += (i > 0 ? ";" : "") + tables::valueToText(e.args[i]);
+      args += (i > 0 ? ";" : "") + text::valueToText(e.args[i]);
     message = "Erro de sintaxe BASE/1449;" + args;
   } else if (e.genCode == 32 || (e.osCode == rt::oscode::kHandleEof && indexFile)) {
     std::string m = "Erro " + e.subsystem + "/" + num(e.subCode) + " na abertura do arquivo;" + e.fileName +
@@ -372,10 +372,10 @@ rt::Value alertErrorRoutine(std::span<rt::Value> args) {
   std::vector<std::string> buttons;
   const rt::Value& list = rt::arg(args, 1);
   if (list.isArray())
-    for (const rt::Value& b : list.arr()) buttons.push_back(tables::valueToText(b));
+    for (const rt::Value& b : list.arr()) buttons.push_back(text::valueToText(b));
   else if (list.isText())
     buttons.push_back(list.text());
-  return rt::Value(alertError(tables::valueToText(rt::arg(args, 0)), buttons));
+  return rt::Value(alertError(text::valueToText(rt::arg(args, 0)), buttons));
 }
 
 rt::Value quitRoutine(std::span<rt::Value> args) {

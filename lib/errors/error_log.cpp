@@ -9,8 +9,8 @@
 #include "lib/errors/error_handler.h"
 #include "lib/errors/error_object.h"
 #include "platform/runtime/registry.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/text/value_text.h"
 #include "platform/os/host_system.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
@@ -123,7 +123,7 @@ std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
   std::string out;
   line(out, os::executablePath());
   if (rt::variables().exists("CFILESISTEMA"))
-    line(out, tables::valueToText(rt::variables().get("CFILESISTEMA")));
+    line(out, text::valueToText(rt::variables().get("CFILESISTEMA")));
   line(out, "Sistema Operacional: " + os::systemNameVersion());
   // "Modo: WTS" belongs to Windows terminal-server sessions, which a POSIX host never runs.
   line(out, kBuildVersion);
@@ -134,9 +134,9 @@ std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
   if (!e.operation.empty()) line(out, "Operation  : " + e.operation);
   if (!e.fileName.empty()) line(out, "FileName   : " + e.fileName);
   if (e.osCode != 0) line(out, "OsCode     : " + num(e.osCode));
-  if (!e.args.empty()) line(out, "Args       : " + tables::valueToText(rt::Value::array(e.args)));
+  if (!e.args.empty()) line(out, "Args       : " + text::valueToText(rt::Value::array(e.args)));
   if (e.canSubstitute) line(out, "CanSubstit : Verdadeiro");
-  if (!e.cargo.empty()) line(out, "Cargo      : " + tables::valueToText(e.cargo));
+  if (!e.cargo.empty()) line(out, "Cargo      : " + text::valueToText(e.cargo));
   line(out, "GenCode    : " + num(e.genCode) + "-" + rt::genericDescription(e.genCode));
   if (e.severity != 0) line(out, "Severity   : " + num(e.severity));
   if (e.tries != 0) line(out, "Tries      : " + num(e.tries));
@@ -145,8 +145,8 @@ std::string errorLogText(const rt::ErrorRecord& e, std::size_t skipFrames) {
   settingsLines(out);
   if (rt::upper(e.operation).find("TOLEAUTO") != std::string::npos) {
     std::string text =
-        tables::valueToText(rt::registry().callIfRegistered("OLEERRORTEXT", {}).value_or(rt::Value("")));
-    std::string code = tables::valueToText(rt::registry().callIfRegistered("OLEERROR", {}).value_or(rt::Value(0)));
+        text::valueToText(rt::registry().callIfRegistered("OLEERRORTEXT", {}).value_or(rt::Value("")));
+    std::string code = text::valueToText(rt::registry().callIfRegistered("OLEERROR", {}).value_or(rt::Value(0)));
     line(out, "(" + text + " " + code + ")");
   }
 
@@ -170,7 +170,7 @@ void writeErrorLog(const rt::ErrorRecord& record, std::string_view logFile) {
   RT_FRAME(kLogModule, "GRAVAERROLOG");
   dropFailures([&] {
     std::string text = errorLogText(record, 1);
-    tables::writeLog(std::string(logFile.empty() ? kErrorLogFile : logFile), rt::Value(text));
+    files::writeLog(std::string(logFile.empty() ? kErrorLogFile : logFile), rt::Value(text));
   });
 }
 

@@ -1,15 +1,15 @@
 #include "lib/exchange/date_time_text.h"
 
-#include "lib/tables/date_time.h"
+#include "lib/text/date_time.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 
 namespace exchange {
 
 rt::Value toDateTime(const rt::Value& value) {
-  if (tables::asDateTime(value)) return value;
+  if (text::asDateTime(value)) return value;
   if (value.isText()) {
-    if (auto dt = tables::compactTextToDateTime(value.text())) return tables::dateTimeValue(*dt);
+    if (auto dt = text::compactTextToDateTime(value.text())) return text::dateTimeValue(*dt);
   }
   return {};
 }

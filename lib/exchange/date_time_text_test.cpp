@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/tables/date_time.h"
+#include "lib/text/date_time.h"
 #include "platform/runtime/registry.h"
 
 namespace exchange {
@@ -22,13 +22,13 @@ TEST(Xtot, CompactTextsDateTimesAndOtherValues) {
       {rt::Value(20240229), "nil"},
       {rt::Value(rt::Date::fromYmd(2024, 2, 29)), "nil"},
       {rt::Value(), "nil"},
-      {tables::dateTimeValue({rt::Date::fromYmd(2000, 1, 2), 3723004}), "20000102010203004"},
+      {text::dateTimeValue({rt::Date::fromYmd(2000, 1, 2), 3723004}), "20000102010203004"},
   };
   for (const auto& c : cases) {
     std::vector<rt::Value> args = {c.in};
     rt::Value out = rt::registry().call("XTOT", args);
-    auto dt = tables::asDateTime(out);
-    EXPECT_EQ(dt ? tables::dateTimeToCompactText(*dt) : (out.isNil() ? "nil" : "?"), c.expected)
+    auto dt = text::asDateTime(out);
+    EXPECT_EQ(dt ? text::dateTimeToCompactText(*dt) : (out.isNil() ? "nil" : "?"), c.expected)
         << (c.in.isText() ? c.in.text() : std::string(1, c.in.typeLetter()));
   }
 }

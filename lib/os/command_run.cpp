@@ -8,7 +8,7 @@
 #include "lib/config/program_run.h"
 #include "lib/config/settings_file.h"
 #include "lib/os/shell_execute.h"
-#include "lib/tables/folders.h"
+#include "lib/files/folders.h"
 #include "platform/os/desktop.h"
 #include "platform/os/file_facts.h"
 #include "platform/os/files.h"
@@ -207,7 +207,7 @@ bool temporaryPrompt() {
   runCommand(interpreterPath() + " /K prompt " + tag + " $p$g");
 
   consoleTitle(title);
-  if (!folder.empty()) tables::changeFolder(folder);
+  if (!folder.empty()) files::changeFolder(folder);
   s.clearKeys();
   s.restoreAll(image);
   s.setColour(colour);

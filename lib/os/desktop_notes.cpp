@@ -6,9 +6,9 @@
 
 #include "lib/config/program_run.h"
 #include "lib/config/settings_file.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
+#include "lib/text/value_text.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -111,9 +111,9 @@ void watchMemoSize(std::string_view tablePathIn, const std::optional<std::string
       sep == std::string::npos ? "TAMDBT.LOG" : tablePath.substr(0, sep + 1) + "TAMDBT.LOG";
   const std::string entry =
       "Arquivo       : " + rt::alltrim(tablePath) + ".DBT" + rt::kCrLf +
-      "Tamanho       : " + tables::numberToTrimmedText(rt::Number::whole(static_cast<double>(size.value()))) +
+      "Tamanho       : " + text::numberToTrimmedText(rt::Number::whole(static_cast<double>(size.value()))) +
       rt::kCrLf + "Usuario foi alertado com uma mensagem na tela principal";
-  tables::writeLog(log, rt::Value(entry));
+  files::writeLog(log, rt::Value(entry));
   desktopLog(tablePath, note, false);
 }
 
@@ -121,7 +121,7 @@ namespace {
 
 std::optional<std::string> optionalText(const rt::Value& v) {
   if (v.isNil()) return std::nullopt;
-  return v.isText() ? v.text() : tables::valueToText(v);
+  return v.isText() ? v.text() : text::valueToText(v);
 }
 
 rt::Value desktopLogRoutine(std::span<rt::Value> args) {

@@ -8,7 +8,7 @@
 #include "lib/config/program_run.h"
 #include "lib/config/settings_file.h"
 #include "lib/os/special_folders.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/launcher_trust.h"
@@ -234,21 +234,21 @@ std::string createShortcut(ShortcutRequest request) {
   if (rt::alltrim(request.target).empty() && !askShortcut(request)) return "";
 
   const rt::Value box = ui::messageBoxRoutine(rt::Value("Criando atalho..."));
-  const std::string target = os::findCase(tables::trueName(rt::alltrim(request.target)));
+  const std::string target = os::findCase(files::trueName(rt::alltrim(request.target)));
   ShortcutRequest entry = request;
   entry.target = target;
   entry.name = rt::alltrim(request.name);
   if (entry.name.empty()) entry.name = targetBaseName(target);
   entry.description = rt::alltrim(request.description);
   entry.workingFolder = rt::alltrim(request.workingFolder);
-  if (entry.workingFolder.empty()) entry.workingFolder = tables::folderPart(target, false);
+  if (entry.workingFolder.empty()) entry.workingFolder = files::folderPart(target, false);
   entry.icon =
-      rt::alltrim(request.icon).empty() ? "" : os::findCase(tables::trueName(rt::alltrim(request.icon)));
+      rt::alltrim(request.icon).empty() ? "" : os::findCase(files::trueName(rt::alltrim(request.icon)));
 
   std::string launcher;
   if (!desktop.empty()) {
     if (!os::isFolder(desktop)) (void)os::createFolder(desktop);
-    launcher = tables::joinPath(desktop, launcherFileName(rt::cp850ToUtf8(entry.name)));
+    launcher = files::joinPath(desktop, launcherFileName(rt::cp850ToUtf8(entry.name)));
     if (cfg::memoWrite(launcher, desktopEntryText(entry, os::isExecutableFile(target))))
       (void)os::markLauncherTrusted(launcher);
     else
@@ -283,7 +283,7 @@ std::vector<KnownProgram> knownPrograms() {
 
 std::string shortcutForProgram(std::string_view programPath) {
   RT_FRAME("HBATALHO", "SHORTCUT");
-  std::string title = tables::fileNamePart(programPath, false);
+  std::string title = files::fileNamePart(programPath, false);
   std::string icon;
   const std::string upperPath = rt::upper(programPath);
   for (const KnownProgram& p : knownPrograms()) {

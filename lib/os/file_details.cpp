@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "lib/tables/path_names.h"
-#include "lib/web/accents.h"
+#include "lib/files/path_names.h"
+#include "lib/text/accents.h"
 #include "platform/os/file_attributes.h"
 #include "platform/os/file_times.h"
 #include "platform/os/files.h"
@@ -75,7 +75,7 @@ void walkColumns(const rt::Value& map,
 }  // namespace
 
 std::string titleKey(std::string_view title) {
-  std::string plain = web::convertAccents(web::convertAccents(title, 1), 4);
+  std::string plain = text::convertAccents(text::convertAccents(title, 1), 4);
   std::string key;
   for (char c : rt::upper(plain))
     if (c != ' ') key += c;
@@ -106,7 +106,7 @@ std::string sizeText(unsigned long long bytes) {
 rt::Value fileDetail(std::string_view pathIn) {
   RT_FRAME("FILE_SYS", "FGETFILEDETAIL");
   rt::Value map = rt::Value::hash();
-  const std::string path = tables::trueName(pathIn);
+  const std::string path = files::trueName(pathIn);
   auto facts = os::fileTimes(path);
   if (!facts) return map;
   const os::FileTimes& f = facts.value();

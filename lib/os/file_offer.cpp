@@ -7,8 +7,8 @@
 
 #include "lib/config/program_run.h"
 #include "lib/os/command_run.h"
-#include "lib/tables/folders.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/folders.h"
+#include "lib/files/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -60,7 +60,7 @@ struct Offer {
 Offer planOffer(std::string_view pathIn, std::optional<int> modeIn, bool offerMail) {
   Offer o;
   o.path = std::string(pathIn);
-  o.isFolder = !isFile(o.path) && tables::folderExists(o.path);
+  o.isFolder = !isFile(o.path) && files::folderExists(o.path);
   if (o.isFolder) {
     o.preselected = modeIn == kStartAtOnce ? 2 : 0;
   } else {
@@ -73,7 +73,7 @@ Offer planOffer(std::string_view pathIn, std::optional<int> modeIn, bool offerMa
   }
   o.choices = {std::string(kOk), std::string(kOpenFolder)};
   o.mode = modeIn ? *modeIn : rt::upper(o.path).find(".TXT") != std::string::npos ? kStartFolderOnly : kStartFolderAndFile;
-  if (o.nameLength <= kShortNameLength) o.path = tables::trueName(o.path);
+  if (o.nameLength <= kShortNameLength) o.path = files::trueName(o.path);
   o.folder = o.isFolder ? o.path : o.path.substr(0, os::fileNameStart(o.path));
   if (o.folder.size() > 1 && os::isSeparator(o.folder.back())) o.folder.pop_back();
   o.shown = isFile(o.path) || o.isFolder || o.nameLength > kShortNameLength;

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "lib/os/shell_failure.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
 #include "platform/os/file_times.h"
@@ -56,18 +56,18 @@ std::vector<std::string> pathList(const rt::Value& paths) {
 bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool yesToAll,
                 bool /*simpleProgress*/) {
   RT_FRAME("FILE_SYS", "FILECOPY32");
-  const std::string source = tables::trueName(sourceIn);
-  const std::string name = tables::fileNamePart(source);
+  const std::string source = files::trueName(sourceIn);
+  const std::string name = files::fileNamePart(source);
   std::string destination;
   if (!destinationIn.isText() || rt::alltrim(destinationIn.text()).empty()) {
-    destination = tables::joinPath(os::currentFolder(), name);
+    destination = files::joinPath(os::currentFolder(), name);
   } else {
-    destination = tables::trueName(rt::alltrim(destinationIn.text()));
-    if (os::isFolder(os::findCase(destination))) destination = tables::joinPath(destination, name);
+    destination = files::trueName(rt::alltrim(destinationIn.text()));
+    if (os::isFolder(os::findCase(destination))) destination = files::joinPath(destination, name);
   }
   // The copy keeps the source's name in the destination's folder.
-  const std::string folder = tables::folderPart(destination, false);
-  const std::string copy = tables::joinPath(folder, name);
+  const std::string folder = files::folderPart(destination, false);
+  const std::string copy = files::joinPath(folder, name);
   const std::string hostSource = os::findCase(source);
   const std::string hostCopy = os::findCase(copy);
 
@@ -82,7 +82,7 @@ bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool 
 
 bool windowsZip(std::string_view archiveIn, const rt::Value& paths) {
   RT_FRAME("HBWINCRV", "WINDOWS_ZIP");
-  const std::string archive = tables::trueName(archiveIn);
+  const std::string archive = files::trueName(archiveIn);
   {
     // The archive is created empty first: a name that cannot be created ends the routine.
     auto created = os::File::create(os::newFilePath(archive), true);

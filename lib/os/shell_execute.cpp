@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/desktop.h"
 #include "platform/os/files.h"
@@ -69,11 +69,11 @@ int shellExecute(const rt::Value& document, const rt::Value& action, const rt::V
   const std::string text = shellFailureText(result);
   if (text.empty()) return result;
 
-  const std::string code = tables::numberToTrimmedText(rt::Number::whole(result));
-  tables::writeLog("ERRO.LOG", rt::Value("Erro " + code + "-" + text + "\r\n" + "Executando: " + path +
+  const std::string code = text::numberToTrimmedText(rt::Number::whole(result));
+  files::writeLog("ERRO.LOG", rt::Value("Erro " + code + "-" + text + "\r\n" + "Executando: " + path +
                                          (existed ? "" : " (Nao encontrado)") + " acao: " +
-                                         tables::valueToText(action) + " window: " +
-                                         tables::valueToText(mode)));
+                                         text::valueToText(action) + " window: " +
+                                         text::valueToText(mode)));
   ui::alertBox(rt::Value(text + ";(" + rt::alltrim(path) + ")"), std::vector<std::string>{"Ok"});
   return result;
 }

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "lib/config/settings_file.h"
-#include "lib/tables/temp_names.h"
+#include "lib/files/temp_names.h"
 #include "platform/os/host_system.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
@@ -46,7 +46,7 @@ std::string environmentValue(std::string_view name) {
 
 std::string remotePageName() {
   RT_FRAME("DUZAZERO", "REMOTO");
-  return tables::tempName("HOST") + ".HTM";
+  return files::tempName("HOST") + ".HTM";
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // SAVEAREA and RESTAREA.
 #include "lib/tables/area_snapshot.h"
 
-#include "lib/tables/path_names.h"
-#include "lib/tables/table_driver.h"
+#include "lib/files/path_names.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
 #include "platform/os/paths.h"
@@ -61,8 +61,8 @@ std::optional<AreaSnapshot> AreaSnapshot::fromValue(const rt::Value& v) {
 std::optional<AreaSnapshot> saveArea(std::string_view table, bool close, std::string_view driver) {
   RT_FRAME("LIBTAB", "SAVEAREA");
   ts::TableStore& store = ts::store();
-  const std::string d = driver.empty() ? defaultDriver() : std::string(driver);
-  const int number = store.areaOf(fileNamePart(withoutDbf(table)));
+  const std::string d = driver.empty() ? cfg::defaultDriver() : std::string(driver);
+  const int number = store.areaOf(files::fileNamePart(withoutDbf(table)));
   if (number == 0) return std::nullopt;
   ts::WorkArea* area = store.area(number);
   if (!area) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<AreaSnapshot> saveArea(std::string_view table, bool close, std::st
 
   AreaSnapshot s;
   s.area = number;
-  s.fileName = fileNamePart(full, false);
+  s.fileName = files::fileNamePart(full, false);
   s.alias = area->alias();
   s.areaInside = area->number();
   s.selected = store.current() == number;
@@ -90,7 +90,7 @@ std::optional<AreaSnapshot> saveArea(std::string_view table, bool close, std::st
   }
   s.activeOrder = area->order();
   s.driver = d;
-  s.folder = isLetoDriver(d) ? std::string() : folderPart(full, false);
+  s.folder = cfg::isLetoDriver(d) ? std::string() : files::folderPart(full, false);
   if (close) store.close(number);
   return s;
 }
@@ -101,7 +101,7 @@ void restoreArea(const std::optional<AreaSnapshot>& snapshot) {
   const AreaSnapshot& s = *snapshot;
   ts::TableStore& store = ts::store();
   OpenOptions options;
-  for (const std::string& name : s.indexNames) options.indexes.push_back(joinPath(s.folder, name));
+  for (const std::string& name : s.indexNames) options.indexes.push_back(files::joinPath(s.folder, name));
   options.alias = s.alias;
   options.driver = s.driver;
   // The table goes back to its own work area when that area is free: it is selected and the
@@ -111,7 +111,7 @@ void restoreArea(const std::optional<AreaSnapshot>& snapshot) {
     store.select(s.area);
     options.area = s.area;
   }
-  openIfClosed(joinPath(s.folder, s.fileName), options);
+  openIfClosed(files::joinPath(s.folder, s.fileName), options);
   const int number = store.areaOf(s.alias);
   ts::WorkArea* area = number ? store.area(number) : nullptr;
   if (!area) return;

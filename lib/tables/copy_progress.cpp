@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/text/time_left.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
 
@@ -31,7 +31,7 @@ void BottomRowProgress::compose(std::uint64_t done, std::uint64_t total) {
   auto now = Clock::now();
   double elapsed = std::chrono::duration<double>(now - started_).count();
   text_ = progressText(table_, done, total,
-                       estimateTimeLeft(startSeconds_, static_cast<double>(done), static_cast<double>(total),
+                       text::estimateTimeLeft(startSeconds_, static_cast<double>(done), static_cast<double>(total),
                                         startSeconds_ + elapsed));
   lastText_ = now;
   // The first count that shows the next percentage: the least n with n * 100 / total above

@@ -2,9 +2,9 @@
 // store what they read.
 #include "lib/tables/field_fit.h"
 
-#include "lib/tables/value_parse.h"
-#include "lib/tables/value_text.h"
-#include "lib/web/accents.h"
+#include "lib/text/value_parse.h"
+#include "lib/text/value_text.h"
+#include "lib/text/accents.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -43,16 +43,16 @@ rt::Value fitToField(const rt::Value& field, const rt::Value& valueArg, bool upp
   const rt::Value value = valueArg.isNil() ? emptyValueOf(spec) : valueArg;
   switch (spec.type) {
     case 'C': {
-      std::string text = tables::valueToText(value);
+      std::string text = text::valueToText(value);
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-      text = rt::padRight(web::convertAccents(text, kWindowsAccentsMode), static_cast<std::size_t>(spec.length));
+      text = rt::padRight(text::convertAccents(text, kWindowsAccentsMode), static_cast<std::size_t>(spec.length));
       return rt::Value(upperCase ? rt::upper(text) : text);
     }
-    case 'N': return tables::convertValue(value);
+    case 'N': return text::convertValue(value);
     case 'D':
       if (value.isDate()) return value;
-      return rt::Value(rt::textToDate(value.isText() ? value.text() : tables::valueToText(value)));
+      return rt::Value(rt::textToDate(value.isText() ? value.text() : text::valueToText(value)));
     default: return value;
   }
 }

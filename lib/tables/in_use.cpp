@@ -4,10 +4,10 @@
 // it is closed again at once, so the answer may be out of date by the time the caller acts.
 #include "lib/tables/in_use.h"
 
-#include "lib/tables/path_names.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/soft_failures.h"
-#include "lib/tables/table_driver.h"
-#include "lib/tables/temp_names.h"
+#include "lib/config/table_driver.h"
+#include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -77,7 +77,7 @@ void windowCountDown(std::string_view table, const std::string& colour) {
 bool tableInUse(std::string_view table, bool warn, bool window, std::string_view driver) {
   RT_FRAME("LIBTAB", "EMUSO");
   const std::string colour = rt::variables().getIf("CCORJAN", 'C').value_or(rt::Value("N/w")).text();
-  const std::string d = driver.empty() ? associateDriver(table) : std::string(driver);
+  const std::string d = driver.empty() ? cfg::associateDriver(table) : std::string(driver);
   for (;;) {
     if (ts::store().areaOf(table) != 0) return false;  // this program's own table
     const bool held = probeHeld(table, d);
@@ -100,7 +100,7 @@ bool fileInUseByCommand(std::string_view file) {
   auto command = rt::variables().getIf("CNETUSE", 'C');
   if (!command || !rt::registry().has("MYRUN")) return false;
   // The output goes to a fresh temporary name of our own, never to a name from outside.
-  const std::string output = tempName("NU") + ".TMP";
+  const std::string output = files::tempName("NU") + ".TMP";
   rt::registry().call("MYRUN", {rt::Value(command->text() + " >" + output)});
   std::string text;
   {

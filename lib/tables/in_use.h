@@ -11,7 +11,7 @@ namespace tables {
 // _Excl fails with the sharing flag). A table open in this program under the alias `table`
 // counts as not in use. With warn and window, waits with the "Atenção" window and its 11-second
 // count-down until the table is free (so the result is false); with warn only, asks with
-// "Tentar novamente"/"Cancelar" (Cancelar gives true). driver "" = associateDriver(table).
+// "Tentar novamente"/"Cancelar" (Cancelar gives true). driver "" = cfg::associateDriver(table).
 bool tableInUse(std::string_view table, bool warn = false, bool window = false,
                 std::string_view driver = "");
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "lib/tables/in_use.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
-#include "lib/tables/table_driver.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_pack.h"
 #include "lib/tables/table_swap.h"
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/system_info.h"
@@ -129,7 +129,7 @@ bool developmentStation() {
 }  // namespace
 
 std::string indexExtensionOf(std::string_view table, std::string_view driver) {
-  const std::string d = rt::upper(driver.empty() ? associateDriver(table) : std::string(driver));
+  const std::string d = rt::upper(driver.empty() ? cfg::associateDriver(table) : std::string(driver));
   if (d.rfind("DBFNTX", 0) == 0) return ".ntx";
   if (d.rfind("DBFCDX", 0) == 0) return ".cdx";
   return "";
@@ -153,7 +153,7 @@ void generateIndexes(std::string_view table, const std::vector<IndexDefinition>&
   RT_FRAME("GERAINDEX", "GERAINDEX");
   ColourKept colours;
   AutoOpenOff autoOpen;
-  const std::string driver = driverArg.empty() ? associateDriver(table) : std::string(driverArg);
+  const std::string driver = driverArg.empty() ? cfg::associateDriver(table) : std::string(driverArg);
   const std::string ext = indexExtensionOf(table, driver);
   const bool exclusiveWanted = logicalVar("_EXCL_INDEX", true);
   if (numberVar("NTOTARQS") == 0) rt::variables().set("NCONTARQ", rt::Value(0));
@@ -205,7 +205,7 @@ void generateIndexes(std::string_view table, const std::vector<IndexDefinition>&
     w = ts::store().area(area);
     if (!w) return;
   }
-  if (logicalVar("APAGAINDICE", false) && definitions.size() > 1 && isSqlDriver(driver))
+  if (logicalVar("APAGAINDICE", false) && definitions.size() > 1 && cfg::isSqlDriver(driver))
     rt::registry().call("SR_DROPINDEX", {rt::Value(definitions.front().file)});
 
   for (const IndexDefinition& def : definitions) {
@@ -236,8 +236,8 @@ void generateIndexes(std::string_view table, const std::vector<IndexDefinition>&
       };
     } else if (developmentStation()) {
       rt::Array asList{rt::Value(def.file), rt::Value(def.key), rt::Value(def.description)};
-      writeLog("GERAINDEX.LOG", rt::Value("cTagIndice : " + tag + "\r\naArqNTX : " +
-                                          valueToText(rt::Value::array(std::move(asList)))));
+      files::writeLog("GERAINDEX.LOG", rt::Value("cTagIndice : " + tag + "\r\naArqNTX : " +
+                                          text::valueToText(rt::Value::array(std::move(asList)))));
     }
     w->createIndex(request);
     if (withOverall) countOneFile();

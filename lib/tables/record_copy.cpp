@@ -1,6 +1,6 @@
 #include "lib/tables/record_copy.h"
 
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "platform/tablestore/table_store.h"
 
 namespace tables {
@@ -85,7 +85,7 @@ std::uint64_t copyEachRecord(ts::WorkArea& source, ts::WorkArea& target, const C
 }  // namespace
 
 bool fillIsStored(const rt::Value& fill) {
-  std::string text = tables::valueToText(fill);
+  std::string text = text::valueToText(fill);
   return !text.empty() && text[0] != '0';
 }
 

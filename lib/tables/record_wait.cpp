@@ -1,9 +1,9 @@
 // ABREREG, BLOQREG, DBREFRESH: record-level waits while another workstation holds a lock.
 #include "lib/tables/record_wait.h"
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "lib/tables/soft_failures.h"
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/cp850_literal.h"
@@ -79,8 +79,8 @@ bool lockRecordWaiting() {
         rt::Value("Registro 'TRAVADO'. Aguarde Liberaçâo !!! ("_cp850.str() + area->alias() + ")"), box);
     if (rt::variables().getIf("DBGLOCK", 'L').value_or(rt::Value(false)).logical()) {
       std::string key;
-      if (area->order() != 0) key = tables::valueToText(area->keyValue());
-      writeLog("LOCK.LOG", rt::Value(area->alias() + " " + key));
+      if (area->order() != 0) key = text::valueToText(area->keyValue());
+      files::writeLog("LOCK.LOG", rt::Value(area->alias() + " " + key));
     }
     screen.inkey(kPollSeconds, scr::mask::kKeyboard);
     ui::closeMessageBox(token);

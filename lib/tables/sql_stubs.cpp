@@ -3,7 +3,7 @@
 // the start-up in lib/config.)
 #include <span>
 
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -46,7 +46,7 @@ Value srExistTable(std::span<Value> args) {
 }
 Value srExistIndex(std::span<Value> args) {
   RT_FRAME("SR_CRV", "SR_EXISTINDEX");
-  return Value(fileTest(textArg(args) + indexExtension(defaultDriver())));
+  return Value(fileTest(textArg(args) + cfg::indexExtension(cfg::defaultDriver())));
 }
 Value srDropTable(std::span<Value> args) {
   RT_FRAME("SR_CRV", "SR_DROPTABLE");
@@ -55,7 +55,7 @@ Value srDropTable(std::span<Value> args) {
 }
 Value srDropIndex(std::span<Value> args) {
   RT_FRAME("SR_CRV", "SR_DROPINDEX");
-  const std::string name = withExtensionOnce(textArg(args), indexExtension(defaultDriver()));
+  const std::string name = withExtensionOnce(textArg(args), cfg::indexExtension(cfg::defaultDriver()));
   return Value(os::remove(os::findCase(name)).isOk());
 }
 Value existeTabelaLeto(std::span<Value>) {
@@ -73,7 +73,7 @@ const rt::RoutineRegistration kRoutines{
     {"SQLRDD", nothing},
     {"SR_FIREBIRD", nothing},
     {"SR_SETFILTER", nothing},
-    {"SR_SETRDDTEMP", [](std::span<Value>) { return Value(defaultDriver()); }},
+    {"SR_SETRDDTEMP", [](std::span<Value>) { return Value(cfg::defaultDriver()); }},
     {"SR_CHANGESTRUCT", [](std::span<Value>) { return Value(false); }},
     {"ISSQLWORKAREA", [](std::span<Value>) { return Value(false); }},
     {"SR_VERSION", [](std::span<Value>) { return Value(kVersionText); }},

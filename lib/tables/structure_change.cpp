@@ -4,18 +4,18 @@
 
 #include "lib/tables/area_snapshot.h"
 #include "lib/tables/copy_progress.h"
-#include "lib/tables/file_info.h"
+#include "lib/files/file_info.h"
 #include "lib/tables/in_use.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/record_copy.h"
 #include "lib/tables/structure_plan.h"
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
-#include "lib/tables/temp_names.h"
-#include "lib/tables/value_text.h"
+#include "lib/files/temp_names.h"
+#include "lib/text/value_text.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kLog = "MANUT.LOG";
 constexpr const char* kSourceAlias = "ArqOrig";
 
-void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
+void log(const std::string& line, bool header = false) { files::writeLog(kLog, rt::Value(line), header); }
 
 void setCounter(const char* name, std::uint64_t v) {
   rt::variables().set(name, rt::Value(static_cast<long long>(v)));
@@ -131,8 +131,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::optional<std::string> twinsInTheWay(std::string_view table, const StructureChangeOptions& options,
                                          const std::string& tableFile) {
   const std::vector<std::string> twins = os::namesIgnoringCase(tableFile);
-  const std::string asked = os::upperFileName(fileNamePart(table, true)) + ".DBF";
-  const bool exact = !options.tableFile.empty() || fileNamePart(tableFile, true) == asked;
+  const std::string asked = os::upperFileName(files::fileNamePart(table, true)) + ".DBF";
+  const bool exact = !options.tableFile.empty() || files::fileNamePart(tableFile, true) == asked;
   auto refusal = [&](const std::vector<std::string>& names) {
     return "Tabela "_cp850.str() + std::string(table) +
            " não alterada: arquivos cujos nomes diferem só em "
@@ -182,7 +182,7 @@ Located locate(std::string_view table, const StructureChangeOptions& options, Ca
     OpenOptions shared;
     RT_LINE();
     int area = openTable(table, shared);
-    int own = store.areaOf(fileNamePart(table, false));
+    int own = store.areaOf(files::fileNamePart(table, false));
     if (own == 0) own = area;
     if (own && store.area(own)) {
       where.tableFile = store.area(own)->fullPath();
@@ -227,11 +227,11 @@ long long hostFileSize(const std::string& path) {
 bool changeStructureSteps(std::string_view table, rt::Value& fields, const StructureChangeOptions& options,
                           CallerState& caller) {
   ts::TableStore& store = ts::store();
-  const std::string driver = options.driver.empty() ? associateDriver(table) : options.driver;
+  const std::string driver = options.driver.empty() ? cfg::associateDriver(table) : options.driver;
   const double start = rt::secondsSinceMidnight();
 
   // 1. Every record visited, file tests looking only at the names given.
-  rt::settings().set(rt::SetId::Path, isLetoDriver(driver) ? caller.path : rt::Value(""));
+  rt::settings().set(rt::SetId::Path, cfg::isLetoDriver(driver) ? caller.path : rt::Value(""));
   rt::settings().set(rt::SetId::Deleted, false);
   setCounter(kCopiedCounter, 0);
   setCounter(kTotalCounter, 0);
@@ -274,7 +274,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
 
   // 7-8.
   caller.output.sendToScreen();
-  const bool sql = isSqlDriver(driver);
+  const bool sql = cfg::isSqlDriver(driver);
   const std::string memoFile = sql ? "" : ts::findMemoFile(where.tableFile);
   std::string heading = "Alteração de estrutura do "_cp850.str() + fullName + " de " +
                         sizeText(sql ? 0 : hostFileSize(where.tableFile)) + " kb";
@@ -305,7 +305,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
         " não foi alterado"_cp850.str());
     return false;
   }
-  log("Criando novo(s) campo(s) em (" + tables::valueToText(plan.newFields) + ")");
+  log("Criando novo(s) campo(s) em (" + text::valueToText(plan.newFields) + ")");
   // The new table's name is claimed before its file is written, so that no other run takes
   // its files for what a dead run left behind.
   RebuildClaim claim;
@@ -389,7 +389,7 @@ bool changeStructureSteps(std::string_view table, rt::Value& fields, const Struc
   // decimals can make records shorter (N(10,2) to N(8,3)), and such a table is smaller than the
   // old one without anything missing, while a copy short of records can still outgrow the old
   // table when a field widens.
-  if (listedFileSize(newFile) < static_cast<long long>(requiredSize) || copied < total) {
+  if (files::listedFileSize(newFile) < static_cast<long long>(requiredSize) || copied < total) {
     closeBoth();
     log("Tamanho incompativel " + newName + " x " + fullName);
     return false;

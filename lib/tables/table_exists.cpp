@@ -1,7 +1,7 @@
 // EXISTETABELA, EXISTEINDICE.
 #include "lib/tables/table_exists.h"
 
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -43,19 +43,19 @@ bool fileTest(const std::string& path) { return !ts::store().findTable(path).emp
 }  // namespace
 
 bool tableExists(std::string_view table, bool byListing, std::string_view driver) {
-  std::string d = driver.empty() ? associateDriver(table) : std::string(driver);
+  std::string d = driver.empty() ? cfg::associateDriver(table) : std::string(driver);
   std::string name = withoutExtension(rt::alltrim(table), ts::kTableExtension);
-  if (isSqlDriver(d)) return rt::registry().call("SR_EXISTTABLE", {rt::Value(name)}).logicalOr(false);
-  if (isLetoDriver(d)) return rt::registry().call("EXISTETABELALETO", {rt::Value(name)}).logicalOr(false);
+  if (cfg::isSqlDriver(d)) return rt::registry().call("SR_EXISTTABLE", {rt::Value(name)}).logicalOr(false);
+  if (cfg::isLetoDriver(d)) return rt::registry().call("EXISTETABELALETO", {rt::Value(name)}).logicalOr(false);
   std::string path = name + std::string(ts::kTableExtension);
   return byListing ? listed(path) : fileTest(path);
 }
 
 bool indexExists(std::string_view index, bool byListing, std::string_view driver) {
-  std::string d = driver.empty() ? defaultDriver() : std::string(driver);
-  const std::string ext = indexExtension(d);
+  std::string d = driver.empty() ? cfg::defaultDriver() : std::string(driver);
+  const std::string ext = cfg::indexExtension(d);
   std::string name = withoutExtension(rt::alltrim(index), ext);
-  if (isSqlDriver(d)) return rt::registry().call("SR_EXISTINDEX", {rt::Value(name)}).logicalOr(false);
+  if (cfg::isSqlDriver(d)) return rt::registry().call("SR_EXISTINDEX", {rt::Value(name)}).logicalOr(false);
   std::string path = name + ext;
   if (byListing) return listed(path);
   // The file test looks along the search path as the table store does for tables.

@@ -8,7 +8,7 @@
 namespace tables {
 
 // EXISTETABELA: name upper-cased (file-name part only on a case-sensitive host) with every
-// ".DBF" removed, then name + ".DBF" tested. driver "" = associateDriver(table).
+// ".DBF" removed, then name + ".DBF" tested. driver "" = cfg::associateDriver(table).
 bool tableExists(std::string_view table, bool byListing = false, std::string_view driver = "");
 
 // EXISTEINDICE: the same with the driver's index extension; driver "" = the default driver.

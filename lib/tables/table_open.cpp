@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "lib/os/active_runs.h"
-#include "lib/tables/path_names.h"
+#include "lib/config/active_runs.h"
+#include "lib/files/path_names.h"
 #include "lib/tables/soft_failures.h"
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_swap.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
@@ -70,7 +70,7 @@ bool nameEmptiedBySwap(const std::string& name) {
 // An index file as the folder holds it, the driver's extension added when it has none.
 std::string indexPathOf(const std::string& index, const std::string& driver) {
   std::string name = rt::alltrim(index);
-  if (name.find('.', os::fileNameStart(name)) == std::string::npos) name += indexExtension(driver);
+  if (name.find('.', os::fileNameStart(name)) == std::string::npos) name += cfg::indexExtension(driver);
   return os::findCase(name);
 }
 
@@ -102,7 +102,7 @@ rt::Value heldMessage(const std::string& name, const std::string& driver) {
     lines.push_back("Atributo Somente Leitura");
   lines.push_back("Usuarios ativos");
   std::vector<std::string> mine, others;
-  los::activeRuns(&mine, &others);
+  cfg::activeRuns(&mine, &others);
   lines.insert(lines.end(), mine.begin(), mine.end());
   lines.insert(lines.end(), others.begin(), others.end());
   rt::Array message;
@@ -171,7 +171,7 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   setOpeningText(std::string(table));
   const std::string name = normaliseTableName(table);
   const std::string alias = aliasFor(o.alias.empty() ? name : o.alias);
-  const std::string driver = o.driver.empty() ? associateDriver(name) : o.driver;
+  const std::string driver = o.driver.empty() ? cfg::associateDriver(name) : o.driver;
   std::vector<std::string> indexes = o.indexes;
   std::optional<int> order = o.order;
 
@@ -220,7 +220,7 @@ static int openTableImpl(std::string_view table, const OpenOptions& o, bool& alr
   const int result = store.current();
   area->closeIndexes();
 
-  const bool compound = rt::upper(driver) == "DBFCDX" || isSqlDriver(driver);
+  const bool compound = rt::upper(driver) == "DBFCDX" || cfg::isSqlDriver(driver);
   if (compound && !indexes.empty()) {
     if (!order) order = 1;
     indexes.resize(1);

@@ -22,7 +22,7 @@ struct OpenOptions {
   std::optional<int> order;          // order made active; none = leave as opened
   int area = 0;                      // 0: a new free area; other: the current area (closed first)
   std::string alias;                 // "" = from the table name
-  std::string driver;                // "" = associateDriver(table)
+  std::string driver;                // "" = cfg::associateDriver(table)
   std::string connection;            // server drivers only
   std::string password;              // decrypts an encrypted table
 };

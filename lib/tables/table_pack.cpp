@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "lib/tables/table_open.h"
 #include "lib/tables/table_swap.h"
 #include "platform/os/files.h"
@@ -28,7 +28,7 @@ OpenOptions reopenOptions(const std::string& alias) {
   return o;
 }
 
-void log(const std::string& line, bool header = false) { writeLog(kLog, rt::Value(line), header); }
+void log(const std::string& line, bool header = false) { files::writeLog(kLog, rt::Value(line), header); }
 
 std::string withoutExtension(const std::string& path) {
   const std::size_t dot = path.rfind('.');

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/rename.h"
-#include "lib/tables/temp_names.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/rename.h"
+#include "lib/files/temp_names.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/share_mode.h"
@@ -36,7 +36,7 @@ constexpr std::uint64_t kClaimOffset = os::kShareLockOffset - 1;
 constexpr int kFreshNameAttempts = 100;
 constexpr auto kLiveSwapPoll = std::chrono::milliseconds(250);
 
-void log(const std::string& line) { writeLog(kLog, rt::Value(line), false); }
+void log(const std::string& line) { files::writeLog(kLog, rt::Value(line), false); }
 
 SwapObserver& observer() {
   static SwapObserver o;
@@ -382,7 +382,7 @@ class LiveSwapWait {
 // names emptied by a and b.
 bool runStep(const Step& s, bool ask) {
   log(s.before);
-  if (!renameHostFile(s.from, s.to, ask)) {
+  if (!files::renameHostFile(s.from, s.to, ask)) {
     log(s.failed);
     return false;
   }
@@ -395,7 +395,7 @@ bool runStep(const Step& s, bool ask) {
 // file system changed under us, and the journal then stays for a person to look at.
 bool undoStep(const Step& s) {
   log("Desfazendo: renomeando "_cp850.str() + s.to + " para " + s.from);
-  if (os::exists(s.from) || !os::exists(s.to) || !renameHostFile(s.to, s.from, false)) {
+  if (os::exists(s.from) || !os::exists(s.to) || !files::renameHostFile(s.to, s.from, false)) {
     log("Erro ao renomear " + s.to + " para " + s.from);
     return false;
   }
@@ -463,7 +463,7 @@ std::string filesNotAsDescribed(const std::vector<Step>& steps, std::size_t comp
 // Recovery of the journal this run holds now (taken over from a run that is gone).
 bool recoverHeldJournal(std::string* problem) {
   auto fail = [&](const std::string& why) {
-    writeLog(kLog, rt::Value(why));
+    files::writeLog(kLog, rt::Value(why));
     if (problem) *problem = why;
     releaseJournal();
     return false;
@@ -479,7 +479,7 @@ bool recoverHeldJournal(std::string* problem) {
   if (std::string wrong = filesNotAsDescribed(steps, static_cast<std::size_t>(j.completed)); !wrong.empty())
     return fail(std::string("Arquivo ") + kSwapJournal + ": os arquivos de " + j.files.fullName +
                 " não estão como ele descreve ("_cp850.str() + wrong + "): nada foi alterado"_cp850.str());
-  writeLog(kLog, rt::Value("Retomando a alteração de estrutura interrompida do "_cp850.str() + j.files.fullName));
+  files::writeLog(kLog, rt::Value("Retomando a alteração de estrutura interrompida do "_cp850.str() + j.files.fullName));
   saveJournal(j);
   // No dialog here: a rename that keeps failing undoes the swap instead of asking forever.
   if (!runSteps(j, false)) {
@@ -553,7 +553,7 @@ bool recoverInterruptedSwap(std::string* problem) {
       case Owner::Alive: wait.pause(); break;
       case Owner::Unopenable: {
         const std::string why = unreadable();
-        writeLog(kLog, rt::Value(why));
+        files::writeLog(kLog, rt::Value(why));
         if (problem) *problem = why;
         return false;
       }
@@ -573,7 +573,7 @@ bool RebuildClaim::take() {
   std::string name;
   auto f = claimFreshFile(
       [&] {
-        name = tempName("TM");
+        name = files::tempName("TM");
         return name + ".DBF";
       },
       kClaimOffset);

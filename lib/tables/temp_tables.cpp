@@ -5,10 +5,10 @@
 
 #include "lib/errors/error_log.h"
 #include "lib/tables/record_wait.h"
-#include "lib/tables/table_driver.h"
+#include "lib/config/table_driver.h"
 #include "lib/tables/table_exists.h"
 #include "lib/tables/table_open.h"
-#include "lib/tables/temp_names.h"
+#include "lib/files/temp_names.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -92,13 +92,13 @@ std::string createTempTable(const TempTableRequest& request) {
   ts::TableStore& store = ts::store();
   bool inMemory = false;
   if (!request.inMemory.has_value() || *request.inMemory) {
-    inMemory = memoryFilesAvailable();
+    inMemory = files::memoryFilesAvailable();
     if (auto forced = rt::variables().getIf("TEMPMEM", 'L')) inMemory = forced->logical();
   }
-  const std::string name = tempNameByDate();
+  const std::string name = files::tempNameByDate();
   const std::string alias = request.alias.empty() ? name : request.alias;
   std::string table = (inMemory ? std::string(ts::kMemPrefix) : std::string()) + name;
-  const std::string driver = request.driver.empty() ? defaultDriver() : request.driver;
+  const std::string driver = request.driver.empty() ? cfg::defaultDriver() : request.driver;
   const ts::TableStructure structure = requestedStructure(request.fields);
 
   std::optional<rt::ErrorRecord> failure;
@@ -136,8 +136,8 @@ std::string createTempTable(const TempTableRequest& request) {
 
   std::vector<std::string> bags;
   for (std::size_t n = 0; n < request.keys.size(); ++n) {
-    std::string bag = n == 0 ? table : tempNameByDate("TMI", "NTX");
-    if (n > 0 && !isSqlDriver(driver) && rt::upper(driver) != "DBFNTX") bag = table;
+    std::string bag = n == 0 ? table : files::tempNameByDate("TMI", "NTX");
+    if (n > 0 && !cfg::isSqlDriver(driver) && rt::upper(driver) != "DBFNTX") bag = table;
     ts::IndexRequest index;
     index.file = bag;
     index.key = request.keys[n].key;
@@ -204,8 +204,8 @@ void duplicateRecords(const rt::Value& condition, const rt::Value& replacements,
 
 bool dropTable(std::string_view table, std::string_view driverArg) {
   RT_FRAME("DBCREATETEMP", "APAGATABELA");
-  const std::string driver = driverArg.empty() ? associateDriver(table) : std::string(driverArg);
-  if (isSqlDriver(driver)) {
+  const std::string driver = driverArg.empty() ? cfg::associateDriver(table) : std::string(driverArg);
+  if (cfg::isSqlDriver(driver)) {
     rt::registry().call("SR_DROPTABLE", {rt::Value(std::string(table))});
   } else {
     std::string name = os::upperFileName(rt::alltrim(table));
@@ -272,8 +272,8 @@ int fieldLength(std::string_view qualified) {
 
 std::string databaseInfo() {
   RT_FRAME("DBCREATETEMP", "DATABASEINFO");
-  const std::string driver = defaultDriver();
-  if (!isSqlDriver(driver)) return driver;
+  const std::string driver = cfg::defaultDriver();
+  if (!cfg::isSqlDriver(driver)) return driver;
   return driver + " - " + rt::registry().call("SR_VERSION").textOr("");
 }
 

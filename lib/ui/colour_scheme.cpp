@@ -1,7 +1,7 @@
 #include "lib/ui/colour_scheme.h"
 
 #include "lib/config/settings_file.h"
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 
@@ -25,9 +25,9 @@ bool flagOn(std::string_view name) {
 }
 
 std::string messageText(const rt::Value& message, std::string_view separator) {
-  tables::ValueTextOptions options;
+  text::ValueTextOptions options;
   options.separator = std::string(separator);
-  return tables::valueToText(message, options);
+  return text::valueToText(message, options);
 }
 
 std::string networkName() { return cfg::nomeRede(); }

@@ -9,7 +9,7 @@
 // 2 %, from 99 %, at whole percentages and at halves.
 #include <cmath>
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/text/time_left.h"
 #include "lib/ui/colour_scheme.h"
 #include "lib/ui/message_box.h"
 #include "platform/runtime/callframe.h"
@@ -89,7 +89,7 @@ bool progressBar(const ProgressRequest& request) {
 
   std::string remaining;
   if (request.startSeconds) {
-    remaining = "Tempo restante: " + tables::estimateTimeLeft(*request.startSeconds, static_cast<double>(current),
+    remaining = "Tempo restante: " + text::estimateTimeLeft(*request.startSeconds, static_cast<double>(current),
                                                               static_cast<double>(total));
   }
   std::string message;

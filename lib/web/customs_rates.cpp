@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "lib/config/settings_file.h"
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "lib/web/json_map.h"
 #include "lib/web/web_download.h"
@@ -222,7 +222,7 @@ void customsRateCommand(const std::vector<std::string>& args) {
     }
     return;
   }
-  for (const rt::Value& row : rows.arr()) s.qout(" " + tables::valueToText(row));
+  for (const rt::Value& row : rows.arr()) s.qout(" " + text::valueToText(row));
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lib/tables/value_text.h"
+#include "lib/text/value_text.h"
 #include "lib/web/byte_text.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/error.h"
@@ -195,7 +195,7 @@ void writeValue(std::string& out, const rt::Value& v, std::unordered_set<const v
       for (const auto& [key, value] : v.hsh().entries()) {
         if (!first) out += ',';
         first = false;
-        writeString(out, key.isText() ? key.text() : tables::valueToText(key));
+        writeString(out, key.isText() ? key.text() : text::valueToText(key));
         out += ':';
         writeValue(out, value, open);
       }

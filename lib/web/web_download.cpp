@@ -6,9 +6,9 @@
 
 #include "lib/config/settings_file.h"
 #include "lib/errors/error_log.h"
-#include "lib/tables/maintenance_log.h"
-#include "lib/tables/path_names.h"
-#include "lib/tables/temp_names.h"
+#include "lib/files/maintenance_log.h"
+#include "lib/files/path_names.h"
+#include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
 #include "platform/os/system_info.h"
@@ -140,7 +140,7 @@ bool download(std::string_view address, std::string& target, bool showFailures) 
     // The last "/"-separated part of the address as written: for a page with a query
     // ("consulta.asp?data=05/03/2020") that is no file name, so a temporary name is used.
     const std::string_view last = address.substr(address.rfind('/') == std::string_view::npos ? 0 : address.rfind('/') + 1);
-    target = isShortFileName(last) ? std::string(last) : tables::tempName("TM", tempFolderName()) + ".tmp";
+    target = isShortFileName(last) ? std::string(last) : files::tempName("TM", tempFolderName()) + ".tmp";
   }
 
   os::http::Request request = baseRequest(address);
@@ -222,9 +222,9 @@ std::string pageHtml(std::string_view address, bool alertOnFailure) {
   const std::string reason = reply.completed ? reply.statusText : reply.errorText;
   const long number = reply.completed ? reply.status : reply.errorCode;
   const std::string message = "Error ao acessar Internet Explorer;(" + reason + " " + std::to_string(number) + ")";
-  tables::writeLog("erro.log", rt::Value(message));
+  files::writeLog("erro.log", rt::Value(message));
   if (alertOnFailure) scr::screen().alert(message);
-  tables::writeLog("erro.log", rt::Value(activeRoutinesText(1)), /*withHeader=*/false);
+  files::writeLog("erro.log", rt::Value(activeRoutinesText(1)), /*withHeader=*/false);
   return "";
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lib/tables/maintenance_log.h"
+#include "lib/files/maintenance_log.h"
 #include "lib/web/byte_text.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
@@ -247,7 +247,7 @@ rt::Value xmlToMap(std::string_view text, bool withAttributes) {
   XmlDocument doc = trimmed.empty() ? XmlDocument() : XmlDocument::parse(text);
   if (!trimmed.empty() && doc.status() != 1) {
     std::string message = "Erro nr. " + std::to_string(doc.status()) + "-" + doc.errorText() + " ao ler xml";
-    tables::writeLog("ERRO.LOG", rt::Value(message));
+    files::writeLog("ERRO.LOG", rt::Value(message));
     scr::screen().alert(message, {}, "", kFailureAlertSeconds);
     return rt::Value::hash();
   }
