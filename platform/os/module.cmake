@@ -8,3 +8,6 @@ target_link_libraries(${name} ${scope} PkgConfig::LIBZIP)
 # SHA-256 of downloaded programs (libcrypto).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} ${scope} OpenSSL::Crypto)
+# The compressed-folder writer of WINDOWS_ZIP (minizip on zlib).
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+target_link_libraries(${name} ${scope} PkgConfig::MINIZIP)

@@ -1,0 +1,94 @@
+// PROCESS_WIN32_LISTA, _RUN and _KILL against processes the test starts.
+#include "lib/os/processes.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/runtime/registry.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace los {
+namespace {
+
+using testsupport::NamedChild;
+using testsupport::programPath;
+
+rt::Value call(const char* routine, rt::Value name) {
+  return rt::registry().call(routine, {std::move(name)});
+}
+
+TEST(ProcessNames, MatchedWithoutRegardToCaseAndWithoutTheWindowsExtension) {
+  struct Case {
+    const char* process;
+    const char* wanted;
+    bool matches;
+  } cases[] = {
+      {"AmpliarTeste", "ampliarteste", true},
+      {"AmpliarTeste", "AMPLIARTESTE.EXE", true},
+      {"AmpliarTeste", "AmpliarTeste.exe", true},
+      {"ampliarteste.exe", "AMPLIARTESTE.EXE", true},
+      {"AmpliarTeste", "Ampliar", false},
+      {"AmpliarTeste", "AmpliarTesteX", false},
+      {"AmpliarTeste", ".EXE", false},
+      {"AmpliarTeste", "", false},
+      {"AmpliarTeste", "AmpliarTeste.com", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(processNameMatches(c.process, c.wanted), c.matches) << c.process << " / " << c.wanted;
+}
+
+TEST(Processes, ListRunAndKillARealChild) {
+  testsupport::TempDir dir;
+  NamedChild child(dir.path(), "AmpliarTeste", programPath("sleep"), {"30"});
+  NamedChild other(dir.path(), "OutroPrograma", programPath("sleep"), {"30"});
+
+  rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("ampliarteste.exe"));
+  ASSERT_TRUE(list.isArray());
+  ASSERT_EQ(list.arr().size(), 1u);
+  const rt::Hash& p = list.arr()[0].hsh();
+  EXPECT_EQ(p.find(rt::Value("Name"))->text(), "AmpliarTeste");
+  EXPECT_EQ(p.find(rt::Value("ProcessId"))->asInt(), child.pid());
+  EXPECT_EQ(p.find(rt::Value("ExecutablePath"))->text(), programPath("sleep"));
+
+  EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("AMPLIARTESTE")).logical());
+  EXPECT_TRUE(call("PROCESS_WIN32_KILL", rt::Value("AMPLIARTESTE")).logical());
+  int signal = 0;
+  ASSERT_TRUE(child.waitEnded(5000, &signal));
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_FALSE(call("PROCESS_WIN32_RUN", rt::Value("AMPLIARTESTE")).logical());
+  EXPECT_FALSE(other.waitEnded(200)) << "only the named program is stopped";
+}
+
+TEST(Processes, NoNameStopsNothingAndAnUnknownNameIsFalse) {
+  testsupport::TempDir dir;
+  NamedChild child(dir.path(), "Intocavel", programPath("sleep"), {"30"});
+  EXPECT_TRUE(call("PROCESS_WIN32_KILL", rt::Value()).isNil());
+  EXPECT_TRUE(call("PROCESS_WIN32_KILL", rt::Value("   ")).isNil());
+  EXPECT_FALSE(call("PROCESS_WIN32_KILL", rt::Value("nenhum-programa-assim")).logical());
+  EXPECT_FALSE(call("PROCESS_WIN32_RUN", rt::Value("nenhum-programa-assim")).logical());
+  EXPECT_EQ(call("PROCESS_WIN32_LISTA", rt::Value("nenhum-programa-assim")).arr().size(), 0u);
+  EXPECT_FALSE(child.waitEnded(200));
+}
+
+TEST(Processes, AnotherUsersProcessIsListedButNeverStopped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting a process as another user needs root";
+  testsupport::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string sleep = programPath("sleep");
+  // The link carries the name; setpriv starts it as the user "nobody".
+  std::filesystem::create_symlink(sleep, dir / "DeOutroUsuario");
+  NamedChild child(
+      dir.path(), "setpriv-outro", programPath("setpriv"),
+      {"--reuid=65534", "--regid=65534", "--clear-groups", (dir / "DeOutroUsuario").string(), "30"}, sleep);
+  EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("deoutrousuario")).logical());
+  EXPECT_FALSE(call("PROCESS_WIN32_KILL", rt::Value("deoutrousuario")).logical());
+  EXPECT_FALSE(child.waitEnded(300)) << "another user's process was stopped";
+}
+
+}  // namespace
+}  // namespace los

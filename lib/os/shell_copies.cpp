@@ -1,0 +1,110 @@
+// FILECOPY32 and WINDOWS_ZIP.
+#include "lib/os/shell_copies.h"
+
+#include <span>
+
+#include "lib/os/shell_failure.h"
+#include "lib/files/path_names.h"
+#include "lib/ui/message_box.h"
+#include "platform/os/file_facts.h"
+#include "platform/os/file_times.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/zip_archive.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
+
+namespace los {
+
+namespace {
+
+bool sameSizeAndDate(const std::string& a, const std::string& b) {
+  auto fa = os::fileTimes(a);
+  auto fb = os::fileTimes(b);
+  if (!fa || !fb || fa.value().isFolder || fb.value().isFolder) return false;
+  return fa.value().size == fb.value().size &&
+         fa.value().modified.epochSeconds == fb.value().modified.epochSeconds;
+}
+
+bool askReplace(const std::string& name) {
+  const std::string message =
+      "O arquivo " + name + " já existe na pasta de destino.;Deseja substituí-lo?"_cp850.str();
+  return ui::alertBox(rt::Value(message), std::vector<std::string>{"Sim", "Não"_cp850.str()}) == 1;
+}
+
+std::vector<std::string> pathList(const rt::Value& paths) {
+  std::vector<std::string> list;
+  if (paths.isArray()) {
+    for (const rt::Value& p : paths.arr())
+      if (p.isText() && !rt::alltrim(p.text()).empty()) list.push_back(rt::alltrim(p.text()));
+  } else if (paths.isText()) {
+    std::string_view text = paths.text();
+    for (std::size_t start = 0; start <= text.size();) {
+      std::size_t end = text.find(';', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string one = rt::alltrim(text.substr(start, end - start));
+      if (!one.empty()) list.push_back(one);
+      start = end + 1;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool yesToAll,
+                bool /*simpleProgress*/) {
+  RT_FRAME("FILE_SYS", "FILECOPY32");
+  const std::string source = files::trueName(sourceIn);
+  const std::string name = files::fileNamePart(source);
+  std::string destination;
+  if (!destinationIn.isText() || rt::alltrim(destinationIn.text()).empty()) {
+    destination = files::joinPath(os::currentFolder(), name);
+  } else {
+    destination = files::trueName(rt::alltrim(destinationIn.text()));
+    if (os::isFolder(os::findCase(destination))) destination = files::joinPath(destination, name);
+  }
+  // The copy keeps the source's name in the destination's folder.
+  const std::string folder = files::folderPart(destination, false);
+  const std::string copy = files::joinPath(folder, name);
+  const std::string hostSource = os::findCase(source);
+  const std::string hostCopy = os::findCase(copy);
+
+  const bool onItself = os::exists(hostCopy) && os::sameFile(hostSource, hostCopy);
+  const bool replaceRefused =
+      !onItself && os::exists(hostCopy) && !yesToAll && os::exists(hostSource) && !askReplace(name);
+  if (!onItself && !replaceRefused)
+    runOrRaise(rt::ErrorCode::Create, "FILECOPY32", os::exists(hostSource) ? copy : source,
+               [&] { return os::copyFileKeepingTimes(source, copy); });
+  return sameSizeAndDate(os::findCase(source), os::findCase(destination));
+}
+
+bool windowsZip(std::string_view archiveIn, const rt::Value& paths) {
+  RT_FRAME("HBWINCRV", "WINDOWS_ZIP");
+  const std::string archive = files::trueName(archiveIn);
+  {
+    // The archive is created empty first: a name that cannot be created ends the routine.
+    auto created = os::File::create(os::newFilePath(archive), true);
+    if (!created) return os::exists(os::findCase(archive));
+  }
+  const std::vector<std::string> list = pathList(paths);
+  runOrRaise(rt::ErrorCode::Create, "WINDOWS_ZIP", archive, [&] { return os::writeZip(archive, list); });
+  return os::exists(os::findCase(archive));
+}
+
+namespace {
+
+const rt::RoutineRegistration kRoutines{
+    {"FILECOPY32",
+     [](std::span<rt::Value> a) {
+       return rt::Value(fileCopy32(rt::arg(a, 0).textOr(""), rt::arg(a, 1), rt::arg(a, 2).logicalOr(false),
+                                   rt::arg(a, 3).logicalOr(false)));
+     }},
+    {"WINDOWS_ZIP",
+     [](std::span<rt::Value> a) { return rt::Value(windowsZip(rt::arg(a, 0).textOr(""), rt::arg(a, 1))); }},
+};
+
+}  // namespace
+
+}  // namespace los

@@ -1,0 +1,30 @@
+// FILECOPY32 and WINDOWS_ZIP: a copy into a folder, and a compressed folder (ZIP archive) made
+// of files and folders.
+//
+// FILECOPY32 copies the source into the destination's folder under the source's own name,
+// keeping its modification date, as the shell's copy does. Without "yes to all" an existing
+// file of that name is replaced only when the user says so in an alert. The "simple progress"
+// flag is accepted; a copy here shows no progress window.
+//
+// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_archive.h) in one go, so
+// nothing waits for items to appear in it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace los {
+
+// FILECOPY32: true when the destination (as given or completed) then has the source's size and
+// modification time (to the second).
+bool fileCopy32(std::string_view source, const rt::Value& destination = {}, bool yesToAll = false,
+                bool simpleProgress = false);
+
+// WINDOWS_ZIP: `paths` a list of texts, or one text of paths separated by ";". True when the
+// archive file exists afterwards.
+bool windowsZip(std::string_view archive, const rt::Value& paths);
+
+}  // namespace los
