@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/os/system_info.h"
 #include "tests/support/child_process.h"
@@ -80,8 +81,12 @@ TEST(StopProcess, AskedToEndItEnds) {
 
 TEST(StopProcess, OneThatIgnoresTheRequestIsEndedAfterTheGracePeriod) {
   TempDir dir;
+  const std::filesystem::path ready = dir.path() / "ready";
   NamedChild child(dir.path(), "Teimoso", programPath("sh"),
-                   {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
+                   {"-c", "trap '' TERM; : > '" + ready.string() + "'; while :; do sleep 0.05; done"});
+  // Asked before the shell has set its trap, the child would simply end: wait for the trap.
+  for (int waited = 0; !std::filesystem::exists(ready) && waited < 10000; waited += 10) usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(ready));
   auto entry = entryOf(child.pid());
   ASSERT_TRUE(entry);
   EXPECT_EQ(stopProcess(*entry, 300), StopOutcome::Killed);
