@@ -19,6 +19,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_handover.h"
 
 namespace los {
 
@@ -46,22 +47,6 @@ std::string unquoted(std::string_view s) {
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return t.substr(1, t.size() - 2);
   return t;
 }
-
-// Hands the terminal to the program for the length of the scope (when there is a screen).
-class ScreenHandedOver {
- public:
-  ScreenHandedOver() : active_(scr::screenStarted()) {
-    if (active_) scr::screen().suspend();
-  }
-  ~ScreenHandedOver() {
-    if (active_) scr::screen().resume();
-  }
-  ScreenHandedOver(const ScreenHandedOver&) = delete;
-  ScreenHandedOver& operator=(const ScreenHandedOver&) = delete;
-
- private:
-  bool active_;
-};
 
 // The host's interactive interpreter with the prompt and the word EXIT, and a first command.
 void runPrompt(const InterpreterRequest& request) {
@@ -175,12 +160,12 @@ void runCommand(std::string_view commandLine, std::optional<std::string> paramet
       (void)os::shellExecute("open", request.text, "", 1);
       break;
     case InterpreterRequest::Kind::Line: {
-      ScreenHandedOver handedOver;
+      scr::ScreenHandedOver handedOver;
       (void)os::runCommandLine(request.text);
       break;
     }
     case InterpreterRequest::Kind::Prompt: {
-      ScreenHandedOver handedOver;
+      scr::ScreenHandedOver handedOver;
       runPrompt(request);
       break;
     }

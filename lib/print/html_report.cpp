@@ -32,6 +32,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_handover.h"
 
 namespace lprint {
 
@@ -135,22 +136,6 @@ void closePrintFile() {
   (void)s.setPrinterTarget("");
 }
 
-// Hands the terminal to a program run in the foreground for the scope.
-class ScreenHandedOver {
- public:
-  ScreenHandedOver() : active_(scr::screenStarted()) {
-    if (active_) scr::screen().suspend();
-  }
-  ~ScreenHandedOver() {
-    if (active_) scr::screen().resume();
-  }
-  ScreenHandedOver(const ScreenHandedOver&) = delete;
-  ScreenHandedOver& operator=(const ScreenHandedOver&) = delete;
-
- private:
-  bool active_;
-};
-
 // Way 1: the print-relay program prints the page on a printer of the system.
 void printThroughRelay(const std::string& file, const std::string& remote) {
   const std::string printer = rt::alltrim(remote.size() > 8 ? remote.substr(8) : std::string());
@@ -158,7 +143,7 @@ void printThroughRelay(const std::string& file, const std::string& remote) {
   scr::screen().setDevice("SCREEN");
   ui::messageLine("Visualizando impressão..."_cp850.str());
   {
-    ScreenHandedOver handedOver;
+    scr::ScreenHandedOver handedOver;
     (void)os::runAndWait({os::fullPath(os::hostPath(relayProgramFile())), file, "80", printer});
   }
   deletePrinted(file);
