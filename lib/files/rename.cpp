@@ -26,12 +26,6 @@ constexpr double kRenameDialogSeconds = 3;
 constexpr auto kReplacePause = std::chrono::milliseconds(500);
 constexpr int kTargetExists = 183;
 
-// The file as the folder holds it (a listing ignores case on a case-sensitive host), or "".
-std::string listedFile(std::string_view path) {
-  std::string found = os::findCase(rt::alltrim(path));
-  return os::exists(found) && !os::isFolder(found) ? found : std::string();
-}
-
 // One rename between host paths. The file replaced is the one at exactly the target's name:
 // on a case-sensitive file system a name that differs only in case is another file (another
 // table), never removed here.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lib/config/settings_file.h"
+#include "lib/ui/routine_args.h"
 #include "lib/menus/pull_down_menu.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
@@ -107,18 +108,13 @@ namespace {
 
 using rt::arg;
 
-std::optional<int> optInt(const rt::Value& v) {
-  if (v.isNumber()) return static_cast<int>(v.asInt());
-  return std::nullopt;
-}
-
 rt::Value popMenuRoutine(std::span<rt::Value> a) {
   PopMenuRequest r;
   r.options = arg(a, 0);
-  r.top = optInt(arg(a, 1));
-  r.left = optInt(arg(a, 2));
-  r.bottom = optInt(arg(a, 3));
-  r.right = optInt(arg(a, 4));
+  r.top = ui::optionalInt(arg(a, 1));
+  r.left = ui::optionalInt(arg(a, 2));
+  r.bottom = ui::optionalInt(arg(a, 3));
+  r.right = ui::optionalInt(arg(a, 4));
   r.remember = arg(a, 5).logicalOr(false);
   r.current = static_cast<int>(arg(a, 6).intOr(1));
   r.restore = arg(a, 7).logicalOr(false);

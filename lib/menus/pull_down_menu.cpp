@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/menus/menu_colours.h"
+#include "lib/ui/routine_args.h"
 #include "lib/ui/message_box.h"
 #include "lib/widgets/form_values.h"
 #include "lib/widgets/hot_characters.h"
@@ -223,17 +224,12 @@ namespace {
 
 using rt::arg;
 
-std::optional<int> optInt(const rt::Value& v) {
-  if (v.isNumber()) return static_cast<int>(v.asInt());
-  return std::nullopt;
-}
-
 rt::Value menuGeralRoutine(std::span<rt::Value> a) {
   MenuRequest r;
   r.top = static_cast<int>(arg(a, 0).intOr(2));
-  r.left = optInt(arg(a, 1));
-  r.bottom = optInt(arg(a, 2));
-  r.right = optInt(arg(a, 3));
+  r.left = ui::optionalInt(arg(a, 1));
+  r.bottom = ui::optionalInt(arg(a, 2));
+  r.right = ui::optionalInt(arg(a, 3));
   r.items = menuItems(arg(a, 4));
   r.current = static_cast<int>(arg(a, 5).intOr(1));
   r.restore = arg(a, 6).logicalOr(false);

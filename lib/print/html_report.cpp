@@ -185,18 +185,22 @@ void convertPageText(const std::string& file) {
   cfg::memoWrite(file, rt::cp850ToUtf8(text));
 }
 
+// An image tag from a list: the first element is the picture's address, the others are
+// attributes written as they are ({"logo.png", "width=80"}).
+std::string imageFromList(const rt::Value& list) {
+  std::string tag;
+  for (std::size_t i = 0; i < list.arr().size(); ++i) {
+    const rt::Value& entry = list.arr()[i];
+    const std::string text = entry.isText() ? expanded(entry.text()) : std::string();
+    tag += i == 0 ? "<img src=" + quoted(text) : " " + text;
+  }
+  return tag + ">";
+}
+
 std::string bottomImage() {
   rt::Value v = rt::variables().get("HTM_IMAGER");
   if (v.isText()) return "<image src=" + quoted(expanded(v.text())) + "><br>";
-  if (v.isArray() && !v.arr().empty()) {
-    std::string tag;
-    for (std::size_t i = 0; i < v.arr().size(); ++i) {
-      const rt::Value& entry = v.arr()[i];
-      const std::string text = entry.isText() ? expanded(entry.text()) : std::string();
-      tag += i == 0 ? "<img src=" + quoted(text) : " " + text;
-    }
-    return tag + "><br>";
-  }
+  if (v.isArray() && !v.arr().empty()) return imageFromList(v) + "<br>";
   return "";
 }
 
@@ -267,15 +271,7 @@ std::string imageTag() {
     if (auto align = textSetting("HTM_ALIGN")) tag += "align=" + quoted(*align);
     return tag + " >";
   }
-  if (v.isArray() && !v.arr().empty()) {
-    std::string tag;
-    for (std::size_t i = 0; i < v.arr().size(); ++i) {
-      const rt::Value& entry = v.arr()[i];
-      const std::string text = entry.isText() ? expanded(entry.text()) : std::string();
-      tag += i == 0 ? "<img src=" + quoted(text) : " " + text;
-    }
-    return tag + ">";
-  }
+  if (v.isArray() && !v.arr().empty()) return imageFromList(v);
   return "";
 }
 

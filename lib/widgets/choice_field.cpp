@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/text/value_text.h"
+#include "lib/ui/routine_args.h"
 #include "lib/ui/message_box.h"
 #include "lib/widgets/form_values.h"
 #include "platform/runtime/callframe.h"
@@ -358,23 +359,18 @@ namespace {
 
 using rt::arg;
 
-std::optional<int> optInt(const rt::Value& v) {
-  if (v.isNumber()) return static_cast<int>(v.asInt());
-  return std::nullopt;
-}
-
 rt::Value listBoxRoutine(std::span<rt::Value> a) {
   ListBoxRequest r;
   r.items = arg(a, 0);
-  r.row = optInt(arg(a, 1));
-  r.col = optInt(arg(a, 2));
-  r.width = optInt(arg(a, 3));
+  r.row = ui::optionalInt(arg(a, 1));
+  r.col = ui::optionalInt(arg(a, 2));
+  r.width = ui::optionalInt(arg(a, 3));
   r.enabled = arg(a, 4);
-  r.helpVariant = optInt(arg(a, 5));
-  r.listTop = optInt(arg(a, 6));
+  r.helpVariant = ui::optionalInt(arg(a, 5));
+  r.listTop = ui::optionalInt(arg(a, 6));
   r.question = arg(a, 7).textOr("");
   r.lines = static_cast<int>(arg(a, 8).intOr(5));
-  r.column = optInt(arg(a, 9));
+  r.column = ui::optionalInt(arg(a, 9));
   r.defaultPosition = static_cast<int>(arg(a, 10).intOr(1));
   return rt::Value(listBox(r));
 }

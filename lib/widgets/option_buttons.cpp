@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lib/config/settings_file.h"
+#include "lib/ui/routine_args.h"
 #include "lib/ui/message_box.h"
 #include "lib/widgets/form_values.h"
 #include "lib/widgets/hot_characters.h"
@@ -289,21 +290,16 @@ namespace {
 
 using rt::arg;
 
-std::optional<int> optInt(const rt::Value& v) {
-  if (v.isNumber()) return static_cast<int>(v.asInt());
-  return std::nullopt;
-}
-
 rt::Value radioRoutine(std::span<rt::Value> a) {
   RadioRequest r;
-  r.row = optInt(arg(a, 0));
-  r.col = optInt(arg(a, 1));
+  r.row = ui::optionalInt(arg(a, 0));
+  r.col = ui::optionalInt(arg(a, 1));
   if (arg(a, 2).isArray())
     for (const auto& o : arg(a, 2).arr()) r.options.push_back(o.textOr(""));
   r.horizontal = rt::upper(rt::alltrim(arg(a, 3).textOr("V"))) == "H";
   r.selected = static_cast<int>(arg(a, 4).intOr(1));
   r.wrap = arg(a, 5).logicalOr(true);
-  r.step = optInt(arg(a, 6));
+  r.step = ui::optionalInt(arg(a, 6));
   int chosen = radioButtons(r);
   if (activeField()) return rt::Value(std::to_string(chosen));
   return rt::Value(chosen);
@@ -311,8 +307,8 @@ rt::Value radioRoutine(std::span<rt::Value> a) {
 
 rt::Value checkBoxRoutine(std::span<rt::Value> a) {
   CheckBoxRequest r;
-  r.row = optInt(arg(a, 0));
-  r.col = optInt(arg(a, 1));
+  r.row = ui::optionalInt(arg(a, 0));
+  r.col = ui::optionalInt(arg(a, 1));
   r.options = arg(a, 2);
   r.horizontal = rt::upper(rt::alltrim(arg(a, 3).textOr("V"))) == "H";
   r.wrap = arg(a, 4).logicalOr(true);
