@@ -6,10 +6,24 @@ set(AMPLIAR_WARNINGS -Wall -Wextra)
 function(ampliar_module name dir)
   set(AMPLIAR_MODULE_DIR_${name} ${dir} CACHE INTERNAL "")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  # One interface per facility, an implementation per system: foo_posix.cpp or foo_win32.cpp.
+  if(WIN32)
+    list(FILTER all_sources EXCLUDE REGEX "_posix(_test)?\\.cpp$")
+  else()
+    list(FILTER all_sources EXCLUDE REGEX "_win32(_test)?\\.cpp$")
+  endif()
+  # Facilities this system's build leaves out (named, with the reason, in cmake/windows.cmake).
+  foreach(left_out ${AMPLIAR_LEFT_OUT_SOURCES})
+    list(FILTER all_sources EXCLUDE REGEX "/${dir}/${left_out}$")
+  endforeach()
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  # Tests that cannot run on this system (named, each with its reason, in AMPLIAR_SKIPPED_TESTS).
+  foreach(skipped ${AMPLIAR_SKIPPED_TESTS})
+    list(FILTER tests EXCLUDE REGEX "/${dir}/${skipped}$")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
@@ -68,11 +82,28 @@ function(ampliar_add_module_tests)
       ampliar_link_whole(${name}_tests ${name} ${deps})
     endif()
     target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name}_tests
+    ampliar_register_tests(${name}_tests)
+  endforeach()
+endfunction()
+
+# Registers a test executable with CTest: case by case on the build machine; as one run under
+# Wine for the Windows build (listing the cases would start Wine for every executable at
+# build time), with the cases that cannot run there left out by name (AMPLIAR_SKIPPED_CASES).
+function(ampliar_register_tests target)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    set(filter "*")
+    if(AMPLIAR_SKIPPED_CASES)
+      string(REPLACE ";" ":" skipped "${AMPLIAR_SKIPPED_CASES}")
+      set(filter "*:-${skipped}")
+    endif()
+    add_test(NAME ${target} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR};WINEDEBUG=-all")
+  else()
+    gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "AMPLIAR_BUILD=${CMAKE_BINARY_DIR}"
       DISCOVERY_TIMEOUT 60)
-  endforeach()
+  endif()
 endfunction()
 
 # A library folder: lib/<folder> as module lib_<folder>, on the whole platform and on the

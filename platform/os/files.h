@@ -1,8 +1,9 @@
 // Files at an offset, byte-range locks, and the folder operations the engine and the library
-// need. POSIX today; everything reports failures as rt::Status values.
+// need; everything reports failures as rt::Status values. files_posix.cpp and files_win32.cpp.
 //
-// Locks are open-file-description locks: they belong to one open File, so two Files of the same
-// path in one process behave as two workstations, and closing one never drops another's locks.
+// Locks belong to one open File (open-file-description locks on POSIX, LockFileEx on the file's
+// handle on Windows), so two Files of the same path in one process behave as two workstations,
+// and closing one never drops another's locks.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,12 @@ struct Ownership {
   bool operator==(const Ownership&) const = default;
 };
 
+class File;
+#ifdef _WIN32
+// An open with the system's share modes (share_mode.h builds on it).
+rt::Result<File> openWithShare(std::string_view path, Access access, bool exclusive);
+#endif
+
 class File {
  public:
   File() = default;
@@ -43,7 +50,11 @@ class File {
   // Creates a new file; fails with OS code 80 when it exists.
   static rt::Result<File> createNew(std::string_view path);
 
+#ifdef _WIN32
+  bool isOpen() const { return handle_ != nullptr; }
+#else
   bool isOpen() const { return fd_ >= 0; }
+#endif
   const std::string& path() const { return path_; }
 
   // Reads up to `size` bytes at `offset`; returns the count read (short only at end of file).
@@ -78,10 +89,29 @@ class File {
   bool isAt(std::string_view path) const;
 
  private:
+#ifdef _WIN32
+  // A lock this File holds: Windows locks neither merge nor split, and an unlock must name a
+  // range locked before, so the File remembers its own to give them POSIX's meaning (a lock
+  // inside one already held is granted at once; an unlock frees what lies inside its range).
+  struct HeldLock {
+    std::uint64_t offset, length;
+    bool exclusive;
+    bool taken;  // held by the system (not only inside a wider lock of this File)
+  };
+  File(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  static rt::Result<File> openWith(std::string_view path, unsigned long disposition, bool write,
+                                   unsigned long share);
+  rt::Status lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait);
+  void* handle_ = nullptr;
+  std::string path_;
+  std::vector<HeldLock> locks_;
+  friend rt::Result<File> openWithShare(std::string_view path, Access access, bool exclusive);
+#else
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   static rt::Result<File> openWith(std::string_view path, int flags);
   int fd_ = -1;
   std::string path_;
+#endif
 };
 
 struct DirEntry {

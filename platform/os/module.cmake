@@ -1,3 +1,9 @@
+if(WIN32)
+  # Windows: what kernel32 gives needs no library; the user and computer names come from
+  # advapi32, the clipboard from user32, the table cipher from bcrypt, print jobs from winspool.
+  target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool)
+  return()
+endif()
 # The HTTP client of the web routines.
 find_package(CURL REQUIRED)
 target_link_libraries(${name} ${scope} CURL::libcurl)
@@ -13,3 +19,6 @@ target_link_libraries(${name} ${scope} OpenSSL::Crypto)
 # as <minizip/zip.h>.
 find_library(MINIZIP_LIBRARY minizip REQUIRED)
 target_link_libraries(${name} ${scope} ${MINIZIP_LIBRARY})
+# The table encryption's cipher (cipher_posix.cpp).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(${name} ${scope} OpenSSL::Crypto)

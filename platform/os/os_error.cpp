@@ -35,7 +35,9 @@ Mapping mappingOf(int err) {
     case EDEADLK: return {K::LockViolation, c::kLockViolation};
     case EEXIST: return {K::Exists, c::kFileExists};
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return {K::DiskFull, c::kDiskFull};
     default: return {K::IoError, 31};
   }

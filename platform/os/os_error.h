@@ -13,4 +13,12 @@ int osCodeOf(int err);
 // A failed Status for errno `err` while doing `what` (a file name or an operation).
 rt::Status statusFromErrno(int err, std::string_view what);
 
+#ifdef _WIN32
+// A failed Status for the Windows error `err` (GetLastError) while doing `what`. The system's
+// OS codes are the Windows ones, so the code passes through; the kind follows it.
+rt::Status statusFromWin32(unsigned long err, std::string_view what);
+// The same for the calling thread's last error.
+rt::Status lastWin32Error(std::string_view what);
+#endif
+
 }  // namespace os

@@ -9,6 +9,18 @@
 namespace rt {
 
 namespace {
+// The broken-down local time of `t` (the thread-safe call each system has).
+void localTime(std::time_t t, std::tm& tm) {
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+}
+}  // namespace
+
+
+namespace {
 
 // Gregorian calendar <-> Julian day number (Fliegel & Van Flandern).
 std::int32_t toJulian(int y, int m, int d) {
@@ -48,7 +60,7 @@ Date Date::fromYmd(int year, int month, int day) {
 Date Date::today() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  localTime(t, tm);
   return fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
@@ -205,7 +217,7 @@ double secondsSinceMidnight() {
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  localTime(t, tm);
   double frac = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 1000.0;
   return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
 }
@@ -213,7 +225,7 @@ double secondsSinceMidnight() {
 std::string timeText() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  localTime(t, tm);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;

@@ -6,11 +6,9 @@
 // counter's first four bytes mixed with the record number. The header keeps the salt and four
 // bytes of the derived material to recognise the password; the password itself is never stored.
 // The deletion flags stay readable, and memo texts stay as they are (their pointers are hidden).
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <cstring>
 
+#include "platform/os/cipher.h"
 #include "platform/tablestore/area_impl.h"
 #include "platform/tablestore/dbt_memo.h"
 
@@ -27,10 +25,7 @@ struct CryptKey {
 
 bool deriveKey(std::string_view password, const std::string& salt, CryptKey& out) {
   unsigned char material[52];
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), kKdfRounds,
-                        EVP_sha256(), sizeof material, material) != 1)
-    return false;
+  if (!os::pbkdf2Sha256(password, salt, kKdfRounds, material, sizeof material)) return false;
   std::memcpy(out.key, material, 32);
   std::memcpy(out.iv, material + 32, 16);
   out.check = dbf::getU32(material + 48);
@@ -42,8 +37,6 @@ rt::Status transformRecords(WorkArea::Impl& a, const CryptKey& k) {
   const std::size_t rl = a.header.recordLength;
   const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, (1 << 20) / rl));
   std::vector<char> buf;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (!ctx) return rt::Status::error(rt::Status::Kind::IoError, 0, "no cipher context");
   rt::Status result;
   for (std::uint32_t first = 1; first <= a.header.count && result; first += perChunk) {
     std::uint32_t n = std::min(perChunk, a.header.count - first + 1);
@@ -55,14 +48,11 @@ rt::Status transformRecords(WorkArea::Impl& a, const CryptKey& k) {
       std::uint32_t rec = first + i;
       for (int b = 0; b < 4; ++b) iv[b] ^= static_cast<unsigned char>(rec >> (8 * b));
       auto* data = reinterpret_cast<unsigned char*>(buf.data() + static_cast<std::size_t>(i) * rl + 1);
-      int len = 0;
-      if (EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, k.key, iv) != 1 ||
-          EVP_EncryptUpdate(ctx, data, &len, data, static_cast<int>(rl - 1)) != 1)
+      if (!os::aes256Ctr(k.key, iv, data, rl - 1))
         result = rt::Status::error(rt::Status::Kind::IoError, 0, "cipher failure");
     }
     if (result) result = a.dbf->writeAt(a.recordOffset(first), buf.data(), buf.size());
   }
-  EVP_CIPHER_CTX_free(ctx);
   return result;
 }
 
@@ -116,7 +106,7 @@ bool WorkArea::encrypt(std::string_view password) {
   dropWindow(a);
   std::string salt(dbf::kCryptSaltSize, '\0');
   CryptKey k;
-  if (s && RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+  if (s && !os::secureRandom(reinterpret_cast<unsigned char*>(salt.data()), salt.size()))
     s = rt::Status::error(rt::Status::Kind::IoError, 0, "no random salt");
   if (s && !deriveKey(password, salt, k)) s = rt::Status::error(rt::Status::Kind::IoError, 0, "key derivation failed");
   if (s && a.shared()) s = a.readCount();
