@@ -20,5 +20,22 @@ set(AMPLIAR_LEFT_OUT_SOURCES
   file_times.cpp        # file stamps and owners
 )
 
-set(AMPLIAR_SKIPPED_TESTS)
+set(AMPLIAR_SKIPPED_TESTS
+  # Facilities left out above: nothing to test.
+  desktop_test.cpp file_times_test.cpp http_client_test.cpp mail_handoff_test.cpp process_list_test.cpp
+  process_test.cpp user_folders_test.cpp zip_writer_test.cpp
+  clipboard_test.cpp      # checks the choice of the Linux desktop's clipboard tools (wl-copy, xclip, xsel)
+  pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time
+  # A real terminal driven through tmux, which Wine's console is not.
+  browse_terminal_test.cpp form_terminal_test.cpp keyboard_terminal_test.cpp terminal_test.cpp
+  # Second processes made by fork(), which Windows has not (the locks between two Wine
+  # processes are checked by tests/windows/end_to_end.py; between two opens of one process by
+  # files_win32_test.cpp).
+  lock_test.cpp bulk_append_test.cpp
+  # Linux programs run through a shell (python3-dbf/dbfread, Perl XBase, the test binary itself
+  # through /proc/self/exe and a shell pipe), which a Windows program cannot start. The same
+  # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and
+  # piped keys reach ampliar.exe and rodar.exe there.
+  interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
+)
 set(AMPLIAR_SKIPPED_CASES)

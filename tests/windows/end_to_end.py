@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""The Windows programs end to end under Wine (run by scripts/test-windows, which makes the Wine
+prefix). The data folder is written by python3-dbf and read back by python3-dbfread
+(tests/tools/dbf_tool.py); the locks are looked at from Linux with fcntl, since Wine keeps a
+Windows byte-range lock as a lock of the file on the host.
+
+  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks)
+
+Prints one line per check and ends with the count of passed and failed checks; the exit code is
+1 when any failed.
+"""
+import fcntl
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SOURCE, BUILD = sys.argv[1], sys.argv[2]
+WINE = '/usr/lib/wine/wine64'
+TOOL = [sys.executable, os.path.join(SOURCE, 'tests', 'tools', 'dbf_tool.py')]
+ITEMS = ['RIITEM.DBF', 'RINFES.DBF', 'CEITEM.DBF']
+PRODUCTS = ['LOJA1/ANTIGA/RIPROD.DBF', 'LOJA1/RIPROD.DBF', 'LOJA2/RIPROD.DBF', 'RIPROD.DBF']
+LOCK_BASE = 1000000000
+
+passed, failed = 0, 0
+
+
+def check(what, ok, detail=''):
+    global passed, failed
+    if ok:
+        passed += 1
+        print('ok      %s' % what)
+    else:
+        failed += 1
+        print('FAILED  %s\n%s' % (what, detail))
+
+
+def dump(path):
+    return subprocess.run(TOOL + ['dump', path], capture_output=True, text=True, check=True).stdout.splitlines()
+
+
+def widened(structure, field):
+    return structure.replace('["%s", "C", 14, 0]' % field, '["%s", "C", 20, 0]' % field)
+
+
+def run(program, args, folder, keys=b'', timeout=120):
+    return subprocess.run([WINE, os.path.join(BUILD, program)] + args, cwd=folder, input=keys,
+                          capture_output=True, timeout=timeout)
+
+
+def start(program, args, folder):
+    """A program left running with its standard input open: it ends when given a key. Its
+    output lines are collected by a thread into proc.lines."""
+    proc = subprocess.Popen([WINE, os.path.join(BUILD, program)] + args, cwd=folder, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    proc.lines = []
+    proc.raw = b''
+
+    # The last line may stay open (a console line is ended by the next one), so what came so
+    # far is split whole each time.
+    def collect():
+        while True:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                return
+            proc.raw += chunk
+            proc.lines = [l for l in lines(proc.raw) if l != '']
+    proc.reader = threading.Thread(target=collect, daemon=True)
+    proc.reader.start()
+    return proc
+
+
+def wait_for_line(proc, wanted, seconds=120):
+    """Waits until the running program has printed a line equal to `wanted`; its lines so far."""
+    deadline = time.time() + seconds
+    while time.time() < deadline and wanted not in proc.lines and proc.poll() is None:
+        time.sleep(0.5)
+    return list(proc.lines)
+
+
+def finish(proc, keys=b'\r', seconds=120):
+    """Gives the running program its key and waits for its end; its exit code (None if it hung)."""
+    try:
+        proc.stdin.write(keys)
+        proc.stdin.close()
+    except OSError:
+        pass
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def lines(output):
+    text = output.decode('utf-8', 'replace').replace('\r\n', '\n')
+    return text[:-1].split('\n') if text.endswith('\n') else text.split('\n')
+
+
+def host_lock_owner(path, offset, length=1):
+    """The pid of a process holding a lock over [offset, offset+length) of the file, asked of
+    Linux with F_GETLK (nothing is taken); 0 when nobody holds one."""
+    fd = os.open(path, os.O_RDWR)
+    try:
+        request = struct.pack('hhqqi', fcntl.F_WRLCK, 0, offset, length, 0)
+        answer = fcntl.fcntl(fd, fcntl.F_GETLK, request)
+        kind, _, _, _, pid = struct.unpack('hhqqi', answer)
+        return 0 if kind == fcntl.F_UNLCK else pid
+    finally:
+        os.close(fd)
+
+
+def conversion(base):
+    data = os.path.join(base, 'dados')
+    subprocess.run(TOOL + ['make', data], check=True)
+    before = {t: dump(os.path.join(data, t)) for t in ITEMS + PRODUCTS}
+    r = run('ampliar.exe', ['20'], data, b'SS')
+    check('ampliar.exe 20 ends with code 0', r.returncode == 0, r.stdout.decode('utf-8', 'replace') +
+          r.stderr.decode('utf-8', 'replace'))
+    for t, field in [(t, 'PRODUTO') for t in ITEMS] + [(t, 'CODIGO') for t in PRODUCTS]:
+        after = dump(os.path.join(data, t))
+        expected = [widened(before[t][0], field)] + before[t][1:]
+        check('%s widened, every record as it was' % t, after == expected and len(after) > 1,
+              '\n'.join(['expected:'] + expected + ['got:'] + after))
+    liitem = dump(os.path.join(data, 'LIITEM.DBF'))
+    check('LIITEM.DBF created with PRODUTO C(20)', liitem == ['[["PRODUTO", "C", 20, 0]]'], '\n'.join(liitem))
+    root = 'Z:' + data.replace('/', '\\')
+    expected_out = ['Lendo sub-pastas de produtos... ']
+    for i, p in enumerate(PRODUCTS, 1):
+        expected_out += ['Processando... %d / 4 %s\\%s' % (i, root, p.replace('/', '\\')), '']
+    out = lines(r.stdout)
+    check('ampliar.exe prints the product tables it processes', out == expected_out,
+          '\n'.join(['expected:'] + expected_out + ['got:'] + out))
+    check('no swap journal left', not os.path.exists(os.path.join(data, 'TMP.SWP')))
+
+
+def sharing(base):
+    data = os.path.join(base, 'partilha')
+    subprocess.run(TOOL + ['make', data], check=True)
+    riitem = os.path.join(data, 'RIITEM.DBF')
+    original = open(riitem, 'rb').read()
+    rinfes = os.path.join(data, 'RINFES.DBF')
+    rinfes_before = open(rinfes, 'rb').read()
+
+    # One workstation holds RIITEM exclusively and waits for a key.
+    holder = start('rodar.exe', ['-e', 'ABREARQ("RIITEM", NIL, 1)', '-e', 'QOUT("PRONTO")', '-e', 'INKEY(0)'], data)
+    seen = wait_for_line(holder, 'PRONTO')
+    check('the first rodar.exe opens RIITEM exclusively', seen == ['         1', 'PRONTO'], '\n'.join(seen))
+    other = run('rodar.exe', ['-e', 'EMUSO("RIITEM", .F., .F.)', '-e', 'EMUSO("RINFES", .F., .F.)'], data)
+    check('a second Wine process finds RIITEM in use, RINFES free',
+          lines(other.stdout) == ['.T.', '.F.'], other.stdout.decode('utf-8', 'replace'))
+    # Its open waits (and keeps trying) while the table is held.
+    opener = start('rodar.exe', ['-e', 'QOUT("TENTANDO")', '-e', 'ABREARQ("RIITEM")', '-e', 'QOUT("ABERTO")'], data)
+
+    # ampliar.exe started meanwhile waits for the table and leaves it untouched.
+    conv = start('ampliar.exe', ['20'], data)
+    conv.stdin.write(b'SS')
+    conv.stdin.flush()
+    wait_for_line(opener, 'TENTANDO')
+    time.sleep(45)
+    check('a second open waits while another process holds RIITEM', opener.poll() is None and
+          'ABERTO' not in opener.lines, '\n'.join(opener.lines))
+    # RINFES comes after RIITEM: both untouched shows the wait is at RIITEM.
+    check('ampliar.exe waits while another process holds RIITEM', conv.poll() is None and
+          open(riitem, 'rb').read() == original and open(rinfes, 'rb').read() == rinfes_before)
+    check('the holder ends with code 0', finish(holder) == 0)
+    code = finish(conv, b'', 240)
+    check('ampliar.exe goes on once it is free and ends with code 0', code == 0, '\n'.join(conv.lines))
+    opener.kill()
+    opener.wait()
+    after = dump(riitem)
+    check('RIITEM widened after the wait', after and '["PRODUTO", "C", 20, 0]' in after[0], '\n'.join(after[:1]))
+
+
+def record_locks(base):
+    data = os.path.join(base, 'bloqueio')
+    subprocess.run(TOOL + ['make', data], check=True)
+    riitem = os.path.join(data, 'RIITEM.DBF')
+    holder = start('rodar.exe', ['-e', 'ABREARQ("RIITEM")', '-e', 'DBGOTO(3)',
+                                 '-e', 'RLOCK()', '-e', 'QOUT("PRONTO")', '-e', 'INKEY(0)'], data)
+    seen = wait_for_line(holder, 'PRONTO')
+    check('the first rodar.exe locks record 3', seen == ['         1', '.T.', 'PRONTO'], '\n'.join(seen))
+    owner = host_lock_owner(riitem, LOCK_BASE + 3)
+    check('the lock sits at 1000000000 + 3, seen from Linux', owner != 0)
+    check('nothing is locked at 1000000000 + 2', host_lock_owner(riitem, LOCK_BASE + 2) == 0)
+    other = run('rodar.exe', ['-e', 'ABREARQ("RIITEM")', '-e', 'DBGOTO(3)', '-e', 'RLOCK()',
+                              '-e', 'DBGOTO(2)', '-e', 'RLOCK()', '-e', 'FLOCK()'], data)
+    check('a second Wine process sees it: record 3 refused, record 2 granted, the file lock refused',
+          lines(other.stdout) == ['         1', '.F.', '.T.', '.F.'],
+          other.stdout.decode('utf-8', 'replace') + other.stderr.decode('utf-8', 'replace'))
+    check('the holder ends with code 0', finish(holder) == 0)
+    check('the lock is gone with its process', host_lock_owner(riitem, LOCK_BASE + 3) == 0)
+
+
+def main():
+    base = tempfile.mkdtemp(prefix='ampliar-win-')
+    try:
+        parts = [conversion, sharing, record_locks]
+        if len(sys.argv) > 3:  # some parts only, by name
+            parts = [p for p in parts if p.__name__ in sys.argv[3:]]
+        for part in parts:
+            try:
+                part(base)
+            except Exception as e:  # a part that breaks is a failed check, the others still run
+                check('%s ran through' % part.__name__, False, repr(e))
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
