@@ -38,4 +38,9 @@ set(AMPLIAR_SKIPPED_TESTS
   # piped keys reach ampliar.exe and rodar.exe there.
   interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
 )
-set(AMPLIAR_SKIPPED_CASES)
+set(AMPLIAR_SKIPPED_CASES
+  # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
+  # only in case told apart, a backslash inside a name, symbolic links made by the test.
+  Paths.HostFormOfWindowsAndHostPaths Paths.UpperCasesOnlyTheFileName Paths.FindsNamesWhateverTheirCase
+  Folders.SearchListsOnlyFilesThatCanHoldATable
+)

@@ -4,6 +4,7 @@
 #include "platform/expr/test_helpers.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace expr {
@@ -168,7 +169,8 @@ TEST_F(FunctionsTest, EnvironmentAndFiles) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir / "RIITEM.DBF", "x");
   rt::variables().set("DIR", rt::Value(dir.str()));
-  ::setenv("AMPLIAR_EXPR_TEST", "valor", 1);
+  testsupport::ScopedEnv variable("AMPLIAR_EXPR_TEST");
+  variable.set("valor");
   expectAll({
       {"GETENV('AMPLIAR_EXPR_TEST')", "C:valor"},
       {"GETENV('AMPLIAR_EXPR_NOT_SET')", "C:"},

@@ -413,7 +413,7 @@ rt::Status createFolder(std::string_view path) {
 // there is no handle of a folder to flush.
 rt::Status syncFolder(std::string_view folder) {
   std::string f = folder.empty() ? std::string(".") : std::string(folder);
-  if (!isFolder(f)) return openFailure(ERROR_PATH_NOT_FOUND, f);
+  if (!isFolder(f)) return openFailure(ERROR_FILE_NOT_FOUND, f);
   return rt::Status::ok();
 }
 
@@ -424,7 +424,9 @@ rt::Result<std::vector<DirEntry>> listFolder(std::string_view folder, bool inclu
   if (find == INVALID_HANDLE_VALUE) {
     DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND) return std::vector<DirEntry>{};  // an empty drive root
-    return openFailure(err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : err, f);
+    // A missing folder in an existing one is "not found" (2), one further down "path not
+    // found" (3), as on the other systems.
+    return openFailure(err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY ? ERROR_FILE_NOT_FOUND : err, f);
   }
   std::vector<DirEntry> out;
   do {
@@ -452,10 +454,17 @@ std::string fullPath(std::string_view path) {
   return std::string(buf, n);
 }
 
-// Windows file names ignore case already: the name as given finds the file.
+// Windows file names ignore case already: the name as given finds the file, and the name is
+// given back as the folder holds it (RIITEM.DBF finds riitem.dbf).
 std::string findIgnoringCase(std::string_view path) {
   std::string p(path);
-  return exists(p) ? p : std::string();
+  if (!exists(p)) return "";
+  WIN32_FIND_DATAA d;
+  HANDLE find = ::FindFirstFileA(p.c_str(), &d);
+  if (find == INVALID_HANDLE_VALUE) return p;
+  ::FindClose(find);
+  std::size_t cut = p.find_last_of("\\/:");
+  return (cut == std::string::npos ? std::string() : p.substr(0, cut + 1)) + d.cFileName;
 }
 
 }  // namespace os
