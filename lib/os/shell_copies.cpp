@@ -10,7 +10,7 @@
 #include "platform/os/file_times.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
-#include "platform/os/zip_archive.h"
+#include "platform/os/zip_writer.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -88,8 +88,17 @@ bool windowsZip(std::string_view archiveIn, const rt::Value& paths) {
     auto created = os::File::create(os::newFilePath(archive), true);
     if (!created) return os::exists(os::findCase(archive));
   }
-  const std::vector<std::string> list = pathList(paths);
-  runOrRaise(rt::ErrorCode::Create, "WINDOWS_ZIP", archive, [&] { return os::writeZip(archive, list); });
+  // Each path as the file system holds it, without a trailing separator, so that a folder
+  // written "PASTA\" goes in under its own name.
+  os::ZipRequest request;
+  request.archive = os::newFilePath(archive);
+  request.wholeFolders = true;
+  for (const std::string& path : pathList(paths)) {
+    std::string host = os::fullPath(os::findCase(path));
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    request.files.push_back(std::move(host));
+  }
+  runOrRaise(rt::ErrorCode::Create, "WINDOWS_ZIP", archive, [&] { return os::writeZip(request); });
   return os::exists(os::findCase(archive));
 }
 

@@ -6,8 +6,9 @@
 // file of that name is replaced only when the user says so in an alert. The "simple progress"
 // flag is accepted; a copy here shows no progress window.
 //
-// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_archive.h) in one go, so
-// nothing waits for items to appear in it.
+// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_writer.h) in one go, so
+// nothing waits for items to appear in it: files under their own names, folders whole under
+// theirs, as the shell's compressed folders hold them.
 #pragma once
 
 #include <string>

@@ -109,6 +109,22 @@ TEST_F(ShellCopiesTest, WindowsZipFromATextOfPathsOrAList) {
   EXPECT_EQ(zipListing(path("dois.zip")), "destino/ \ndestino/NOTA.TXT nota\n");
 }
 
+// The same archive as unzip and zipinfo see it: the names, a folder with its files, contents.
+TEST_F(ShellCopiesTest, WindowsZipReadByUnzipAndZipinfo) {
+  std::filesystem::create_directories(f_.dir() / "destino" / "sub");
+  writeFile(f_.dir() / "destino" / "NOTA.TXT", "nota");
+  writeFile(f_.dir() / "destino" / "sub" / "Relatório.txt", "linha 1\r\nlinha 2\r\n");
+  ASSERT_TRUE(windowsZip(path("tres.zip"), rt::Value(path("riprod.dbf") + ";" + path("destino") + "\\")));
+  std::string names;
+  ASSERT_EQ(testsupport::runTool({"zipinfo", "-1", path("tres.zip")}, &names), 0) << names;
+  EXPECT_EQ(names, "RIPROD.DBF\ndestino/\ndestino/NOTA.TXT\ndestino/sub/\ndestino/sub/Relatório.txt\n");
+  std::string text;
+  ASSERT_EQ(testsupport::runTool({"unzip", "-p", path("tres.zip"), "destino/sub/Relatório.txt"}, &text), 0) << text;
+  EXPECT_EQ(text, "linha 1\r\nlinha 2\r\n");
+  ASSERT_EQ(testsupport::runTool({"unzip", "-p", path("tres.zip"), "RIPROD.DBF"}, &text), 0) << text;
+  EXPECT_EQ(text, "dados da tabela");
+}
+
 TEST_F(ShellCopiesTest, WindowsZipThatCannotBeCreatedIsFalse) {
   testing::RecordingHandler handler;
   EXPECT_FALSE(windowsZip(path("sem-pasta/x.zip"), rt::Value(path("RIPROD.DBF"))));
