@@ -254,7 +254,11 @@ std::string createShortcut(ShortcutRequest request) {
     else
       launcher.clear();
   }
-  // The Quick Launch bar has no counterpart here: nothing more is made for it.
+  // No second shortcut for the Quick Launch answer. That bar was a folder of shortcuts under
+  // the user's Windows profile; a Linux desktop has no such folder: each panel or dock keeps
+  // its favourites in its own settings (GNOME in dconf, KDE in its applet's configuration), and
+  // writing there would change another program's settings behind its back. The launcher on the
+  // desktop is what the user gets; from there the desktop's own menu can pin it.
   ui::messageBoxRoutine(box);
   return launcher;
 }
