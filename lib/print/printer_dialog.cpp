@@ -8,6 +8,7 @@
 #include "lib/print/printer_settings.h"
 #include "lib/print/printer_table.h"
 #include "lib/files/maintenance_log.h"
+#include "lib/menus/hot_keys.h"
 #include "lib/tables/table_open.h"
 #include "lib/ui/input_fields.h"
 #include "lib/ui/message_box.h"
@@ -167,6 +168,23 @@ int popupChoice(const std::vector<std::string>& items) {
   s.restoreRegion(top, left, bottom + 1, right + 2, beneath);
   return hotChosen ? hotChosen : result.chosen;
 }
+
+// Every hot key is put aside while the dialog runs (SETKEYS) and put back when it ends, however
+// it ends (a table that cannot be opened, an error that unwinds): a key bound by the program
+// around the dialog must not run inside it, and must work again after it.
+class HotKeysAside {
+ public:
+  HotKeysAside() : saved_(menus::saveHotKeys()) {}
+  ~HotKeysAside() {
+    menus::saveHotKeys(saved_);
+    bindPrinterDialogKeys();
+  }
+  HotKeysAside(const HotKeysAside&) = delete;
+  HotKeysAside& operator=(const HotKeysAside&) = delete;
+
+ private:
+  rt::Value saved_;
+};
 
 // Every field of the current record, by name.
 std::vector<std::pair<std::string, rt::Value>> recordValues(ts::WorkArea& a) {
@@ -375,13 +393,14 @@ void printerDialog() {
   const int previousArea = ts::store().current();
   const std::string previousDriver = ts::store().defaultDriver();
   ts::store().setDefaultDriver(kDriver);
-  // Ctrl+P does not open the dialog inside itself; it is bound again on leaving.
+  // No hot key runs inside the dialog, Ctrl+P included (it would open the dialog inside
+  // itself); all are bound again on leaving.
+  HotKeysAside hotKeys;
   s.setKey(kPrinterDialogKey, rt::Value());
   s.setKey(kCtrlP, rt::Value());
   const rt::Value exitSetting = rt::settings().get(rt::SetId::Exit);
   rt::settings().set(rt::SetId::Exit, rt::Value(true));
   auto restore = [&] {
-    bindPrinterDialogKeys();
     rt::settings().set(rt::SetId::Exit, exitSetting);
     ts::store().select(previousArea);
     if (!previousDriver.empty()) ts::store().setDefaultDriver(previousDriver);
