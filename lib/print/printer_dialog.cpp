@@ -33,6 +33,8 @@ namespace {
 constexpr char kTriangle = '\x10';  // the right-pointing triangle after each label
 constexpr std::string_view kDriver = "DBFNTX";
 constexpr int kCtrlDExtended = 516;  // the system's own code for Ctrl+D (this console gives Right, 4)
+// The information line in the remote-name field ("\x19" is the down arrow).
+constexpr const char* kSharedPrintersMessage = "[ESC]=Cancela  [Alt+\x19]=Impressoras compartilhadas";
 
 std::string colourVariable(const char* name, const std::string& fallback) {
   auto v = rt::variables().getIf(name, 'C');
@@ -312,10 +314,23 @@ void editPrinter() {
     const std::string variable = e.variable;
     if (variable == "IMPRES" || variable == "MAX_LIN")
       field.valid = scr::FieldCheck([variable](scr::Form&, scr::Field&) { return !rt::variables().get(variable).empty(); });
+    else if (variable == "NOMEREMOTO") {
+      // While the cursor is in the remote name, Alt+Down offers the network's printers.
+      field.when = scr::FieldCheck([](scr::Form&, scr::Field&) {
+        menus::LookupKeyRequest lookup;
+        lookup.message = kSharedPrintersMessage;
+        lookup.key = scr::key::kAltDown;
+        lookup.routine = "_IMPCOMP";
+        return menus::lookupKeyOn(lookup);
+      });
+      field.valid = scr::FieldCheck([](scr::Form&, scr::Field&) { return menus::lookupKeyOff("[ESC]=Cancela ", scr::key::kAltDown); });
+    }
     else if (std::string(e.field).starts_with("CI_") && std::string(e.picture) == "@S40")
       field.valid = scr::FieldCheck([](scr::Form&, scr::Field&) { return validSequence(); });
   }
+  const scr::KeyAction lookupKey = s.getKey(scr::key::kAltDown);
   const scr::ReadResult result = form.read();
+  s.setKey(scr::key::kAltDown, lookupKey);  // also after Esc in the remote name
   if (!result.escaped && a->lockRecord()) {
     for (const EditedField& e : kEdited) a->fieldPut(e.field, vars.get(e.variable));
     a->unlockRecord(a->recNo());
