@@ -67,10 +67,11 @@ TEST(Processes, ListRunAndKillARealChild) {
 }
 
 TEST(Processes, TerminateStopsThatProcessOnlyAndOnlyOnce) {
+  // A name of its own: the tests of this file run side by side in separate processes.
   testsupport::TempDir dir;
-  NamedChild first(dir.path(), "AmpliarTeste", programPath("sleep"), {"30"});
-  NamedChild second(dir.path(), "AmpliarTeste", programPath("sleep"), {"30"});
-  rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("AMPLIARTESTE"));
+  NamedChild first(dir.path(), "AmpliarTermina", programPath("sleep"), {"30"});
+  NamedChild second(dir.path(), "AmpliarTermina", programPath("sleep"), {"30"});
+  rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("AMPLIARTERMINA"));
   ASSERT_TRUE(list.isArray());
   ASSERT_EQ(list.arr().size(), 2u);
   rt::Value firstObject = rt::send(list.arr()[0], "PROCESSID").asInt() == first.pid() ? list.arr()[0] : list.arr()[1];
