@@ -18,6 +18,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/form.h"
+#include "platform/screen/colour_kept.h"
 #include "platform/screen/screen.h"
 
 namespace los {
@@ -226,10 +227,7 @@ std::string desktopEntryText(const ShortcutRequest& r, bool targetIsProgram) {
 
 std::string createShortcut(ShortcutRequest request) {
   RT_FRAME("HBATALHO", "CRIAATALHO");
-  struct ColourKept {
-    std::string saved = scr::screen().colour();
-    ~ColourKept() { scr::screen().setColour(saved); }
-  } colour;
+  scr::ColourKept colour;
   const std::string desktop = specialFolder("Desktop");
   if (rt::alltrim(request.target).empty() && !askShortcut(request)) return "";
 
