@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +36,10 @@ struct ChildRun {
   long peakKb = 0;  // the child's peak resident memory, as the kernel counted it
 };
 
-// Runs build/rodar in `folder` with one -e expression, no keys on its input.
-ChildRun rodar(const fs::path& folder, const std::string& expression) {
+// Runs build/rodar in `folder` with one -e expression, no keys on its input. With
+// `fileLimit`, no file it writes may grow past that many bytes (a write beyond fails as on a
+// full disk).
+ChildRun rodar(const fs::path& folder, const std::string& expression, rlim_t fileLimit = RLIM_INFINITY) {
   const fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
   const std::string program = testsupport::buildDir() + "/rodar";
   pid_t pid = fork();
@@ -47,6 +50,11 @@ ChildRun rodar(const fs::path& folder, const std::string& expression) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    if (fileLimit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+      rlimit limit{fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(program.c_str(), "rodar", "-e", expression.c_str(), nullptr);
     _exit(127);
   }
@@ -123,7 +131,7 @@ TEST_F(LargeDownload, TheBytesGoToDiskWholeAndMemoryStaysFlat) {
       << "peak " << large.peakKb << " kB against " << small.peakKb << " kB for a small file";
 }
 
-TEST_F(LargeDownload, ACutTransferLeavesTheTargetAsItWasAndNoPartialFile) {
+TEST_F(LargeDownload, ACutOrRefusedTransferLeavesTheTargetAsItWasAndNoPartialFile) {
   testsupport::writeFile(data_ / "ALVO.BIN", "conteudo anterior");
   // The server announces 200 MiB, sends half and closes.
   EXPECT_EQ(rodar(data_.path(), download("/cut/GRANDE.BIN", "ALVO.BIN")).out, ".F.\n");
@@ -132,6 +140,13 @@ TEST_F(LargeDownload, ACutTransferLeavesTheTargetAsItWasAndNoPartialFile) {
   EXPECT_EQ(rodar(data_.path(), "DOWNLOADFILE(\"" + server_->url("/cut/GRANDE.BIN") + "\", \"OUTRO.BIN\", NIL, .T., .F.)").out,
             "OUTRO.BIN\n");
   EXPECT_EQ(testsupport::readFile(data_ / "ALVO.BIN"), "conteudo anterior");
+  // A write refused in the middle (the file-size limit stands in for a full disk).
+  EXPECT_EQ(rodar(data_.path(), download("/files/GRANDE.BIN", "CHEIO.BIN"), 50u << 20).out, ".F.\n");
+  EXPECT_EQ(rodar(data_.path(), "DOWNLOADFILE(\"" + server_->url("/files/GRANDE.BIN") + "\", \"CHEIO.BIN\", NIL, .T., .F.)",
+                  50u << 20).out,
+            "\n");  // "": the file could not be written
+  EXPECT_NE(testsupport::readFile(data_ / "ERRO.LOG").find("Failure writing output to destination: CHEIO.BIN: File too large"),
+            std::string::npos);
   // The failed service call went to the error log; nothing else is left.
   EXPECT_EQ(listing(data_.path()), (std::vector<std::string>{"ALVO.BIN", "ERRO.LOG"}));
 }

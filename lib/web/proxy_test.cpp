@@ -347,6 +347,19 @@ TEST_F(ProxyDialogTest, ModeOneIsChosenFromTheListAndStoredWithTheSealedPassword
   EXPECT_EQ(screen_->row(15), std::string(80, ' '));  // the screen is back
 }
 
+TEST_F(ProxyDialogTest, AStoredPasswordThatDoesNotOpenIsAskedAgain) {
+  installKey(kKey);
+  writeModeOne("127.0.0.1", 3128, "ana", kPassword);
+  installKey("Outra#chave");
+  // The reason is shown first; then the mode kept, and the password typed again.
+  ASSERT_TRUE(run(std::string(1, kLook) + "\r" + "\r" + "\r" + "\r" + "\r" + "nova-senha\r"));
+  EXPECT_EQ(screen_->dialogRows(),
+            (std::vector<std::string>{"A senha do proxy gravada em PROXY.CFG não abre com a chave"_cp850.str(),
+                                      "configurada (outra chave, ou o arquivo foi alterado)", "informe a senha de novo",
+                                      "", "Ok"}));
+  EXPECT_EQ(loadProxySettings().password, "nova-senha");
+}
+
 TEST_F(ProxyDialogTest, WithoutAKeyThePasswordIsNotStoredAndTheDialogSaysWhy) {
   // The keys run out at the alert: its text is kept in the notice.
   screen_ = std::make_unique<ui::testing::ScreenFixture>(" " + kUp + kUp + "\r" + "10.0.0.9\r" + "8080" + "ana\r" +

@@ -296,6 +296,14 @@ Reply writeFailure(rt::Status status) {
   return reply;
 }
 
+// A failure is told of the target the caller named, not of the hidden file beside it.
+Reply namingTarget(Reply reply, const std::string& partial, const std::string& target) {
+  for (std::size_t at = reply.errorText.find(partial); at != std::string::npos;
+       at = reply.errorText.find(partial, at + target.size()))
+    reply.errorText.replace(at, partial.size(), target);
+  return reply;
+}
+
 }  // namespace
 
 Reply get(const Request& request) { return perform(request, nullptr); }
@@ -305,7 +313,7 @@ Reply getToFile(const Request& request, const std::string& target) {
   if (!parse(request.url)) return perform(request, nullptr);  // the malformed-address reply, nothing created
   const std::string partial = partialNameFor(target);
   rt::Result<File> created = File::createNew(partial);
-  if (!created) return writeFailure(created.status());
+  if (!created) return namingTarget(writeFailure(created.status()), partial, target);
   FileSink sink{std::move(*created), 0, rt::Status::ok()};
   // The download takes the place of the file it replaces with that file's permissions (and
   // owner, where this process may give files away).
@@ -329,7 +337,7 @@ Reply getToFile(const Request& request, const std::string& target) {
   }
   sink.file.close();
   (void)remove(partial);
-  return reply;
+  return namingTarget(std::move(reply), partial, target);
 }
 
 bool isConnectionFailure(int code) {
