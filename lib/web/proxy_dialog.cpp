@@ -1,6 +1,8 @@
 #include "lib/web/proxy_dialog.h"
 
 #include <map>
+#include <optional>
+#include <string>
 
 #include "lib/config/settings_file.h"
 #include "lib/ui/message_box.h"
@@ -114,6 +116,7 @@ bool storeModeOne(ProxySettings& settings, const DialogValues& values, const std
     return false;
   }
   ui::BoxToken box = ui::openMessageBox(rt::Value("Gravando..."));
+  settings.use = true;
   settings.host = values.text("cIP");
   settings.port = values.text("cPorta");
   settings.user = values.text("cUsuario");

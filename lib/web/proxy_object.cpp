@@ -7,7 +7,7 @@
 //
 // Variables, in this order: UsarProxy, IP, PORTA, USUARIO, SENHA (the password, deciphered,
 // in memory only), ARQUIVO. See lib/web/proxy_settings.h for the file and the key.
-#include <map>
+#include <memory>
 #include <string>
 
 #include "lib/web/proxy_dialog.h"
@@ -40,13 +40,15 @@ void keep(rt::Instance& self, const ProxySettings& s) {
   self.var("ARQUIVO") = rt::Value(s.file);
 }
 
-// Why the stored password could not be read, for the dialog of the same object (kept on the
-// C++ side: it is no variable of the class).
-std::map<const rt::Instance*, std::string>& passwordProblems() {
-  static std::map<const rt::Instance*, std::string> problems;
-  return problems;
-}
-std::string& passwordProblemOf(rt::Instance& self) { return passwordProblems()[&self]; }
+// An object of the class, keeping beside its variables why the stored password could not be
+// read, for its own dialog (no variable of the class).
+class ProxyInstance : public rt::Instance {
+ public:
+  using rt::Instance::Instance;
+  std::string passwordProblem;
+};
+
+std::string& passwordProblemOf(rt::Instance& self) { return static_cast<ProxyInstance&>(self).passwordProblem; }
 
 const rt::ClassRegistration kProxyClass([] {
   rt::ClassDef c(kClassName);
@@ -80,7 +82,7 @@ const rt::ClassRegistration kProxyClass([] {
     if (found) keep(self, s);
     return rt::Value(found);
   });
-  c.onRelease([](rt::Instance& self) { passwordProblems().erase(&self); });
+  c.factory([](rt::ClassRef cls) { return std::make_shared<ProxyInstance>(std::move(cls)); });
   return c;
 });
 

@@ -335,6 +335,8 @@ TEST_F(ProxyDialogTest, ModeOneIsChosenFromTheListAndStoredWithTheSealedPassword
                                                   "PROXY_USUARIO=ana\r\nPROXY_SENHA=AG1:[A-Za-z0-9+/]+=*\r\n")))
       << stored;
   EXPECT_EQ(rt::send(o, "SENHA").text(), kPassword);
+  EXPECT_TRUE(rt::send(o, "USARPROXY").logical());
+  EXPECT_EQ(rt::send(o, "IP").text(), "127.0.0.1");
   EXPECT_EQ(loadProxySettings().password, kPassword);
 
   // Opened again: the mode kept with Enter, then a look from the host field and Esc. The
