@@ -2,9 +2,8 @@
 // process's peak memory does not grow with the file), the bytes arrive whole (sha256sum of the
 // served file and of the download agree), and a transfer cut in the middle leaves neither a
 // partial target nor a partial file beside it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -137,15 +136,20 @@ TEST_F(LargeDownload, ACutOrRefusedTransferLeavesTheTargetAsItWasAndNoPartialFil
   EXPECT_EQ(rodar(data_.path(), download("/cut/GRANDE.BIN", "ALVO.BIN")).out, ".F.\n");
   EXPECT_EQ(rodar(data_.path(), download("/cut/GRANDE.BIN", "NOVO.BIN")).out, ".F.\n");
   // DOWNLOADFILE gives back the name it was given when the transfer failed, and writes nothing.
-  EXPECT_EQ(rodar(data_.path(), "DOWNLOADFILE(\"" + server_->url("/cut/GRANDE.BIN") + "\", \"OUTRO.BIN\", NIL, .T., .F.)").out,
+  EXPECT_EQ(rodar(data_.path(),
+                  "DOWNLOADFILE(\"" + server_->url("/cut/GRANDE.BIN") + "\", \"OUTRO.BIN\", NIL, .T., .F.)")
+                .out,
             "OUTRO.BIN\n");
   EXPECT_EQ(testsupport::readFile(data_ / "ALVO.BIN"), "conteudo anterior");
   // A write refused in the middle (the file-size limit stands in for a full disk).
   EXPECT_EQ(rodar(data_.path(), download("/files/GRANDE.BIN", "CHEIO.BIN"), 50u << 20).out, ".F.\n");
-  EXPECT_EQ(rodar(data_.path(), "DOWNLOADFILE(\"" + server_->url("/files/GRANDE.BIN") + "\", \"CHEIO.BIN\", NIL, .T., .F.)",
-                  50u << 20).out,
+  EXPECT_EQ(rodar(data_.path(),
+                  "DOWNLOADFILE(\"" + server_->url("/files/GRANDE.BIN") + "\", \"CHEIO.BIN\", NIL, .T., .F.)",
+                  50u << 20)
+                .out,
             "\n");  // "": the file could not be written
-  EXPECT_NE(testsupport::readFile(data_ / "ERRO.LOG").find("Failure writing output to destination: CHEIO.BIN: File too large"),
+  EXPECT_NE(testsupport::readFile(data_ / "ERRO.LOG")
+                .find("Failure writing output to destination: CHEIO.BIN: File too large"),
             std::string::npos);
   // The failed service call went to the error log; nothing else is left.
   EXPECT_EQ(listing(data_.path()), (std::vector<std::string>{"ALVO.BIN", "ERRO.LOG"}));

@@ -92,8 +92,8 @@ bool askAddress(DialogValues& values, scr::Attr labelAttr, const std::string& pa
   form.add(13, kFieldCol, "cIP").when = scr::FieldCheck([=](scr::Form&, scr::Field&) { return modeOne(); });
   form.add(13, kPortLabelCol + 8, "cPorta").when =
       scr::FieldCheck([=](scr::Form&, scr::Field&) { return modeOne() && filled("cIP"); });
-  form.add(14, kFieldCol, "cUsuario").when =
-      scr::FieldCheck([=](scr::Form&, scr::Field&) { return modeOne() && filled("cIP") && filled("cPorta"); });
+  form.add(14, kFieldCol, "cUsuario").when = scr::FieldCheck(
+      [=](scr::Form&, scr::Field&) { return modeOne() && filled("cIP") && filled("cPorta"); });
   return !form.read().escaped;
 }
 
@@ -143,7 +143,8 @@ bool proxyDialog(ProxySettings& settings) {
   values.set("cUsarProxy", rt::Value(mode));
   const rt::Value labels = modeLabels();
   const bool known = mode == "1" || mode == "2" || mode == "3";
-  values.set("gUsarProxy", known ? labels.arr()[static_cast<std::size_t>(mode[0] - '1')] : rt::Value(std::string(17, ' ')));
+  values.set("gUsarProxy",
+             known ? labels.arr()[static_cast<std::size_t>(mode[0] - '1')] : rt::Value(std::string(17, ' ')));
   values.set("cIP", rt::Value(rt::padRight(settings.host, kHostWidth)));
   values.set("cPorta", rt::Value(rt::padRight(settings.port, kPortWidth)));
   values.set("cUsuario", rt::Value(rt::padRight(settings.user, kUserWidth)));

@@ -48,7 +48,9 @@ class ProxyInstance : public rt::Instance {
   std::string passwordProblem;
 };
 
-std::string& passwordProblemOf(rt::Instance& self) { return static_cast<ProxyInstance&>(self).passwordProblem; }
+std::string& passwordProblemOf(rt::Instance& self) {
+  return static_cast<ProxyInstance&>(self).passwordProblem;
+}
 
 const rt::ClassRegistration kProxyClass([] {
   rt::ClassDef c(kClassName);
@@ -60,8 +62,8 @@ const rt::ClassRegistration kProxyClass([] {
       .var("ARQUIVO", rt::Value(std::string(kProxySettingsFile)));
   c.method("INIT", [](rt::Instance& self, std::span<rt::Value> args) {
     const rt::Value& file = rt::arg(args, 0);
-    ProxySettings s = loadProxySettings(file.isText() && !file.text().empty() ? file.text()
-                                                                               : std::string(kProxySettingsFile));
+    ProxySettings s = loadProxySettings(
+        file.isText() && !file.text().empty() ? file.text() : std::string(kProxySettingsFile));
     keep(self, s);
     passwordProblemOf(self) = s.passwordProblem;
     return self.self();

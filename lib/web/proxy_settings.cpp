@@ -46,7 +46,8 @@ ProxyKey proxyKey() {
   if (!keyFile.empty()) {
     std::optional<std::string> line = firstLineOf(keyFile);
     if (!line) {
-      found.problem = "O arquivo da chave da senha do proxy ("_cp850.str() + keyFile + ") não pôde ser lido"_cp850.str();
+      found.problem =
+          "O arquivo da chave da senha do proxy ("_cp850.str() + keyFile + ") não pôde ser lido"_cp850.str();
       return found;
     }
     found.key = std::move(line);
@@ -55,8 +56,8 @@ ProxyKey proxyKey() {
   }
   if (!found.key || found.key->empty()) {
     found.key.reset();
-    found.problem = "A chave da senha do proxy não está configurada ("_cp850.str() + kProxyKeyFileSetting + " ou " +
-                    kProxyKeySetting + ")";
+    found.problem = "A chave da senha do proxy não está configurada ("_cp850.str() + kProxyKeyFileSetting +
+                    " ou " + kProxyKeySetting + ")";
   } else if (found.key->size() < kMinProxyKeyLength) {
     found.key.reset();
     found.problem = "A chave da senha do proxy tem menos de 7 caracteres"_cp850.str();
@@ -86,15 +87,18 @@ OpenedPassword openProxyPassword(std::string_view stored, std::string_view file)
   if (stored.empty()) return out;
   ProxyKey key = proxyKey();
   if (!key.key) {
-    out.problem = key.problem + "; a senha gravada em "_cp850.str() + std::string(file) + " não pode ser lida"_cp850.str();
+    out.problem = key.problem + "; a senha gravada em "_cp850.str() + std::string(file) +
+                  " não pode ser lida"_cp850.str();
     return out;
   }
   rt::Result<std::string> opened = os::openSealedText(*key.key, kPasswordPurpose, stored);
   if (opened) {
     out.password = std::move(*opened);
   } else if (opened.status().kind() == rt::Status::Kind::Corruption) {
-    out.problem = "A senha do proxy gravada em "_cp850.str() + std::string(file) +
-                  " não abre com a chave configurada (outra chave, ou o arquivo foi alterado); informe a senha de novo"_cp850.str();
+    out.problem =
+        "A senha do proxy gravada em "_cp850.str() + std::string(file) +
+        " não abre com a chave configurada (outra chave, ou o arquivo foi alterado); informe a senha de novo"_cp850
+            .str();
   } else {
     out.problem = "A senha do proxy gravada em "_cp850.str() + std::string(file) +
                   " não está no formato cifrado desta versão; informe a senha de novo"_cp850.str();

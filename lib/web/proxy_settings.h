@@ -41,11 +41,11 @@ inline constexpr std::size_t kMinProxyKeyLength = 7;
 
 // What a proxy settings object (tCfgProxy) holds.
 struct ProxySettings {
-  bool use = false;           // UsarProxy
-  std::string host;           // IP
-  std::string port;           // PORTA
-  std::string user;           // USUARIO
-  std::string password;       // SENHA, in memory only
+  bool use = false;                                    // UsarProxy
+  std::string host;                                    // IP
+  std::string port;                                    // PORTA
+  std::string user;                                    // USUARIO
+  std::string password;                                // SENHA, in memory only
   std::string file = std::string(kProxySettingsFile);  // ARQUIVO
   // Why the stored password could not be read ("" when it could, or none is stored).
   std::string passwordProblem;

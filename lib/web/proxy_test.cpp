@@ -32,8 +32,8 @@ const std::string kPage = "<html><body><p>Pela via</p></body></html>";
 class NoProxyEnvironment {
  public:
   NoProxyEnvironment() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       vars_.push_back(std::make_unique<testsupport::ScopedEnv>(name));
       vars_.back()->set(nullptr);
     }
@@ -52,7 +52,9 @@ class ProxyTest : public ::testing::Test {
   void SetUp() override { rt::variables().set("_WEBTIMEOUT", rt::Value(5)); }
   void TearDown() override { rt::variables().erase("_WEBTIMEOUT"); }
   void writeCfg(const std::string& text) { testsupport::writeFile(folder_.dir() / "PROXY.CFG", text); }
-  void installKey(const std::string& key) { testsupport::writeFile(folder_.dir() / "cookie.sys", "CHAVE_PROXY=" + key + "\r\n"); }
+  void installKey(const std::string& key) {
+    testsupport::writeFile(folder_.dir() / "cookie.sys", "CHAVE_PROXY=" + key + "\r\n");
+  }
   std::string file(const std::string& name) const {
     return std::filesystem::exists(folder_.dir() / name) ? testsupport::readFile(folder_.dir() / name) : "";
   }
@@ -60,8 +62,8 @@ class ProxyTest : public ::testing::Test {
   void writeModeOne(const std::string& host, int port, const std::string& user, const std::string& password) {
     SealedPassword sealed = sealProxyPassword(password);
     ASSERT_EQ(sealed.problem, "");
-    writeCfg("PROXY=1\r\nPROXY_IP=" + host + "\r\nPROXY_PORTA=" + std::to_string(port) + "\r\nPROXY_USUARIO=" + user +
-             "\r\nPROXY_SENHA=" + sealed.stored + "\r\n");
+    writeCfg("PROXY=1\r\nPROXY_IP=" + host + "\r\nPROXY_PORTA=" + std::to_string(port) +
+             "\r\nPROXY_USUARIO=" + user + "\r\nPROXY_SENHA=" + sealed.stored + "\r\n");
   }
 
   NoProxyEnvironment env_;
@@ -74,8 +76,9 @@ TEST_F(ProxyTest, TheStoredPasswordIsSealedAndOpensOnlyWithTheInstallationsKey) 
   const std::string stored = file("PROXY.CFG");
   EXPECT_EQ(stored.find(kPassword), std::string::npos);
   EXPECT_EQ(stored.find("s3nh"), std::string::npos);
-  EXPECT_TRUE(std::regex_match(stored, std::regex("PROXY=1\r\nPROXY_IP=10\\.0\\.0\\.1\r\nPROXY_PORTA=3128\r\n"
-                                                  "PROXY_USUARIO=ana\r\nPROXY_SENHA=AG1:[A-Za-z0-9+/]+=*\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(stored, std::regex("PROXY=1\r\nPROXY_IP=10\\.0\\.0\\.1\r\nPROXY_PORTA=3128\r\n"
+                                          "PROXY_USUARIO=ana\r\nPROXY_SENHA=AG1:[A-Za-z0-9+/]+=*\r\n")))
       << stored;
 
   ProxySettings s = loadProxySettings();
@@ -95,8 +98,9 @@ TEST_F(ProxyTest, AWrongMissingOrShortKeyOrADamagedValueGivesAReasonAndNoPasswor
   std::string damaged = good;
   const std::size_t at = damaged.find("AG1:") + 20;
   damaged[at] = damaged[at] == 'Q' ? 'R' : 'Q';
-  const std::string wrongKey = "A senha do proxy gravada em PROXY.CFG não abre com a chave configurada (outra chave, "
-                               "ou o arquivo foi alterado); informe a senha de novo"_cp850.str();
+  const std::string wrongKey =
+      "A senha do proxy gravada em PROXY.CFG não abre com a chave configurada (outra chave, "
+      "ou o arquivo foi alterado); informe a senha de novo"_cp850.str();
   struct Case {
     std::string cookie;  // "" = no settings file
     std::string cfg;
@@ -106,14 +110,18 @@ TEST_F(ProxyTest, AWrongMissingOrShortKeyOrADamagedValueGivesAReasonAndNoPasswor
       {"CHAVE_PROXY=Outra#chave\r\n", good, wrongKey},
       {"CHAVE_PROXY=" + kKey + "\r\n", damaged, wrongKey},
       {"CHAVE_PROXY=" + kKey + "\r\n", "PROXY=1\r\nPROXY_USUARIO=ana\r\nPROXY_SENHA=" + kPassword + "\r\n",
-       "A senha do proxy gravada em PROXY.CFG não está no formato cifrado desta versão; informe a senha de novo"_cp850.str()},
+       "A senha do proxy gravada em PROXY.CFG não está no formato cifrado desta versão; informe a senha de novo"_cp850
+           .str()},
       {"", good,
-       "A chave da senha do proxy não está configurada (ARQUIVO_CHAVE_PROXY ou CHAVE_PROXY); a senha gravada em "
+       "A chave da senha do proxy não está configurada (ARQUIVO_CHAVE_PROXY ou CHAVE_PROXY); a senha gravada "
+       "em "
        "PROXY.CFG não pode ser lida"_cp850.str()},
       {"CHAVE_PROXY=curta\r\n", good,
-       "A chave da senha do proxy tem menos de 7 caracteres; a senha gravada em PROXY.CFG não pode ser lida"_cp850.str()},
+       "A chave da senha do proxy tem menos de 7 caracteres; a senha gravada em PROXY.CFG não pode ser lida"_cp850
+           .str()},
       {"ARQUIVO_CHAVE_PROXY=/nao/existe/proxy.key\r\nCHAVE_PROXY=" + kKey + "\r\n", good,
-       "O arquivo da chave da senha do proxy (/nao/existe/proxy.key) não pôde ser lido; a senha gravada em PROXY.CFG "
+       "O arquivo da chave da senha do proxy (/nao/existe/proxy.key) não pôde ser lido; a senha gravada em "
+       "PROXY.CFG "
        "não pode ser lida"_cp850.str()},
   };
   for (const Case& c : cases) {
@@ -135,8 +143,8 @@ TEST_F(ProxyTest, AWrongMissingOrShortKeyOrADamagedValueGivesAReasonAndNoPasswor
 TEST_F(ProxyTest, AKeyFileIsTakenBeforeTheKeySetting) {
   testsupport::TempDir keys;
   testsupport::writeFile(keys / "proxy.key", kKey + "\r\nlinha ignorada\r\n");
-  testsupport::writeFile(folder_.dir() / "cookie.sys",
-                         "CHAVE_PROXY=Outra#chave\r\nARQUIVO_CHAVE_PROXY=" + (keys / "proxy.key").string() + "\r\n");
+  testsupport::writeFile(folder_.dir() / "cookie.sys", "CHAVE_PROXY=Outra#chave\r\nARQUIVO_CHAVE_PROXY=" +
+                                                           (keys / "proxy.key").string() + "\r\n");
   ProxyKey key = proxyKey();
   ASSERT_TRUE(key.key.has_value()) << key.problem;
   EXPECT_EQ(*key.key, kKey);
@@ -209,7 +217,9 @@ class ThroughProxyTest : public ProxyTest {
     delete root_;
   }
   static std::string via() { return server_->proxiedRequests(); }
-  static int status(const rt::Value& result) { return static_cast<int>(result.hsh().find(rt::Value("nStatus"))->asInt()); }
+  static int status(const rt::Value& result) {
+    return static_cast<int>(result.hsh().find(rt::Value("nStatus"))->asInt());
+  }
   static testsupport::TempDir* root_;
   static testsupport::WebServer* server_;
   static testsupport::TempDir* proxyDir_;
@@ -228,10 +238,12 @@ TEST_F(ThroughProxyTest, ModeOneSendsTheStoredUserAndPasswordToTheProxy) {
   EXPECT_EQ(status(r), 200);
   EXPECT_EQ(r.hsh().find(rt::Value("xResposta"))->text(), kPage);
   EXPECT_NE(proxy_->log().find("GET " + address + " HTTP/1.1"), std::string::npos) << proxy_->log();
-  EXPECT_NE(via().find("/files/pagina.htm?modo=1\t1.0 ampliar-teste (tinyproxy/"), std::string::npos) << via();
+  EXPECT_NE(via().find("/files/pagina.htm?modo=1\t1.0 ampliar-teste (tinyproxy/"), std::string::npos)
+      << via();
 
   // DOWNLOADFILE takes the same way and writes the body.
-  EXPECT_EQ(downloadFile(server_->url("/files/pagina.htm?modo=arquivo"), rt::Value("PAGINA.HTM"), true, false).text(),
+  EXPECT_EQ(downloadFile(server_->url("/files/pagina.htm?modo=arquivo"), rt::Value("PAGINA.HTM"), true, false)
+                .text(),
             "PAGINA.HTM");
   EXPECT_EQ(file("PAGINA.HTM"), kPage);
   EXPECT_NE(via().find("/files/pagina.htm?modo=arquivo\t"), std::string::npos) << via();
@@ -272,7 +284,9 @@ TEST_F(ThroughProxyTest, ModeThreeTakesTheProxyOfTheEnvironment) {
 const std::string kUp = "\x1b[A";
 const char kLook = ui::testing::kLook;
 
-std::string rowOf(const std::string& snapshot, int r) { return snapshot.substr(static_cast<std::size_t>(r) * 82, 80); }
+std::string rowOf(const std::string& snapshot, int r) {
+  return snapshot.substr(static_cast<std::size_t>(r) * 82, 80);
+}
 
 // An 80-column row with texts at the columns given.
 std::string line(std::vector<std::pair<int, std::string>> texts) {
@@ -324,15 +338,18 @@ TEST_F(ProxyDialogTest, ModeOneIsChosenFromTheListAndStoredWithTheSealedPassword
                                       std::string(2, '\xC4') + "\xBF"}}));
   EXPECT_EQ(shown(11), line({{20, kSide}, {21, "Usar Proxy :"}, {34, "Sim (Especificar)"}, {65, kSide}}));
   EXPECT_EQ(shown(12), line({{20, kSide}, {65, kSide}}));
-  EXPECT_EQ(shown(13), line({{20, kSide}, {21, "     IP:"}, {30, "127.0.0.1"}, {46, "Porta :"}, {54, "3128"}, {65, kSide}}));
+  EXPECT_EQ(
+      shown(13),
+      line({{20, kSide}, {21, "     IP:"}, {30, "127.0.0.1"}, {46, "Porta :"}, {54, "3128"}, {65, kSide}}));
   EXPECT_EQ(shown(14), line({{20, kSide}, {21, "Usuario:"}, {30, "ana"}, {65, kSide}}));
   EXPECT_EQ(shown(15), line({{20, kSide}, {21, "  Senha:"}, {65, kSide}}));
   EXPECT_EQ(shown(17), line({{20, "\xC0" + std::string(44, '\xC4') + "\xD9"}}));
 
   const std::string stored = file("PROXY.CFG");
   EXPECT_EQ(stored.find(kPassword), std::string::npos);
-  EXPECT_TRUE(std::regex_match(stored, std::regex("PROXY=1\r\nPROXY_IP=127\\.0\\.0\\.1\r\nPROXY_PORTA=3128\r\n"
-                                                  "PROXY_USUARIO=ana\r\nPROXY_SENHA=AG1:[A-Za-z0-9+/]+=*\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(stored, std::regex("PROXY=1\r\nPROXY_IP=127\\.0\\.0\\.1\r\nPROXY_PORTA=3128\r\n"
+                                          "PROXY_USUARIO=ana\r\nPROXY_SENHA=AG1:[A-Za-z0-9+/]+=*\r\n")))
       << stored;
   EXPECT_EQ(rt::send(o, "SENHA").text(), kPassword);
   EXPECT_TRUE(rt::send(o, "USARPROXY").logical());
@@ -343,7 +360,8 @@ TEST_F(ProxyDialogTest, ModeOneIsChosenFromTheListAndStoredWithTheSealedPassword
   // password shows as one "*" a character, in the input colour; nothing changes.
   ASSERT_FALSE(run(std::string("\r") + kLook + "\x1b"));
   EXPECT_EQ(shown(11), line({{20, kSide}, {21, "Usar Proxy :"}, {34, "Sim (Especificar)"}, {65, kSide}}));
-  EXPECT_EQ(shown(15), line({{20, kSide}, {21, "  Senha:"}, {30, std::string(kPassword.size(), '*')}, {65, kSide}}));
+  EXPECT_EQ(shown(15),
+            line({{20, kSide}, {21, "  Senha:"}, {30, std::string(kPassword.size(), '*')}, {65, kSide}}));
   EXPECT_EQ(screen_->snapshotCell(15, 30).attr, scr::screen().enhancedAttr());
   EXPECT_EQ(file("PROXY.CFG"), stored);
   EXPECT_EQ(screen_->row(15), std::string(80, ' '));  // the screen is back
@@ -355,22 +373,25 @@ TEST_F(ProxyDialogTest, AStoredPasswordThatDoesNotOpenIsAskedAgain) {
   installKey("Outra#chave");
   // The reason is shown first; then the mode kept, and the password typed again.
   ASSERT_TRUE(run(std::string(1, kLook) + "\r" + "\r" + "\r" + "\r" + "\r" + "nova-senha\r"));
-  EXPECT_EQ(screen_->dialogRows(),
-            (std::vector<std::string>{"A senha do proxy gravada em PROXY.CFG não abre com a chave"_cp850.str(),
-                                      "configurada (outra chave, ou o arquivo foi alterado)", "informe a senha de novo",
-                                      "", "Ok"}));
+  EXPECT_EQ(
+      screen_->dialogRows(),
+      (std::vector<std::string>{"A senha do proxy gravada em PROXY.CFG não abre com a chave"_cp850.str(),
+                                "configurada (outra chave, ou o arquivo foi alterado)",
+                                "informe a senha de novo", "", "Ok"}));
   EXPECT_EQ(loadProxySettings().password, "nova-senha");
 }
 
 TEST_F(ProxyDialogTest, WithoutAKeyThePasswordIsNotStoredAndTheDialogSaysWhy) {
   // The keys run out at the alert: its text is kept in the notice.
-  screen_ = std::make_unique<ui::testing::ScreenFixture>(" " + kUp + kUp + "\r" + "10.0.0.9\r" + "8080" + "ana\r" +
-                                                         kPassword + "\r");
+  screen_ = std::make_unique<ui::testing::ScreenFixture>(" " + kUp + kUp + "\r" + "10.0.0.9\r" + "8080" +
+                                                         "ana\r" + kPassword + "\r");
   rt::Value o = rt::newObject("TCFGPROXY");
   EXPECT_THROW(rt::send(o, "CFGPROXY"), rt::QuitRequest);
-  EXPECT_EQ(screen_->backend().errors(),
-            "Fim da entrada: o programa esperava uma tecla e a entrada padrão terminou. (A senha do proxy não foi "
-            "gravada / A chave da senha do proxy não está configurada (ARQUIVO_CHAVE_PROXY ou CHAVE_PROXY))\n"_cp850.str());
+  EXPECT_EQ(
+      screen_->backend().errors(),
+      "Fim da entrada: o programa esperava uma tecla e a entrada padrão terminou. (A senha do proxy não foi "
+      "gravada / A chave da senha do proxy não está configurada (ARQUIVO_CHAVE_PROXY ou CHAVE_PROXY))\n"_cp850
+          .str());
   // The mode was stored before the password was asked; nothing of the password.
   EXPECT_EQ(file("PROXY.CFG"), "PROXY=1\r\n");
 }

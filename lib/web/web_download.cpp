@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lib/config/settings_file.h"
 #include "lib/errors/error_log.h"
 #include "lib/files/maintenance_log.h"
 #include "lib/files/path_names.h"
 #include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"

@@ -33,6 +33,7 @@ rt::Result<std::string> sealText(std::string_view key, std::string_view purpose,
 // The text a sealed value holds. Fails with InvalidArgument when the value is not of the
 // sealed form (not one of ours, or cut short), with Corruption when the key is not the one it
 // was sealed with or a byte of it was changed (the cipher cannot tell these apart).
-rt::Result<std::string> openSealedText(std::string_view key, std::string_view purpose, std::string_view sealed);
+rt::Result<std::string> openSealedText(std::string_view key, std::string_view purpose,
+                                       std::string_view sealed);
 
 }  // namespace os

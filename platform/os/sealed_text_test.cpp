@@ -21,13 +21,15 @@ std::string sealed(const std::string& text, const std::string& key = kKey) {
 
 TEST(SealedText, OpensWithItsKeyAndPurposeOnly) {
   for (const std::string& text : {std::string(), std::string("s"), std::string("Senha com acentos \x87\x83"),
-                                 std::string(30, 'x'), std::string(31, 'y'), std::string(300, 'z')}) {
+                                  std::string(30, 'x'), std::string(31, 'y'), std::string(300, 'z')}) {
     const std::string s = sealed(text);
     ASSERT_TRUE(s.starts_with("AG1:")) << s;
     rt::Result<std::string> opened = openSealedText(kKey, kPurpose, s);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     EXPECT_EQ(*opened, text);
-    if (text.size() >= 8) EXPECT_EQ(s.find(text), std::string::npos);
+    if (text.size() >= 8) {
+      EXPECT_EQ(s.find(text), std::string::npos);
+    }
 
     rt::Result<std::string> wrongKey = openSealedText("Chave#8", kPurpose, s);
     EXPECT_EQ(wrongKey.status().kind(), rt::Status::Kind::Corruption);
@@ -55,10 +57,10 @@ TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
   std::string lastFlipped = good;
   lastFlipped[lastFlipped.size() - 3] = lastFlipped[lastFlipped.size() - 3] == 'A' ? 'B' : 'A';
   const std::vector<Case> cases = {
-      {flipped, rt::Status::Kind::Corruption},                             // a byte of the salt
-      {lastFlipped, rt::Status::Kind::Corruption},                         // a byte of the tag
+      {flipped, rt::Status::Kind::Corruption},                               // a byte of the salt
+      {lastFlipped, rt::Status::Kind::Corruption},                           // a byte of the tag
       {good.substr(0, good.size() - 4), rt::Status::Kind::InvalidArgument},  // cut short
-      {"segredo", rt::Status::Kind::InvalidArgument},                      // written in the clear
+      {"segredo", rt::Status::Kind::InvalidArgument},                        // written in the clear
       {"AG1:", rt::Status::Kind::InvalidArgument},
       {"AG1:!!!!", rt::Status::Kind::InvalidArgument},
       {"AG1:" + std::string(88, 'A') + "=A==", rt::Status::Kind::InvalidArgument},
@@ -68,7 +70,8 @@ TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
     EXPECT_EQ(opened.status().kind(), c.kind) << c.value;
   }
   EXPECT_EQ(sealText("", kPurpose, "x").status().kind(), rt::Status::Kind::InvalidArgument);
-  EXPECT_EQ(sealText(kKey, kPurpose, std::string(70000, 'x')).status().kind(), rt::Status::Kind::InvalidArgument);
+  EXPECT_EQ(sealText(kKey, kPurpose, std::string(70000, 'x')).status().kind(),
+            rt::Status::Kind::InvalidArgument);
 }
 
 // Python's own AES-GCM and PBKDF2 (python3-cryptography, hashlib) open what we sealed: the

@@ -32,7 +32,8 @@ int freePort() {
   sockaddr_in a = loopback(0);
   socklen_t len = sizeof a;
   int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
     port = ntohs(a.sin_port);
   close(s);
   return port;
@@ -61,8 +62,8 @@ bool TinyProxy::start(int port) {
   if (port == 0) return false;
   const std::string conf = folder_ + "/tinyproxy.conf";
   std::string text = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n" +
-                     "ViaProxyName \"ampliar-teste\"\n" +
-                     "LogFile \"" + folder_ + "/tinyproxy.log\"\nLogLevel Info\n";
+                     "ViaProxyName \"ampliar-teste\"\n" + "LogFile \"" + folder_ +
+                     "/tinyproxy.log\"\nLogLevel Info\n";
   if (!user_.empty()) text += "BasicAuth " + user_ + " " + password_ + "\n";
   writeFile(conf, text);
   const std::string out = folder_ + "/tinyproxy.out";

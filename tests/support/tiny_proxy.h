@@ -11,7 +11,8 @@ class TinyProxy {
  public:
   // Its configuration and log go to `folder`. With a user, only requests with that user and
   // password (Basic proxy authentication) are let through.
-  explicit TinyProxy(const std::string& folder, const std::string& user = "", const std::string& password = "");
+  explicit TinyProxy(const std::string& folder, const std::string& user = "",
+                     const std::string& password = "");
   ~TinyProxy();
   TinyProxy(const TinyProxy&) = delete;
   TinyProxy& operator=(const TinyProxy&) = delete;
