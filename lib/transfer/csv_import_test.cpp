@@ -183,8 +183,8 @@ TEST_F(CsvImport, BadInputGivesAMessageAndNoTable) {
     const std::string file = std::string(c.what) == "missing" ? "nada.csv" : "bad.csv";
     if (file == "bad.csv") write(file, c.bytes);
     const std::string before = s.row(24);
-    // Lines up to 20000 characters, so the long header is one line.
-    EXPECT_EQ(import({rt::Value(file), rt::Value(20000), rt::Value(), rt::Value(false)}).text(), "") << c.what;
+    // Lines up to 100000 characters, so the long lines stay whole.
+    EXPECT_EQ(import({rt::Value(file), rt::Value(100000), rt::Value(), rt::Value(false)}).text(), "") << c.what;
     std::vector<std::string> rows;
     for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));
     ASSERT_FALSE(rows.empty()) << c.what;
