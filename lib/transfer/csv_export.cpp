@@ -6,6 +6,7 @@
 #include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
+#include "platform/os/files.h"
 #include "platform/os/output_file.h"
 #include "platform/os/paths.h"
 #include "platform/runtime/callframe.h"
@@ -15,6 +16,7 @@
 #include "platform/runtime/text.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/screen.h"
+#include "platform/tablestore/dbf_format.h"
 #include "platform/tablestore/table_store.h"
 
 namespace transfer {
@@ -32,22 +34,34 @@ std::string withoutDbf(std::string name) {
   return name;
 }
 
-// Removes every occurrence of the separator text and every double quote, then trims.
+// Appends the value with every occurrence of the separator text and every double quote
+// removed, then trimmed of blanks.
 void cleanInto(std::string_view value, std::string_view separator, std::string& out) {
-  std::string s;
-  s.reserve(value.size());
-  for (std::size_t i = 0; i < value.size();) {
-    if (!separator.empty() && value.substr(i, separator.size()) == separator) {
-      i += separator.size();
-      continue;
+  const std::size_t start = out.size();
+  auto append = [&](std::string_view run) {
+    if (out.size() == start) {  // leading blanks go
+      const std::size_t b = run.find_first_not_of(' ');
+      if (b == std::string_view::npos) return;
+      run.remove_prefix(b);
     }
-    if (value[i] != '"') s += value[i];
-    ++i;
+    out.append(run);
+  };
+  const char first = separator.empty() ? '"' : separator[0];
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    if (c == '"') {
+      append(value.substr(from, i - from));
+      from = ++i;
+    } else if (c == first && !separator.empty() && value.substr(i, separator.size()) == separator) {
+      append(value.substr(from, i - from));
+      from = i += separator.size();
+    } else {
+      ++i;
+    }
   }
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return;
-  std::size_t e = s.find_last_not_of(' ');
-  out.append(s, b, e - b + 1);
+  append(value.substr(from));
+  while (out.size() > start && out.back() == ' ') out.pop_back();
 }
 
 struct FieldOut {
@@ -56,6 +70,27 @@ struct FieldOut {
   bool quoted;
   bool last;  // the table's last field
 };
+
+// Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
+// records at a time; false when `perRecord` asked to stop.
+template <typename PerRecord>
+bool copyRecords(ts::WorkArea& area, std::uint64_t count, PerRecord&& perRecord) {
+  auto file = os::File::open(area.fullPath(), os::Access::Read);
+  if (!file) return true;
+  const std::size_t length = area.recordLength();
+  const std::size_t perPiece = std::max<std::size_t>(1, kFlushBytes / length);
+  std::string piece(perPiece * length, '\0');
+  for (std::uint64_t first = 0; first < count; first += perPiece) {
+    const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
+    auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
+    if (!got) return true;
+    const std::size_t whole = got.value() / length;
+    for (std::size_t i = 0; i < whole; ++i)
+      if (!perRecord(std::string_view(piece).substr(i * length, length))) return false;
+    if (whole < records) return true;  // the file ends early: what it holds was written
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -114,6 +149,9 @@ bool exportCsv(const CsvExportRequest& request) {
     columns.push_back({static_cast<int>(i + 1), f.type, f.type == 'C' || (f.type == 'M' && request.quoteMemos),
                        i + 1 == fields.size()});
   }
+  std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
+  for (std::size_t i = 0, at = 1; i < fields.size(); at += static_cast<std::size_t>(fields[i].length), ++i)
+    offsets.push_back(at);
   const std::string& sep = request.separator;
   std::string buffer;
   buffer.reserve(kFlushBytes + 65536);
@@ -138,7 +176,8 @@ bool exportCsv(const CsvExportRequest& request) {
   std::uint64_t done = 0;
   int shownPercent = -1;
   bool cancelled = false;
-  for (; !area->eof(); area->skip(1)) {
+  // Progress and Esc, once per record; false once the user cancelled.
+  auto goOn = [&] {
     ++done;
     if (message) {
       const int percent = total == 0 ? 100 : static_cast<int>(std::min(done, total) * 100 / total);
@@ -151,21 +190,45 @@ bool exportCsv(const CsvExportRequest& request) {
         ui::alertBox(rt::Value("Deseja realmente cancelar este procedimento ?"), {"Não"_cp850.str(), "Sim"}) == 2) {
       screen.write(std::min(screen.row() + 1, screen.maxRow()), 0, "Cancelado pelo usuario");
       cancelled = true;
-      break;
     }
-    if (condition) {
-      const rt::Value keep = condition->eval();
-      if (!keep.isLogical() || !keep.logical()) continue;
-    }
+    return !cancelled;
+  };
+  // One line from the stored bytes of each field (memo texts through the table, by `memo`).
+  auto line = [&](const auto& raw, const auto& memo) {
     for (const FieldOut& c : columns) {
       if (c.quoted) buffer += '"';
-      if (c.type == 'C') cleanInto(area->rawField(c.pos), sep, buffer);
-      else cleanInto(text::valueToText(area->fieldGet(c.pos)), sep, buffer);
+      if (c.type == 'C') cleanInto(raw(c.pos), sep, buffer);
+      else if (c.type == 'M') cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
+      else cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))), sep, buffer);
       if (c.quoted) buffer += '"';
       if (!c.last) buffer += sep;
     }
     buffer += "\r\n";
     if (buffer.size() >= kFlushBytes) flush();
+  };
+
+  const bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const ts::FieldSpec& f) { return f.type == 'M'; });
+  if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() && !ts::isMemPath(area->fullPath())) {
+    // A table opened here, in record order, without filter, memos or encryption: its records
+    // are read straight from the file a megabyte at a time (read through the shared open, each
+    // record would cost a read of the header and one of the record).
+    cancelled = !copyRecords(*area, total, [&](std::string_view record) {
+      if (!goOn()) return false;
+      if (record[0] == '*' && rt::settings().deletedHidden()) return true;
+      line([&](int pos) { return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
+                                               static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length)); },
+           [](int) { return rt::Value(); });
+      return true;
+    });
+  } else {
+    for (; !area->eof(); area->skip(1)) {
+      if (!goOn()) break;
+      if (condition) {
+        const rt::Value keep = condition->eval();
+        if (!keep.isLogical() || !keep.logical()) continue;
+      }
+      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); });
+    }
   }
   flush();
   const rt::Status closed = output->close();

@@ -177,10 +177,14 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
       out += bytes;
       return;
     case TextEncoding::Windows1252:
-      for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
-          out += ch;
+          // A run of ASCII bytes goes in at once.
+          std::size_t end = i + 1;
+          while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+          out.append(bytes.substr(i, end - i));
+          i = end - 1;
           continue;
         }
         char32_t cp = windows1252CodePoint(c);
