@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,26 @@ using bench::Clock;
 using bench::peakKb;
 using bench::seconds;
 
+// Processor seconds (user + system) this process used so far: on a machine shared with other
+// work the wall clock measures the others too.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and processor seconds of one piece of work.
+struct Time {
+  double wall = 0, cpu = 0;
+};
+template <typename Work>
+Time timed(Work&& work) {
+  const auto start = Clock::now();
+  const double cpu = cpuSeconds();
+  work();
+  return {seconds(start, Clock::now()), cpuSeconds() - cpu};
+}
+
 // A CSV file as a spreadsheet program writes it (Windows-1252, quoted texts, decimal comma).
 void makeCsv(const std::string& path, long lines) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -41,8 +63,7 @@ void makeCsv(const std::string& path, long lines) {
 }
 
 // Reads `from` whole and writes `bytes` bytes to `to`, a megabyte at a time.
-double plainReadWrite(const std::string& from, const std::string& to, std::uint64_t bytes) {
-  const auto start = Clock::now();
+void plainReadWrite(const std::string& from, const std::string& to, std::uint64_t bytes) {
   std::string buffer(std::size_t{1} << 20, 'x');
   std::FILE* in = std::fopen(from.c_str(), "rb");
   while (std::fread(buffer.data(), 1, buffer.size(), in) > 0) {
@@ -55,11 +76,10 @@ double plainReadWrite(const std::string& from, const std::string& to, std::uint6
     left -= n;
   }
   std::fclose(out);
-  return seconds(start, Clock::now());
 }
 
 struct Run {
-  double importSeconds = 0, importBase = 0, exportSeconds = 0, exportBase = 0;
+  Time import, importBase, exportTime, exportBase;
   std::uint64_t csvBytes = 0, tableBytes = 0, exportBytes = 0;
 };
 
@@ -72,21 +92,18 @@ Run run(const fs::path& folder, long lines) {
   transfer::CsvImportRequest request;
   request.file = csv;
   request.temporary = false;
-  auto start = Clock::now();
-  const std::string table = transfer::importCsv(request);
-  r.importSeconds = seconds(start, Clock::now());
+  std::string table;
+  r.import = timed([&] { table = transfer::importCsv(request); });
   const std::string tableFile = (folder / (table + ".DBF")).string();
   r.tableBytes = fs::file_size(tableFile);
-  r.importBase = plainReadWrite(csv, (folder / "copia.bin").string(), r.tableBytes);
+  r.importBase = timed([&] { plainReadWrite(csv, (folder / "copia.bin").string(), r.tableBytes); });
 
   transfer::CsvExportRequest out;
   out.table = tableFile;
   out.file = (folder / "saida.csv").string();
-  start = Clock::now();
-  transfer::exportCsv(out);
-  r.exportSeconds = seconds(start, Clock::now());
+  r.exportTime = timed([&] { transfer::exportCsv(out); });
   r.exportBytes = fs::file_size(out.file);
-  r.exportBase = plainReadWrite(tableFile, (folder / "copia2.bin").string(), r.exportBytes);
+  r.exportBase = timed([&] { plainReadWrite(tableFile, (folder / "copia2.bin").string(), r.exportBytes); });
   for (const char* f : {"entrada.csv", "copia.bin", "copia2.bin", "saida.csv"}) fs::remove(folder / f);
   fs::remove(tableFile);
   return r;
@@ -107,10 +124,12 @@ int main(int argc, char** argv) {
   const long fullPeak = peakKb();
   std::printf("lines: %ld  csv: %.1f MB  table: %.1f MB  exported csv: %.1f MB\n", lines, r.csvBytes / 1e6,
               r.tableBytes / 1e6, r.exportBytes / 1e6);
-  std::printf("import  %.2f s   plain read+write %.2f s   ratio %.2fx (target <= 3x)\n", r.importSeconds, r.importBase,
-              r.importSeconds / r.importBase);
-  std::printf("export  %.2f s   plain read+write %.2f s   ratio %.2fx (target <= 2x)\n", r.exportSeconds, r.exportBase,
-              r.exportSeconds / r.exportBase);
+  auto print = [](const char* what, const Time& t, const Time& base, const char* target) {
+    std::printf("%s  wall %.2f s vs plain read+write %.2f s: %.2fx   cpu %.2f s vs %.2f s: %.2fx   (target %s)\n", what,
+                t.wall, base.wall, t.wall / base.wall, t.cpu, base.cpu, t.cpu / base.cpu, target);
+  };
+  print("import", r.import, r.importBase, "<= 3x");
+  print("export", r.exportTime, r.exportBase, "<= 2x");
   std::printf("peak memory: %ld kB after 10000 lines, %ld kB after %ld lines\n", smallPeak, fullPeak, lines);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(folder);
