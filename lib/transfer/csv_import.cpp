@@ -104,6 +104,16 @@ std::string convertDecoded(std::string_view value, int mode) {
   return text::convertAccents(value, mode);
 }
 
+// The length csvValue gives, without making the value when the mode keeps lengths.
+std::size_t storedLength(std::string_view field, int mode) {
+  const int m = modeForDecodedText(mode);
+  if (m < 0 || m > 4) return csvValue(field, mode).size();
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = field.substr(1, field.size() - 2);
+  const std::size_t last = field.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
 void alert(const std::string& message) { ui::alertBox(rt::Value(message)); }
 
 std::string displayName(std::string_view file) { return std::string(file); }
@@ -179,11 +189,14 @@ std::vector<std::string> csvHeaderTexts(std::string_view headerLine) {
   return texts;
 }
 
-bool splitCsvLine(std::string_view raw, std::vector<std::string>& fields) {
+bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
   fields.clear();
-  std::string line = rt::alltrim(raw);
-  if (std::all_of(line.begin(), line.end(), [](char c) { return c == ';' || c == ' '; })) return false;
-  line.insert(line.begin(), ';');
+  const std::size_t b = raw.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  raw = raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+  if (raw.find_first_not_of("; ") == std::string_view::npos) return false;
+  line.assign(1, ';');
+  line += raw;
   if (line.back() != ';') line += ';';
   // A quoted value: from a ";" followed by a quote to the next quote followed by ";". Its ";"
   // become blanks and its quotes go. Nothing before the opening ";" can form a new pair, so
@@ -198,9 +211,10 @@ bool splitCsvLine(std::string_view raw, std::vector<std::string>& fields) {
     line.erase(open + 1, 1);
     from = open;
   }
+  const std::string_view view = line;
   std::size_t start = 1;
-  for (std::size_t at; (at = line.find(';', start)) != std::string::npos; start = at + 1)
-    fields.emplace_back(line, start, at - start);
+  for (std::size_t at; (at = view.find(';', start)) != std::string_view::npos; start = at + 1)
+    fields.push_back(view.substr(start, at - start));
   return true;
 }
 
@@ -253,7 +267,8 @@ std::string importCsv(const CsvImportRequest& request) {
 
   // Sizing pass: the header, the separators counted without one, and the column widths.
   Survey survey;
-  std::vector<std::string> fields;
+  std::string work;
+  std::vector<std::string_view> fields;
   bool firstNonBlankSeen = false;
   auto size = [&](std::uint64_t record, const std::string& line) {
     const bool blank = rt::alltrim(line).empty();
@@ -267,10 +282,10 @@ std::string importCsv(const CsvImportRequest& request) {
       survey.separatorsAfterFirst =
           std::max<std::size_t>(survey.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
     }
-    if (record < 2 || !splitCsvLine(line, fields)) return;
+    if (record < 2 || !splitCsvLine(line, work, fields)) return;
     if (survey.widths.size() < fields.size()) survey.widths.resize(fields.size(), 0);
     for (std::size_t i = 0; i < fields.size(); ++i)
-      survey.widths[i] = std::max(survey.widths[i], csvValue(fields[i], request.accentMode).size());
+      survey.widths[i] = std::max(survey.widths[i], storedLength(fields[i], request.accentMode));
   };
   rt::Status status;
   if (!readLines(path, facts, width, request.noHeader, size, [&](std::uint64_t done) { percent.show(done, total); },
@@ -338,7 +353,7 @@ std::string importCsv(const CsvImportRequest& request) {
   const int areaNumber = store.current();
   bool ok = true;
   auto import = [&](std::uint64_t record, const std::string& line) {
-    if (!ok || record < 2 || !splitCsvLine(line, fields)) return;
+    if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
     if (!area->appendBlank()) {
       ok = false;
       return;

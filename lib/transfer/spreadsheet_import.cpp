@@ -188,7 +188,7 @@ rt::Value xlsDbfRoutine(std::span<rt::Value> args) {
   SpreadsheetImportRequest r;
   r.file = rt::arg(args, 0).textOr("");
   r.alias = rt::arg(args, 2).textOr("");
-  r.inMemory = rt::arg(args, 3).isLogical() && rt::arg(args, 3).logical();
+  if (rt::arg(args, 3).isLogical()) r.inMemory = rt::arg(args, 3).logical();
   if (args.size() > 4 && args[4].isArray()) r.rows = args[4];
   if (rt::arg(args, 5).isNumber()) r.firstRow = static_cast<int>(rt::arg(args, 5).asInt());
   return importSpreadsheet(r);

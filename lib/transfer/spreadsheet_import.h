@@ -6,6 +6,7 @@
 // told in an alert, and nothing is made.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace transfer {
 struct SpreadsheetImportRequest {
   std::string file;
   std::string alias;           // "" = the temporary table's own name
-  bool inMemory = false;       // the temporary table in the memory file area
+  std::optional<bool> inMemory;  // none: in memory when the memory file area works
   rt::Value rows;              // a list: receives the data rows instead of a table
   int firstRow = 1;
 };

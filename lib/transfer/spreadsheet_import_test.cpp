@@ -42,7 +42,7 @@ class SpreadsheetImport : public testing::TransferFolder {
 TEST_F(SpreadsheetImport, DisplayedTextsOfTheActiveSheet) {
   auto& s = screen();
   makeWorkbook("precos.xlsx");
-  const rt::Value alias = call("_XLSDBF", {rt::Value("precos.xlsx"), rt::Value(), rt::Value("PLAN")});
+  const rt::Value alias = call("_XLSDBF", {rt::Value("precos.xlsx"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
   ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
   ts::WorkArea* a = ts::store().currentArea();
   ASSERT_NE(a, nullptr);
