@@ -113,8 +113,11 @@ bool exportCsv(const CsvExportRequest& request) {
   options.mode = tables::kOpenReadOnly;
   options.alias = std::string(kAlias);
   if (request.order.isNumber()) options.order = static_cast<int>(request.order.asInt());
+  // ARQCONS selects the table's area: the one it opened, or the caller's when it was open.
   const bool openedHere = tables::openIfClosed(table, options);
-  ts::WorkArea* area = store.area(store.areaOf(kAlias));
+  int number = store.areaOf(kAlias);
+  if (number == 0) number = store.areaOf(tables::aliasFor(table));
+  ts::WorkArea* area = number == 0 ? nullptr : store.area(number);
   auto finish = [&](bool result) {
     if (openedHere && area != nullptr) store.close(area->number());
     store.select(previousArea);

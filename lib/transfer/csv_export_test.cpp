@@ -90,6 +90,24 @@ TEST_F(CsvExport, OptionsReadBackByPythonCsv) {
             "\"003\"|\"Sal\"|1234,75|28/12/26|Verdadeiro|\"x;y\"\r\n");
 }
 
+// A table the caller has open is exported from its own area, which stays open and selected
+// as the caller left things.
+TEST_F(CsvExport, TableTheCallerHasOpen) {
+  screen();
+  ASSERT_TRUE(ts::store().create("OUTRA", {{"X", 'C', 1, 0}}));
+  ASSERT_TRUE(ts::store().open({"OUTRA", "", ts::OpenMode::Shared}));
+  const int outra = ts::store().current();
+  ASSERT_TRUE(ts::store().open({"PRODUTOS", "", ts::OpenMode::Shared}));
+  const int produtos = ts::store().current();
+  ts::store().currentArea()->goTo(3);
+  ts::store().select(outra);
+  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("aberta.csv"), rt::Value(), rt::Value("PRECO > 100")});
+  EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "aberta.csv")),
+            "CODIGO;NOME;PRECO;DATA;ATIVO;OBS\r\n\"003\";\"Sal\";1234,75;28/12/26;Verdadeiro;xy\r\n");
+  EXPECT_EQ(ts::store().current(), outra);
+  EXPECT_NE(ts::store().area(produtos), nullptr) << "still open";
+}
+
 TEST_F(CsvExport, LongNamesShortenedInTheMessage) {
   EXPECT_EQ(exportMessage("C:\\EXPORTACAO\\PRODUTOS-2026.CSV"), "Gerando arquivo ...AO\\PRODUTOS-2026.CSV, aguarde ...");
   EXPECT_EQ(exportMessage("A.CSV"), "Gerando arquivo A.CSV, aguarde ...");
