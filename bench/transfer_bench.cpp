@@ -8,11 +8,10 @@
 //   - the export (_DBFCSV) against one plain read of the table and one write of as many bytes
 //     as the CSV it writes (target: at most 2x);
 //   - the peak memory after a small run and after the full one (it must not grow with size).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +36,8 @@ using bench::seconds;
 double cpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Wall and processor seconds of one piece of work.
@@ -55,9 +55,14 @@ Time timed(Work&& work) {
 // A CSV file as a spreadsheet program writes it (Windows-1252, quoted texts, decimal comma).
 void makeCsv(const std::string& path, long lines) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fputs("C\xF3" "digo;Descri\xE7\xE3o do produto;Pre\xE7o;Data;Observa\xE7\xE3o\r\n", f);
+  std::fputs(
+      "C\xF3"
+      "digo;Descri\xE7\xE3o do produto;Pre\xE7o;Data;Observa\xE7\xE3o\r\n",
+      f);
   for (long i = 1; i <= lines; ++i)
-    std::fprintf(f, "\"%08ld\";\"Descri\xE7\xE3o do produto n\xBA %ld\";%ld,%02ld;03/12/2026;\"A\xE7\xFA" "car; fino\"\r\n",
+    std::fprintf(f,
+                 "\"%08ld\";\"Descri\xE7\xE3o do produto n\xBA %ld\";%ld,%02ld;03/12/2026;\"A\xE7\xFA"
+                 "car; fino\"\r\n",
                  i, i, i % 10000, i % 100);
   std::fclose(f);
 }
@@ -125,8 +130,9 @@ int main(int argc, char** argv) {
   std::printf("lines: %ld  csv: %.1f MB  table: %.1f MB  exported csv: %.1f MB\n", lines, r.csvBytes / 1e6,
               r.tableBytes / 1e6, r.exportBytes / 1e6);
   auto print = [](const char* what, const Time& t, const Time& base, const char* target) {
-    std::printf("%s  wall %.2f s vs plain read+write %.2f s: %.2fx   cpu %.2f s vs %.2f s: %.2fx   (target %s)\n", what,
-                t.wall, base.wall, t.wall / base.wall, t.cpu, base.cpu, t.cpu / base.cpu, target);
+    std::printf(
+        "%s  wall %.2f s vs plain read+write %.2f s: %.2fx   cpu %.2f s vs %.2f s: %.2fx   (target %s)\n",
+        what, t.wall, base.wall, t.wall / base.wall, t.cpu, base.cpu, t.cpu / base.cpu, target);
   };
   print("import", r.import, r.importBase, "<= 3x");
   print("export", r.exportTime, r.exportBase, "<= 2x");

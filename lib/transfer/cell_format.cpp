@@ -8,10 +8,12 @@ namespace transfer {
 
 namespace {
 
-constexpr const char* kMonths[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
-                                   "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
-constexpr const char* kMonthsShort[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
-constexpr const char* kDays[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado"};
+constexpr const char* kMonths[] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                   "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+constexpr const char* kMonthsShort[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                        "jul", "ago", "set", "out", "nov", "dez"};
+constexpr const char* kDays[] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                 "quinta-feira", "sexta-feira",   "sábado"};
 constexpr const char* kDaysShort[] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
 
 // One piece of a format section.
@@ -33,9 +35,12 @@ std::vector<std::string> sections(std::string_view code) {
       ++i;
       continue;
     }
-    if (c == '"' && !bracket) quoted = !quoted;
-    else if (c == '[' && !quoted) bracket = true;
-    else if (c == ']' && !quoted) bracket = false;
+    if (c == '"' && !bracket)
+      quoted = !quoted;
+    else if (c == '[' && !quoted)
+      bracket = true;
+    else if (c == ']' && !quoted)
+      bracket = false;
     if (c == ';' && !quoted && !bracket) {
       out.emplace_back();
       continue;
@@ -48,8 +53,10 @@ std::vector<std::string> sections(std::string_view code) {
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> t;
   auto literal = [&](std::string text) {
-    if (!t.empty() && t.back().kind == Token::Literal) t.back().text += text;
-    else t.push_back({Token::Literal, std::move(text)});
+    if (!t.empty() && t.back().kind == Token::Literal)
+      t.back().text += text;
+    else
+      t.push_back({Token::Literal, std::move(text)});
   };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -70,8 +77,10 @@ std::vector<Token> tokenize(std::string_view s) {
       const std::string inner(s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1));
       i = end == std::string_view::npos ? s.size() : end;
       if (!inner.empty() && inner[0] == '$') {
-        literal(inner.substr(1, inner.find('-') == std::string::npos ? std::string::npos : inner.find('-') - 1));
-      } else if (!inner.empty() && (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's')) {
+        literal(
+            inner.substr(1, inner.find('-') == std::string::npos ? std::string::npos : inner.find('-') - 1));
+      } else if (!inner.empty() &&
+                 (lower(inner[0]) == 'h' || lower(inner[0]) == 'm' || lower(inner[0]) == 's')) {
         std::string code;
         for (char k : inner) code += lower(k);
         t.push_back({Token::Elapsed, code});
@@ -138,7 +147,8 @@ std::string formatDate(double value, const std::vector<Token>& tokens, bool date
   // Whole seconds, with the fraction kept for ".0" codes.
   bool fractionWanted = false;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-    if (tokens[i].kind == Token::Date && tokens[i].text[0] == 's' && tokens[i + 1].kind == Token::Point) fractionWanted = true;
+    if (tokens[i].kind == Token::Date && tokens[i].text[0] == 's' && tokens[i + 1].kind == Token::Point)
+      fractionWanted = true;
   const double totalSeconds = value * 86400.0;
   const double rounded = fractionWanted ? std::round(totalSeconds * 10) / 10 : std::round(totalSeconds);
   long long serial = static_cast<long long>(std::floor(rounded / 86400.0));
@@ -172,10 +182,14 @@ std::string formatDate(double value, const std::vector<Token>& tokens, bool date
       if (c == 'y') {
         out += n <= 2 ? pad2(y % 100) : std::to_string(y);
       } else if (c == 'd') {
-        if (n == 1) out += std::to_string(d);
-        else if (n == 2) out += pad2(d);
-        else if (n == 3) out += kDaysShort[weekday];
-        else out += kDays[weekday];
+        if (n == 1)
+          out += std::to_string(d);
+        else if (n == 2)
+          out += pad2(d);
+        else if (n == 3)
+          out += kDaysShort[weekday];
+        else
+          out += kDays[weekday];
       } else if (c == 'h') {
         out += n == 1 ? std::to_string(shownHour) : pad2(shownHour);
       } else if (c == 's') {
@@ -199,21 +213,31 @@ std::string formatDate(double value, const std::vector<Token>& tokens, bool date
             break;
           }
         }
-        if (minutes && n <= 2) out += n == 1 ? std::to_string(minute) : pad2(minute);
-        else if (n == 1) out += std::to_string(m);
-        else if (n == 2) out += pad2(m);
-        else if (n == 3) out += kMonthsShort[m - 1];
-        else if (n == 5) out += std::string(1, kMonthsShort[m - 1][0]);
-        else out += kMonths[m - 1];
+        if (minutes && n <= 2)
+          out += n == 1 ? std::to_string(minute) : pad2(minute);
+        else if (n == 1)
+          out += std::to_string(m);
+        else if (n == 2)
+          out += pad2(m);
+        else if (n == 3)
+          out += kMonthsShort[m - 1];
+        else if (n == 5)
+          out += std::string(1, kMonthsShort[m - 1][0]);
+        else
+          out += kMonths[m - 1];
       }
     } else if (k.kind == Token::Elapsed) {
       const double total = rounded;
-      if (k.text[0] == 'h') out += std::to_string(static_cast<long long>(std::floor(total / 3600)));
-      else if (k.text[0] == 'm') out += std::to_string(static_cast<long long>(std::floor(total / 60)));
-      else out += std::to_string(static_cast<long long>(std::floor(total)));
+      if (k.text[0] == 'h')
+        out += std::to_string(static_cast<long long>(std::floor(total / 3600)));
+      else if (k.text[0] == 'm')
+        out += std::to_string(static_cast<long long>(std::floor(total / 60)));
+      else
+        out += std::to_string(static_cast<long long>(std::floor(total)));
     } else if (k.kind == Token::AmPm) {
       out += k.text == "ampm" ? (hour < 12 ? "AM" : "PM") : (hour < 12 ? "A" : "P");
-    } else if (k.kind == Token::Point && i > 0 && tokens[i - 1].kind == Token::Date && tokens[i - 1].text[0] == 's') {
+    } else if (k.kind == Token::Point && i > 0 && tokens[i - 1].kind == Token::Date &&
+               tokens[i - 1].text[0] == 's') {
       std::size_t zeros = 0;
       while (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Digit) ++zeros, ++i;
       if (zeros > 0) {
@@ -255,9 +279,12 @@ std::string formatNumber(double value, const std::vector<Token>& tokens) {
     switch (k.kind) {
       case Token::Digit:
         anyDigit = true;
-        if (exponent) ++expDigits;
-        else if (point) (k.text == "0" ? decZeros : k.text == "#" ? decHashes : decQuestions)++;
-        else if (k.text == "0") ++intZeros;
+        if (exponent)
+          ++expDigits;
+        else if (point)
+          (k.text == "0" ? decZeros : k.text == "#" ? decHashes : decQuestions)++;
+        else if (k.text == "0")
+          ++intZeros;
         break;
       case Token::Point:
         if (!exponent) point = true;
@@ -275,8 +302,10 @@ std::string formatNumber(double value, const std::vector<Token>& tokens) {
         break;
       case Token::Literal:
       case Token::TextAt:
-        if (!anyDigit) prefix += k.kind == Token::Literal ? k.text : "";
-        else if (i > lastDigitToken) suffix += k.kind == Token::Literal ? k.text : "";
+        if (!anyDigit)
+          prefix += k.kind == Token::Literal ? k.text : "";
+        else if (i > lastDigitToken)
+          suffix += k.kind == Token::Literal ? k.text : "";
         break;
       default:
         break;
@@ -295,7 +324,8 @@ std::string formatNumber(double value, const std::vector<Token>& tokens) {
       const int step = std::max(1, intZeros + 0);
       (void)step;
       value /= std::pow(10.0, e);
-      if (std::fabs(std::round(value * std::pow(10.0, decimals)) / std::pow(10.0, decimals)) >= 10) value /= 10, ++e;
+      if (std::fabs(std::round(value * std::pow(10.0, decimals)) / std::pow(10.0, decimals)) >= 10)
+        value /= 10, ++e;
     }
     std::string digits = std::to_string(std::abs(e));
     while (static_cast<int>(digits.size()) < expDigits) digits.insert(digits.begin(), '0');
@@ -309,8 +339,10 @@ std::string formatNumber(double value, const std::vector<Token>& tokens) {
   // Optional decimal places drop their trailing zeros ("#"), or show blanks ("?").
   for (int i = decimals - 1; i >= decZeros && !decPart.empty(); --i) {
     if (decPart[static_cast<std::size_t>(i)] != '0') break;
-    if (i >= decZeros + decHashes) decPart[static_cast<std::size_t>(i)] = ' ';
-    else decPart.erase(static_cast<std::size_t>(i), 1);
+    if (i >= decZeros + decHashes)
+      decPart[static_cast<std::size_t>(i)] = ' ';
+    else
+      decPart.erase(static_cast<std::size_t>(i), 1);
   }
   if (intPart == "0" && intZeros == 0) intPart.clear();
   while (static_cast<int>(intPart.size()) < intZeros) intPart.insert(intPart.begin(), '0');
@@ -353,36 +385,66 @@ std::string general(double value) {
 
 std::string builtinFormat(int id) {
   switch (id) {
-    case 1: return "0";
-    case 2: return "0.00";
-    case 3: return "#,##0";
-    case 4: return "#,##0.00";
-    case 5: return "\"R$\" #,##0;\\-\"R$\" #,##0";
-    case 6: return "\"R$\" #,##0;[Red]\\-\"R$\" #,##0";
-    case 7: return "\"R$\" #,##0.00;\\-\"R$\" #,##0.00";
-    case 8: return "\"R$\" #,##0.00;[Red]\\-\"R$\" #,##0.00";
-    case 9: return "0%";
-    case 10: return "0.00%";
-    case 11: return "0.00E+00";
-    case 14: return "dd/mm/yyyy";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "hh:mm";
-    case 21: return "hh:mm:ss";
-    case 22: return "dd/mm/yyyy hh:mm";
-    case 37: return "#,##0 ;(#,##0)";
-    case 38: return "#,##0 ;[Red](#,##0)";
-    case 39: return "#,##0.00;(#,##0.00)";
-    case 40: return "#,##0.00;[Red](#,##0.00)";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    case 48: return "##0.0E+0";
-    case 49: return "@";
-    default: return "General";
+    case 1:
+      return "0";
+    case 2:
+      return "0.00";
+    case 3:
+      return "#,##0";
+    case 4:
+      return "#,##0.00";
+    case 5:
+      return "\"R$\" #,##0;\\-\"R$\" #,##0";
+    case 6:
+      return "\"R$\" #,##0;[Red]\\-\"R$\" #,##0";
+    case 7:
+      return "\"R$\" #,##0.00;\\-\"R$\" #,##0.00";
+    case 8:
+      return "\"R$\" #,##0.00;[Red]\\-\"R$\" #,##0.00";
+    case 9:
+      return "0%";
+    case 10:
+      return "0.00%";
+    case 11:
+      return "0.00E+00";
+    case 14:
+      return "dd/mm/yyyy";
+    case 15:
+      return "d-mmm-yy";
+    case 16:
+      return "d-mmm";
+    case 17:
+      return "mmm-yy";
+    case 18:
+      return "h:mm AM/PM";
+    case 19:
+      return "h:mm:ss AM/PM";
+    case 20:
+      return "hh:mm";
+    case 21:
+      return "hh:mm:ss";
+    case 22:
+      return "dd/mm/yyyy hh:mm";
+    case 37:
+      return "#,##0 ;(#,##0)";
+    case 38:
+      return "#,##0 ;[Red](#,##0)";
+    case 39:
+      return "#,##0.00;(#,##0.00)";
+    case 40:
+      return "#,##0.00;[Red](#,##0.00)";
+    case 45:
+      return "mm:ss";
+    case 46:
+      return "[h]:mm:ss";
+    case 47:
+      return "mm:ss.0";
+    case 48:
+      return "##0.0E+0";
+    case 49:
+      return "@";
+    default:
+      return "General";
   }
 }
 

@@ -45,7 +45,8 @@ std::vector<Column> browseColumns(const rt::Value& browse) {
 std::vector<Column> fieldColumns(ts::WorkArea& area) {
   std::vector<Column> columns;
   for (int pos = 1; pos <= area.fieldCount(); ++pos)
-    columns.push_back({area.structure()[static_cast<std::size_t>(pos - 1)].name, [&area, pos] { return area.fieldGet(pos); }});
+    columns.push_back({area.structure()[static_cast<std::size_t>(pos - 1)].name,
+                       [&area, pos] { return area.fieldGet(pos); }});
   return columns;
 }
 

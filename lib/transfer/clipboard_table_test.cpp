@@ -12,14 +12,19 @@
 namespace transfer {
 namespace {
 
-rt::Value call(const char* name, std::vector<rt::Value> args = {}) { return rt::registry().call(name, std::move(args)); }
+rt::Value call(const char* name, std::vector<rt::Value> args = {}) {
+  return rt::registry().call(name, std::move(args));
+}
 
 class ClipboardTable : public testing::TransferFolder {
  protected:
   void SetUp() override {
     TransferFolder::SetUp();
-    ASSERT_TRUE(ts::store().create("ITENS", {{"CODIGO", 'C', 4, 0}, {"PRECO", 'N', 8, 2}, {"DATA", 'D', 8, 0},
-                                             {"ATIVO", 'L', 1, 0}, {"OBS", 'M', 10, 0}}));
+    ASSERT_TRUE(ts::store().create("ITENS", {{"CODIGO", 'C', 4, 0},
+                                             {"PRECO", 'N', 8, 2},
+                                             {"DATA", 'D', 8, 0},
+                                             {"ATIVO", 'L', 1, 0},
+                                             {"OBS", 'M', 10, 0}}));
     ASSERT_TRUE(ts::store().open({"ITENS", "", ts::OpenMode::Exclusive}));
     ts::WorkArea* a = ts::store().currentArea();
     struct Row {
@@ -119,7 +124,8 @@ TEST_F(ClipboardTable, FieldUtilities) {
   EXPECT_EQ(call("STRFIELD", {rt::Value("NADA")}).text(), "");
   const rt::Value got = call("GETFIELDS", {rt::list("CODIGO", "NADA", "ativo")});
   EXPECT_EQ(text::valueToText(got), "CODIGO, C3  , ativo, Verdadeiro");
-  const rt::Value set = call("SETFIELDS", {rt::list(rt::list("CODIGO", "Z9"), rt::list("NADA", 1), rt::list("PRECO", 3))});
+  const rt::Value set =
+      call("SETFIELDS", {rt::list(rt::list("CODIGO", "Z9"), rt::list("NADA", 1), rt::list("PRECO", 3))});
   EXPECT_TRUE(set.isArray() && set.arr().empty());
   EXPECT_EQ(ts::store().currentArea()->fieldGet("CODIGO").text(), "Z9  ");
   EXPECT_EQ(ts::store().currentArea()->fieldGet("PRECO").num().value, 3);

@@ -146,11 +146,12 @@ bool exportCsv(const CsvExportRequest& request) {
   std::vector<FieldOut> columns;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const ts::FieldSpec& f = fields[i];
-    const bool skipped = std::any_of(request.skip.begin(), request.skip.end(),
-                                     [&](const std::string& s) { return rt::upper(rt::alltrim(s)) == f.name; });
+    const bool skipped = std::any_of(request.skip.begin(), request.skip.end(), [&](const std::string& s) {
+      return rt::upper(rt::alltrim(s)) == f.name;
+    });
     if (skipped) continue;
-    columns.push_back({static_cast<int>(i + 1), f.type, f.type == 'C' || (f.type == 'M' && request.quoteMemos),
-                       i + 1 == fields.size()});
+    columns.push_back({static_cast<int>(i + 1), f.type,
+                       f.type == 'C' || (f.type == 'M' && request.quoteMemos), i + 1 == fields.size()});
   }
   std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
   for (std::size_t i = 0, at = 1; i < fields.size(); at += static_cast<std::size_t>(fields[i].length), ++i)
@@ -190,7 +191,8 @@ bool exportCsv(const CsvExportRequest& request) {
       }
     }
     if (done % kKeyCheckEvery == 1 && screen.inkey() == scr::key::kEsc &&
-        ui::alertBox(rt::Value("Deseja realmente cancelar este procedimento ?"), {"Não"_cp850.str(), "Sim"}) == 2) {
+        ui::alertBox(rt::Value("Deseja realmente cancelar este procedimento ?"),
+                     {"Não"_cp850.str(), "Sim"}) == 2) {
       screen.write(std::min(screen.row() + 1, screen.maxRow()), 0, "Cancelado pelo usuario");
       cancelled = true;
     }
@@ -200,9 +202,14 @@ bool exportCsv(const CsvExportRequest& request) {
   auto line = [&](const auto& raw, const auto& memo) {
     for (const FieldOut& c : columns) {
       if (c.quoted) buffer += '"';
-      if (c.type == 'C') cleanInto(raw(c.pos), sep, buffer);
-      else if (c.type == 'M') cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
-      else cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))), sep, buffer);
+      if (c.type == 'C')
+        cleanInto(raw(c.pos), sep, buffer);
+      else if (c.type == 'M')
+        cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
+      else
+        cleanInto(
+            text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))),
+            sep, buffer);
       if (c.quoted) buffer += '"';
       if (!c.last) buffer += sep;
     }
@@ -210,17 +217,22 @@ bool exportCsv(const CsvExportRequest& request) {
     if (buffer.size() >= kFlushBytes) flush();
   };
 
-  const bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const ts::FieldSpec& f) { return f.type == 'M'; });
-  if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() && !ts::isMemPath(area->fullPath())) {
+  const bool hasMemo =
+      std::any_of(fields.begin(), fields.end(), [](const ts::FieldSpec& f) { return f.type == 'M'; });
+  if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() &&
+      !ts::isMemPath(area->fullPath())) {
     // A table opened here, in record order, without filter, memos or encryption: its records
     // are read straight from the file a megabyte at a time (read through the shared open, each
     // record would cost a read of the header and one of the record).
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
       if (record[0] == '*' && rt::settings().deletedHidden()) return true;
-      line([&](int pos) { return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
-                                               static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length)); },
-           [](int) { return rt::Value(); });
+      line(
+          [&](int pos) {
+            return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
+                                 static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length));
+          },
+          [](int) { return rt::Value(); });
       return true;
     });
   } else {
@@ -266,8 +278,10 @@ rt::Value dbfCsvRoutine(std::span<rt::Value> args) {
   if (rt::arg(args, 2).isText() && !rt::arg(args, 2).text().empty()) r.separator = rt::arg(args, 2).text();
   r.filter = rt::arg(args, 3).textOr("");
   const rt::Value& message = rt::arg(args, 4);
-  if (message.isText()) r.message = message.text();
-  else if (message.isLogical() && message.logical()) r.message = "";
+  if (message.isText())
+    r.message = message.text();
+  else if (message.isLogical() && message.logical())
+    r.message = "";
   r.noHeader = rt::arg(args, 5).isLogical() && rt::arg(args, 5).logical();
   if (rt::arg(args, 6).isArray())
     for (const rt::Value& h : rt::arg(args, 6).arr())

@@ -18,16 +18,16 @@
 namespace transfer {
 
 struct CsvExportRequest {
-  std::string table;                       // with or without folder and ".dbf"
-  rt::Value order;                         // nil; an order number; or an index file to attach
-  std::string file;                        // "" = the table name + ".CSV"
+  std::string table;  // with or without folder and ".dbf"
+  rt::Value order;    // nil; an order number; or an index file to attach
+  std::string file;   // "" = the table name + ".CSV"
   std::string separator = ";";
-  std::string filter;                      // expression text; "" = every record
-  std::optional<std::string> message;      // none: no message; "" = the default message
+  std::string filter;                  // expression text; "" = every record
+  std::optional<std::string> message;  // none: no message; "" = the default message
   bool noHeader = false;
   std::vector<std::optional<std::string>> headers;  // by field position; none = the field name
   bool quoteMemos = false;
-  std::vector<std::string> skip;           // field names left out
+  std::vector<std::string> skip;  // field names left out
 };
 
 // True when the file was written to the end (false when cancelled or on a failure, which was

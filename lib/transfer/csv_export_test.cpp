@@ -9,7 +9,9 @@
 namespace transfer {
 namespace {
 
-rt::Value call(const char* name, std::vector<rt::Value> args = {}) { return rt::registry().call(name, std::move(args)); }
+rt::Value call(const char* name, std::vector<rt::Value> args = {}) {
+  return rt::registry().call(name, std::move(args));
+}
 
 // The rows Python's csv module reads (separator ";", code page 850), one JSON list per line.
 std::string readWithPython(const std::string& file) {
@@ -25,8 +27,12 @@ class CsvExport : public testing::TransferFolder {
  protected:
   void SetUp() override {
     TransferFolder::SetUp();
-    ASSERT_TRUE(ts::store().create("PRODUTOS", {{"CODIGO", 'C', 6, 0}, {"NOME", 'C', 24, 0}, {"PRECO", 'N', 8, 2},
-                                                {"DATA", 'D', 8, 0}, {"ATIVO", 'L', 1, 0}, {"OBS", 'M', 10, 0}}));
+    ASSERT_TRUE(ts::store().create("PRODUTOS", {{"CODIGO", 'C', 6, 0},
+                                                {"NOME", 'C', 24, 0},
+                                                {"PRECO", 'N', 8, 2},
+                                                {"DATA", 'D', 8, 0},
+                                                {"ATIVO", 'L', 1, 0},
+                                                {"OBS", 'M', 10, 0}}));
     ASSERT_TRUE(ts::store().open({"PRODUTOS", "", ts::OpenMode::Exclusive}));
     ts::WorkArea* a = ts::store().currentArea();
     struct Row {
@@ -69,9 +75,10 @@ TEST_F(CsvExport, WholeTableWithHeader) {
 // leaves the trailing separator), a filter and the message with its percentage.
 TEST_F(CsvExport, OptionsReadBackByPythonCsv) {
   auto& s = screen();
-  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("saida.txt"), rt::Value(";"), rt::Value("ATIVO"), rt::Value(true),
-                   rt::Value(false), rt::list("Código"_cp850.str(), rt::Value(), "Preço"_cp850.str()), rt::Value(true),
-                   rt::list("obs", "DATA")});
+  call("_DBFCSV",
+       {rt::Value("PRODUTOS"), rt::Value("saida.txt"), rt::Value(";"), rt::Value("ATIVO"), rt::Value(true),
+        rt::Value(false), rt::list("Código"_cp850.str(), rt::Value(), "Preço"_cp850.str()), rt::Value(true),
+        rt::list("obs", "DATA")});
   EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "saida.txt")),
             "Código;NOME;Preço;ATIVO;\r\n"
             "\"001\";\"Peça grande azul\";12,50;Verdadeiro;\r\n"
@@ -82,8 +89,8 @@ TEST_F(CsvExport, OptionsReadBackByPythonCsv) {
             "[\"003\", \"Sal\", \"1234,75\", \"Verdadeiro\", \"\"]\n");
   EXPECT_EQ(rt::rtrim(s.row(24)), "Gerando arquivo saida.txt, aguarde ... 100%");
 
-  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("outro.csv"), rt::Value("|"), rt::Value(), rt::Value(), rt::Value(true),
-                   rt::Value(), rt::Value(true)});
+  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("outro.csv"), rt::Value("|"), rt::Value(), rt::Value(),
+                   rt::Value(true), rt::Value(), rt::Value(true)});
   EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "outro.csv")),
             "\"001\"|\"Peça grande; azul\"|12,50|03/12/26|Verdadeiro|\"duas\nlinhas\"\r\n"
             "\"002\"|\"Açúcar\"|0,00|/  /|Falso|\"\"\r\n"
@@ -109,7 +116,8 @@ TEST_F(CsvExport, TableTheCallerHasOpen) {
 }
 
 TEST_F(CsvExport, LongNamesShortenedInTheMessage) {
-  EXPECT_EQ(exportMessage("C:\\EXPORTACAO\\PRODUTOS-2026.CSV"), "Gerando arquivo ...AO\\PRODUTOS-2026.CSV, aguarde ...");
+  EXPECT_EQ(exportMessage("C:\\EXPORTACAO\\PRODUTOS-2026.CSV"),
+            "Gerando arquivo ...AO\\PRODUTOS-2026.CSV, aguarde ...");
   EXPECT_EQ(exportMessage("A.CSV"), "Gerando arquivo A.CSV, aguarde ...");
 }
 

@@ -35,7 +35,16 @@ constexpr std::uint8_t kCodePage850Mark = 0x02;
 // in its titles, and the no-break blank (code page 850 FF, Windows-1252 A0).
 bool droppedFromHeader(unsigned char c) {
   switch (c) {
-    case '.': case '%': case 0x0C: case 0x0D: case 0x0A: case 0x01: case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+    case '.':
+    case '%':
+    case 0x0C:
+    case 0x0D:
+    case 0x0A:
+    case 0x01:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
     case 0xFF:
       return true;
     default:
@@ -72,7 +81,9 @@ std::optional<std::array<unsigned char, 256>> byteTable(int mode) {
   for (const text::AccentRow& row : text::accentTable()) {
     const bool fromOem = mode == 1 || mode == 2;
     const unsigned char from = fromOem ? row.oem : row.ansi;
-    const unsigned char to = mode == 2 ? row.ansi : mode == 3 ? row.oem : static_cast<unsigned char>(row.plain);
+    const unsigned char to = mode == 2   ? row.ansi
+                             : mode == 3 ? row.oem
+                                         : static_cast<unsigned char>(row.plain);
     if (set[from]) continue;
     set[from] = true;
     table[from] = to;
@@ -84,9 +95,14 @@ std::optional<std::array<unsigned char, 256>> byteTable(int mode) {
 // its source form.
 int modeForDecodedText(int mode) {
   switch (mode) {
-    case 4: case 7: return 1;   // accents removed
-    case 3: case 8: return 0;   // to code page 850: already there
-    default: return mode;
+    case 4:
+    case 7:
+      return 1;  // accents removed
+    case 3:
+    case 8:
+      return 0;  // to code page 850: already there
+    default:
+      return mode;
   }
 }
 
@@ -102,6 +118,24 @@ std::string convertDecoded(std::string_view value, int mode) {
     return out;
   }
   return text::convertAccents(value, mode);
+}
+
+// csvValue into a buffer kept from value to value.
+void storedValue(std::string_view field, int mode, std::string& out) {
+  const int m = modeForDecodedText(mode);
+  if (m < 0 || m > 4) {
+    out = csvValue(field, mode);
+    return;
+  }
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = field.substr(1, field.size() - 2);
+  const std::size_t last = field.find_last_not_of(' ');
+  out.assign(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  if (m == 0) return;
+  static thread_local int cachedMode = -1;
+  static thread_local std::array<unsigned char, 256> table{};
+  if (m != cachedMode) cachedMode = m, table = *byteTable(m);
+  for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
 }
 
 // The length csvValue gives, without making the value when the mode keeps lengths.
@@ -163,7 +197,8 @@ std::vector<std::string> csvHeaderNames(std::string_view headerLine, std::string
   for (std::string part : splitAtSemicolons(line)) {
     std::erase_if(part, [](char c) { return c == '"' || c == '/'; });
     std::string name = rt::upper(rt::alltrim(part));
-    if (name.find(' ') != std::string::npos || !validFieldName(name)) name = "CAMPO" + std::to_string(names.size());
+    if (name.find(' ') != std::string::npos || !validFieldName(name))
+      name = "CAMPO" + std::to_string(names.size());
     names.push_back(std::move(name));
   }
   if (clash != nullptr) {
@@ -206,7 +241,8 @@ bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::stri
     if (open == std::string::npos) break;
     const std::size_t close = line.find("\";", open + 2);
     if (close == std::string::npos) break;
-    std::replace(line.begin() + static_cast<std::ptrdiff_t>(open + 2), line.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(open + 2),
+                 line.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
     line.erase(close, 1);
     line.erase(open + 1, 1);
     from = open;
@@ -235,8 +271,10 @@ std::string importCsv(const CsvImportRequest& request) {
   } restore{screen, savedScreen};
 
   std::size_t width = kDefaultWidth;
-  if (request.width && *request.width > 0) width = static_cast<std::size_t>(*request.width);
-  else if (auto w = rt::variables().getIf("_CSVWIDTH", 'N'); w && w->asInt() > 0) width = static_cast<std::size_t>(w->asInt());
+  if (request.width && *request.width > 0)
+    width = static_cast<std::size_t>(*request.width);
+  else if (auto w = rt::variables().getIf("_CSVWIDTH", 'N'); w && w->asInt() > 0)
+    width = static_cast<std::size_t>(w->asInt());
 
   const std::string given = rt::alltrim(request.file);
   const std::string path = os::findCase(given);
@@ -244,7 +282,8 @@ std::string importCsv(const CsvImportRequest& request) {
   ui::messageLine("Tratando arquivo..."_cp850.str());
   auto scanned = scanTextFile(path);
   if (!scanned) {
-    alert("Não foi possível abrir o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(scanned.status()));
+    alert("Não foi possível abrir o arquivo;"_cp850.str() + given + ";dos error " +
+          osErrorText(scanned.status()));
     return "";
   }
   const TextFileFacts facts = scanned.value();
@@ -257,8 +296,9 @@ std::string importCsv(const CsvImportRequest& request) {
     return "";
   }
   if (facts.longestLine > kMaxLineBytes) {
-    alert("A linha "_cp850.str() + std::to_string(facts.longestLineNumber) + " do arquivo "_cp850.str() + displayName(given) +
-          ";tem mais de "_cp850.str() + std::to_string(kMaxLineBytes) + " caracteres: não é um arquivo CSV."_cp850.str());
+    alert("A linha "_cp850.str() + std::to_string(facts.longestLineNumber) + " do arquivo "_cp850.str() +
+          displayName(given) + ";tem mais de "_cp850.str() + std::to_string(kMaxLineBytes) +
+          " caracteres: não é um arquivo CSV."_cp850.str());
     return "";
   }
 
@@ -279,8 +319,8 @@ std::string importCsv(const CsvImportRequest& request) {
         survey.headerLine = line;
       }
     } else if (request.noHeader && firstNonBlankSeen) {
-      survey.separatorsAfterFirst =
-          std::max<std::size_t>(survey.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
+      survey.separatorsAfterFirst = std::max<std::size_t>(
+          survey.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
     }
     if (record < 2 || !splitCsvLine(line, work, fields)) return;
     if (survey.widths.size() < fields.size()) survey.widths.resize(fields.size(), 0);
@@ -288,8 +328,9 @@ std::string importCsv(const CsvImportRequest& request) {
       survey.widths[i] = std::max(survey.widths[i], storedLength(fields[i], request.accentMode));
   };
   rt::Status status;
-  if (!readLines(path, facts, width, request.noHeader, size, [&](std::uint64_t done) { percent.show(done, total); },
-                 status)) {
+  if (!readLines(
+          path, facts, width, request.noHeader, size, [&](std::uint64_t done) { percent.show(done, total); },
+          status)) {
     alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
     return "";
   }
@@ -305,11 +346,13 @@ std::string importCsv(const CsvImportRequest& request) {
   const std::vector<std::string> names = csvHeaderNames(header, &clash);
   if (names.size() > kMaxFields) {
     alert("O arquivo "_cp850.str() + displayName(given) + " tem "_cp850.str() + std::to_string(names.size()) +
-          " colunas;e uma tabela comporta no máximo "_cp850.str() + std::to_string(kMaxFields) + "."_cp850.str());
+          " colunas;e uma tabela comporta no máximo "_cp850.str() + std::to_string(kMaxFields) +
+          "."_cp850.str());
     return "";
   }
   if (!clash.empty()) {
-    alert("O cabeçalho do arquivo "_cp850.str() + displayName(given) + ";repete o nome de campo "_cp850.str() + clash +
+    alert("O cabeçalho do arquivo "_cp850.str() + displayName(given) +
+          ";repete o nome de campo "_cp850.str() + clash +
           ".;Dê um nome diferente a cada coluna."_cp850.str());
     return "";
   }
@@ -326,8 +369,9 @@ std::string importCsv(const CsvImportRequest& request) {
     recordLength += w;
   }
   if (recordLength > kMaxRecordLength) {
-    alert("As colunas do arquivo "_cp850.str() + displayName(given) + " somam "_cp850.str() + std::to_string(recordLength - 1) +
-          " caracteres;e um registro comporta no máximo "_cp850.str() + std::to_string(kMaxRecordLength - 1) + "."_cp850.str());
+    alert("As colunas do arquivo "_cp850.str() + displayName(given) + " somam "_cp850.str() +
+          std::to_string(recordLength - 1) + " caracteres;e um registro comporta no máximo "_cp850.str() +
+          std::to_string(kMaxRecordLength - 1) + "."_cp850.str());
     return "";
   }
 
@@ -343,7 +387,9 @@ std::string importCsv(const CsvImportRequest& request) {
     discard();
     return "";
   }
-  const std::string alias = request.alias.empty() ? rt::upper(finalName.substr(finalName.find_last_of("/\\") + 1)) : rt::upper(request.alias);
+  const std::string alias = request.alias.empty()
+                                ? rt::upper(finalName.substr(finalName.find_last_of("/\\") + 1))
+                                : rt::upper(request.alias);
   if (!store.open({buildingFile, alias, ts::OpenMode::Exclusive})) {
     discard();
     store.select(previousArea);
@@ -352,6 +398,7 @@ std::string importCsv(const CsvImportRequest& request) {
   ts::WorkArea* area = store.currentArea();
   const int areaNumber = store.current();
   bool ok = true;
+  std::string value;
   auto import = [&](std::uint64_t record, const std::string& line) {
     if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
     if (!area->appendBlank()) {
@@ -360,16 +407,18 @@ std::string importCsv(const CsvImportRequest& request) {
     }
     const std::size_t n = std::min(fields.size(), structure.size());
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string value = csvValue(fields[i], request.accentMode);
+      storedValue(fields[i], request.accentMode, value);
       if (!value.empty() && !area->putRawField(static_cast<int>(i + 1), value)) ok = false;
     }
   };
-  const bool read = readLines(path, facts, width, request.noHeader, import,
-                              [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
+  const bool read = readLines(
+      path, facts, width, request.noHeader, import,
+      [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);
-  if (!read) alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
+  if (!read)
+    alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
   if (!read || !ok) {
     discard();
     return "";

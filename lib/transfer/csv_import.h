@@ -18,10 +18,10 @@ namespace transfer {
 
 struct CsvImportRequest {
   std::string file;
-  std::optional<int> width;      // none: _CSVWIDTH when it is a number, else 3900
+  std::optional<int> width;  // none: _CSVWIDTH when it is a number, else 3900
   bool noHeader = false;
   bool temporary = true;
-  std::string alias;             // "" = the table's name
+  std::string alias;  // "" = the table's name
   int accentMode = 4;
 };
 

@@ -40,21 +40,23 @@ TEST_F(CsvImport, HeaderNamesQuotedSeparatorsAndWidths) {
         ";;;\r\n"
         "a;\"b;c\";d\r\n"
         "\"X;'Y'\r\n");
-  EXPECT_EQ(importAndRead("precos.csv"),
-            (std::vector<std::string>{
-                R"([["CODIGO", "C", 2, 0], ["CAMPO1", "C", 12, 0], ["CAMPO2", "C", 1, 0], ["PRECO", "C", 5, 0]])",
-                record(R"({"CODIGO": "1", "CAMPO1": "Peca  grande", "CAMPO2": "", "PRECO": "10,50"})"),
-                record(R"({"CODIGO": "a", "CAMPO1": "b c", "CAMPO2": "d", "PRECO": ""})"),
-                record(R"({"CODIGO": "\"X", "CAMPO1": "Y", "CAMPO2": "", "PRECO": ""})")}));
+  EXPECT_EQ(
+      importAndRead("precos.csv"),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 2, 0], ["CAMPO1", "C", 12, 0], ["CAMPO2", "C", 1, 0], ["PRECO", "C", 5, 0]])",
+          record(R"({"CODIGO": "1", "CAMPO1": "Peca  grande", "CAMPO2": "", "PRECO": "10,50"})"),
+          record(R"({"CODIGO": "a", "CAMPO1": "b c", "CAMPO2": "d", "PRECO": ""})"),
+          record(R"({"CODIGO": "\"X", "CAMPO1": "Y", "CAMPO2": "", "PRECO": ""})")}));
   EXPECT_TRUE(handler.records.empty());
 }
 
 TEST_F(CsvImport, BlankLineBeforeTheHeaderImportsTheHeaderToo) {
   screen();
   write("a.csv", "  \r\nNome;Cidade\r\nAna;Rio\r\n");
-  EXPECT_EQ(importAndRead("a.csv"), (std::vector<std::string>{R"([["NOME", "C", 4, 0], ["CIDADE", "C", 6, 0]])",
-                                                              record(R"({"NOME": "Nome", "CIDADE": "Cidade"})"),
-                                                              record(R"({"NOME": "Ana", "CIDADE": "Rio"})")}));
+  EXPECT_EQ(importAndRead("a.csv"),
+            (std::vector<std::string>{R"([["NOME", "C", 4, 0], ["CIDADE", "C", 6, 0]])",
+                                      record(R"({"NOME": "Nome", "CIDADE": "Cidade"})"),
+                                      record(R"({"NOME": "Ana", "CIDADE": "Rio"})")}));
 }
 
 TEST_F(CsvImport, WithoutHeaderTheSeparatorsAfterTheFirstLineCount) {
@@ -113,16 +115,16 @@ TEST_F(CsvImport, LineEndsAndLongLines) {
   screen();
   // Line feeds alone end the lines of a file whose first line feed has no carriage return.
   write("lf.csv", "A;B\nx;y\r\nz;w\n");
-  EXPECT_EQ(importAndRead("lf.csv"), (std::vector<std::string>{R"([["A", "C", 1, 0], ["B", "C", 1, 0]])",
-                                                               record(R"({"A": "x", "B": "y"})"),
-                                                               record(R"({"A": "z", "B": "w"})")}));
+  EXPECT_EQ(importAndRead("lf.csv"),
+            (std::vector<std::string>{R"([["A", "C", 1, 0], ["B", "C", 1, 0]])",
+                                      record(R"({"A": "x", "B": "y"})"), record(R"({"A": "z", "B": "w"})")}));
   // In a file of carriage-return line feed pairs a lone line feed or carriage return is a
   // blank; a line longer than the width goes on in the next line read.
   write("crlf.csv", "A;B\r\nx\ny;1\r2\r\n123456789;abcdefgh\r\n");
   EXPECT_EQ(importAndRead("crlf.csv", {rt::Value(10)}),
-            (std::vector<std::string>{R"([["A", "C", 9, 0], ["B", "C", 3, 0]])", record(R"({"A": "x y", "B": "1 2"})"),
-                                      record(R"({"A": "123456789", "B": ""})"),
-                                      record(R"({"A": "abcdefgh", "B": ""})")}));
+            (std::vector<std::string>{
+                R"([["A", "C", 9, 0], ["B", "C", 3, 0]])", record(R"({"A": "x y", "B": "1 2"})"),
+                record(R"({"A": "123456789", "B": ""})"), record(R"({"A": "abcdefgh", "B": ""})")}));
 }
 
 TEST_F(CsvImport, HeaderTextsReachTheCallersList) {
@@ -131,7 +133,8 @@ TEST_F(CsvImport, HeaderTextsReachTheCallersList) {
   write("h.csv", "\"Código\";;Preço unit.;Nº\r\n1;2;3;4\r\n");
   const std::vector<std::string> table = importAndRead("h.csv");
   ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table[0], R"([["CODIGO", "C", 1, 0], ["CAMPO1", "C", 1, 0], ["CAMPO2", "C", 1, 0], ["NO", "C", 1, 0]])");
+  EXPECT_EQ(table[0],
+            R"([["CODIGO", "C", 1, 0], ["CAMPO1", "C", 1, 0], ["CAMPO2", "C", 1, 0], ["NO", "C", 1, 0]])");
   const rt::Value texts = rt::variables().get("_CabecCSV");
   ASSERT_TRUE(texts.isArray());
   std::vector<std::string> got;
@@ -162,19 +165,27 @@ TEST_F(CsvImport, BadInputGivesAMessageAndNoTable) {
     std::string bytes;
     std::vector<std::string> message;
   } cases[] = {
-      {"binary", std::string("PK\x03\x04\x00\x00\x01\x02", 8) + "A;B\r\n",
+      {"binary",
+       std::string("PK\x03\x04\x00\x00\x01\x02", 8) + "A;B\r\n",
        {"O arquivo bad.csv", "não é um arquivo de texto (CSV)."}},
       {"empty", "", {"O arquivo bad.csv", "não tem dados para importar."}},
       {"blank lines", " \r\n\r\n  \r\n", {"O arquivo bad.csv", "não tem dados para importar."}},
-      {"10 MB line", "A;B\r\n" + std::string(10 << 20, 'x') + "\r\n",
+      {"10 MB line",
+       "A;B\r\n" + std::string(10 << 20, 'x') + "\r\n",
        {"A linha 2 do arquivo bad.csv", "tem mais de 1048576 caracteres: não é um arquivo CSV."}},
-      {"names clash", "Preço;Preco\r\n1;2\r\n",
-       {"O cabeçalho do arquivo bad.csv", "repete o nome de campo PRECO.", "Dê um nome diferente a cada coluna."}},
-      {"CAMPO clash", "A;;CAMPO1\r\n1;2;3\r\n",
-       {"O cabeçalho do arquivo bad.csv", "repete o nome de campo CAMPO1.", "Dê um nome diferente a cada coluna."}},
-      {"columns", manyColumns + "\r\n1\r\n",
+      {"names clash",
+       "Preço;Preco\r\n1;2\r\n",
+       {"O cabeçalho do arquivo bad.csv", "repete o nome de campo PRECO.",
+        "Dê um nome diferente a cada coluna."}},
+      {"CAMPO clash",
+       "A;;CAMPO1\r\n1;2;3\r\n",
+       {"O cabeçalho do arquivo bad.csv", "repete o nome de campo CAMPO1.",
+        "Dê um nome diferente a cada coluna."}},
+      {"columns",
+       manyColumns + "\r\n1\r\n",
        {"O arquivo bad.csv tem 2047 colunas", "e uma tabela comporta no máximo 2046."}},
-      {"record length", wideHeader + "\r\n" + wideRow + "\r\n",
+      {"record length",
+       wideHeader + "\r\n" + wideRow + "\r\n",
        {"As colunas do arquivo bad.csv somam 75000 caracteres", "e um registro comporta no máximo 65534."}},
       {"missing", "", {"Não foi possível abrir o arquivo", "nada.csv", "dos error 2"}},
   };
@@ -184,7 +195,8 @@ TEST_F(CsvImport, BadInputGivesAMessageAndNoTable) {
     if (file == "bad.csv") write(file, c.bytes);
     const std::string before = s.row(24);
     // Lines up to 100000 characters, so the long lines stay whole.
-    EXPECT_EQ(import({rt::Value(file), rt::Value(100000), rt::Value(), rt::Value(false)}).text(), "") << c.what;
+    EXPECT_EQ(import({rt::Value(file), rt::Value(100000), rt::Value(), rt::Value(false)}).text(), "")
+        << c.what;
     std::vector<std::string> rows;
     for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));
     ASSERT_FALSE(rows.empty()) << c.what;

@@ -49,7 +49,10 @@ rt::Value setFields(const rt::Value& pairs) {
 namespace {
 
 const rt::RoutineRegistration kRegistration{
-    {"STRFIELD", [](std::span<rt::Value> a) { return rt::Value(numberAsField(rt::arg(a, 0).textOr(""), rt::arg(a, 1))); }},
+    {"STRFIELD",
+     [](std::span<rt::Value> a) {
+       return rt::Value(numberAsField(rt::arg(a, 0).textOr(""), rt::arg(a, 1)));
+     }},
     {"GETFIELDS", [](std::span<rt::Value> a) { return getFields(rt::arg(a, 0)); }},
     {"SETFIELDS", [](std::span<rt::Value> a) { return setFields(rt::arg(a, 0)); }},
 };

@@ -30,7 +30,16 @@ constexpr std::size_t kMaxRecordLength = 65535;
 // points Windows-1252 leaves undefined, and the no-break blank.
 bool dropped(char32_t cp) {
   switch (cp) {
-    case 0x01: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x81: case 0x8D: case 0x8F: case 0x90: case 0x9D:
+    case 0x01:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+    case 0x81:
+    case 0x8D:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:
     case 0xA0:
       return true;
     default:
@@ -43,7 +52,11 @@ std::string cellText(const std::string& utf8) {
   std::string kept;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t len = c < 0x80             ? 1
+                      : (c & 0xE0) == 0xC0 ? 2
+                      : (c & 0xF0) == 0xE0 ? 3
+                      : (c & 0xF8) == 0xF0 ? 4
+                                           : 1;
     if (i + len > utf8.size()) len = 1;
     char32_t cp = c;
     if (len == 2) cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
@@ -100,12 +113,13 @@ rt::Value importSpreadsheet(const SpreadsheetImportRequest& request) {
       break;
     case WorkbookProblem::Legacy:
     case WorkbookProblem::Encrypted:
-      ui::alertBox(rt::Value("Erro! Excel não disponível ["_cp850.str() + rt::utf8ToCp850(read.detail) + "]"));
+      ui::alertBox(
+          rt::Value("Erro! Excel não disponível ["_cp850.str() + rt::utf8ToCp850(read.detail) + "]"));
       return {};
     case WorkbookProblem::Missing:
     case WorkbookProblem::Damaged:
-      ui::alertBox(rt::Value("Não foi possível abrir a planilha;"_cp850.str() + rt::alltrim(request.file) + ";" +
-                             rt::utf8ToCp850(read.detail)));
+      ui::alertBox(rt::Value("Não foi possível abrir a planilha;"_cp850.str() + rt::alltrim(request.file) +
+                             ";" + rt::utf8ToCp850(read.detail)));
       return {};
   }
   const SheetCells& sheet = read.sheet;
@@ -155,8 +169,9 @@ rt::Value importSpreadsheet(const SpreadsheetImportRequest& request) {
   }
   if (names.empty()) structure.arr().push_back(rt::list("COLUNA1", "C", 1, 0));
   if (recordLength > kMaxRecordLength) {
-    ui::alertBox(rt::Value("As colunas da planilha "_cp850.str() + rt::alltrim(request.file) + " somam "_cp850.str() +
-                           std::to_string(recordLength - 1) + " caracteres;e um registro comporta no máximo "_cp850.str() +
+    ui::alertBox(rt::Value("As colunas da planilha "_cp850.str() + rt::alltrim(request.file) +
+                           " somam "_cp850.str() + std::to_string(recordLength - 1) +
+                           " caracteres;e um registro comporta no máximo "_cp850.str() +
                            std::to_string(kMaxRecordLength - 1) + "."_cp850.str()));
     return {};
   }

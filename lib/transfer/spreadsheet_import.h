@@ -16,9 +16,9 @@ namespace transfer {
 
 struct SpreadsheetImportRequest {
   std::string file;
-  std::string alias;           // "" = the temporary table's own name
+  std::string alias;             // "" = the temporary table's own name
   std::optional<bool> inMemory;  // none: in memory when the memory file area works
-  rt::Value rows;              // a list: receives the data rows instead of a table
+  rt::Value rows;                // a list: receives the data rows instead of a table
   int firstRow = 1;
 };
 

@@ -15,7 +15,9 @@ namespace {
 
 using testing::record;
 
-rt::Value call(const char* name, std::vector<rt::Value> args = {}) { return rt::registry().call(name, std::move(args)); }
+rt::Value call(const char* name, std::vector<rt::Value> args = {}) {
+  return rt::registry().call(name, std::move(args));
+}
 
 std::vector<std::string> readWithDbfread(const std::string& table) {
   const std::string out = tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
@@ -33,39 +35,44 @@ std::vector<std::string> readWithDbfread(const std::string& table) {
 class SpreadsheetImport : public testing::TransferFolder {
  protected:
   void makeWorkbook(const std::string& name) {
-    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() + "/tests/tools/make_workbook.py '" +
-                                          (dir / name).string() + "' 2>&1"),
-              "");
+    ASSERT_EQ(
+        tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                    "/tests/tools/make_workbook.py '" + (dir / name).string() + "' 2>&1"),
+        "");
   }
 };
 
 TEST_F(SpreadsheetImport, DisplayedTextsOfTheActiveSheet) {
   auto& s = screen();
   makeWorkbook("precos.xlsx");
-  const rt::Value alias = call("_XLSDBF", {rt::Value("precos.xlsx"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
+  const rt::Value alias =
+      call("_XLSDBF", {rt::Value("precos.xlsx"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
   ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
   ts::WorkArea* a = ts::store().currentArea();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->recNo(), 1u);
   const std::string file = a->fullPath();
   ts::store().close(a->number());
-  EXPECT_EQ(readWithDbfread(file),
-            (std::vector<std::string>{
-                R"([["CODIGO", "C", 10, 0], ["PRECOUNIT", "C", 10, 0], ["PRECOUNIT1", "C", 11, 0], ["DATA", "C", 10, 0], )"
-                R"(["PERCENTUAL", "C", 10, 0], ["QUANTIDADE", "C", 10, 0], ["ATIVO", "C", 10, 0], ["HORA", "C", 16, 0], )"
-                R"(["COLUNA9", "C", 10, 0], ["DESCRICAOR", "C", 13, 0]])",
-                record(R"({"CODIGO": "A1", "PRECOUNIT": "1.234,50", "PRECOUNIT1": "12,35", "DATA": "03/12/2026", )"
-                       R"("PERCENTUAL": "12,50%", "QUANTIDADE": "1.234.567", "ATIVO": "VERDADEIRO", "HORA": "13:45:10", )"
-                       R"("COLUNA9": "", "DESCRICAOR": "Açúcar - fino"})"),
-                record(R"({"CODIGO": "B2", "PRECOUNIT": "-1,50", "PRECOUNIT1": "0,333333333", "DATA": "29/02/2024", )"
-                       R"("PERCENTUAL": "100%", "QUANTIDADE": "1E+12", "ATIVO": "FALSO", "HORA": "02/01/2026 08:05", )"
-                       R"("COLUNA9": "", "DESCRICAOR": "R$ 5"})")}));
+  EXPECT_EQ(
+      readWithDbfread(file),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 10, 0], ["PRECOUNIT", "C", 10, 0], ["PRECOUNIT1", "C", 11, 0], ["DATA", "C", 10, 0], )"
+          R"(["PERCENTUAL", "C", 10, 0], ["QUANTIDADE", "C", 10, 0], ["ATIVO", "C", 10, 0], ["HORA", "C", 16, 0], )"
+          R"(["COLUNA9", "C", 10, 0], ["DESCRICAOR", "C", 13, 0]])",
+          record(
+              R"({"CODIGO": "A1", "PRECOUNIT": "1.234,50", "PRECOUNIT1": "12,35", "DATA": "03/12/2026", )"
+              R"("PERCENTUAL": "12,50%", "QUANTIDADE": "1.234.567", "ATIVO": "VERDADEIRO", "HORA": "13:45:10", )"
+              R"("COLUNA9": "", "DESCRICAOR": "Açúcar - fino"})"),
+          record(
+              R"({"CODIGO": "B2", "PRECOUNIT": "-1,50", "PRECOUNIT1": "0,333333333", "DATA": "29/02/2024", )"
+              R"("PERCENTUAL": "100%", "QUANTIDADE": "1E+12", "ATIVO": "FALSO", "HORA": "02/01/2026 08:05", )"
+              R"("COLUNA9": "", "DESCRICAOR": "R$ 5"})")}));
   const rt::Value titles = rt::variables().get("_CabecCSV");
   ASSERT_TRUE(titles.isArray());
   std::vector<std::string> got;
   for (const rt::Value& t : titles.arr()) got.push_back(rt::cp850ToUtf8(t.text()));
-  EXPECT_EQ(got, (std::vector<std::string>{"Código", "Preço unit.", "Preço unit", "Data", "Percentual", "Quantidade",
-                                           "Ativo", "Hora", "", "Descrição (R$)"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"Código", "Preço unit.", "Preço unit", "Data", "Percentual",
+                                           "Quantidade", "Ativo", "Hora", "", "Descrição (R$)"}));
   EXPECT_EQ(rt::rtrim(s.row(24)), "Recuperando dados da planilha, Linha: 3");
   EXPECT_TRUE(handler.records.empty());
 }
@@ -93,13 +100,18 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
     std::string bytes;
     std::vector<std::string> message;
   } cases[] = {
-      {"velha.xls", compound + std::string(1024, '\x01'),
+      {"velha.xls",
+       compound + std::string(1024, '\x01'),
        {"Erro! Excel não disponível [planilhas no formato antigo do", "Excel (.xls) não são lidas]"}},
       {"senha.xlsx", encrypted, {"Erro! Excel não disponível [a planilha está protegida por", "senha]"}},
-      {"cortada.xlsx", whole.substr(0, whole.size() / 2),
-       {"Não foi possível abrir a planilha", "cortada.xlsx", "o arquivo não é uma planilha ou está danificado"}},
-      {"texto.xlsx", "Código;Nome\r\n", {"Não foi possível abrir a planilha", "texto.xlsx",
-                                          "o arquivo não é uma planilha ou está danificado"}},
+      {"cortada.xlsx",
+       whole.substr(0, whole.size() / 2),
+       {"Não foi possível abrir a planilha", "cortada.xlsx",
+        "o arquivo não é uma planilha ou está danificado"}},
+      {"texto.xlsx",
+       "Código;Nome\r\n",
+       {"Não foi possível abrir a planilha", "texto.xlsx",
+        "o arquivo não é uma planilha ou está danificado"}},
       {"nada.xlsx", "", {"Não foi possível abrir a planilha", "nada.xlsx", "arquivo não encontrado"}},
   };
   for (const auto& c : cases) {
@@ -108,19 +120,26 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
     EXPECT_TRUE(call("_XLSDBF", {rt::Value(c.file)}).isNil()) << c.file;
     std::vector<std::string> rows;
     for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));
-    while (!rows.empty() && (rows.back().empty() || rows.back().find("Ok") != std::string::npos)) rows.pop_back();
+    while (!rows.empty() && (rows.back().empty() || rows.back().find("Ok") != std::string::npos))
+      rows.pop_back();
     EXPECT_EQ(rows, c.message) << c.file;
     EXPECT_EQ(ts::store().currentArea(), nullptr) << c.file;
   }
 }
 
 TEST(SpreadsheetNames, TitlesMadeFieldNames) {
-  const std::vector<std::string> titles{"Preço unit."_cp850.str(), "Preço unit"_cp850.str(), "", "(%)", "Nº"_cp850.str(),
-                                        "Descrição longa do item"_cp850.str(), "Descrição longa de novo"_cp850.str(),
-                                        "1º lugar"_cp850.str(), "Valor-total"};
+  const std::vector<std::string> titles{"Preço unit."_cp850.str(),
+                                        "Preço unit"_cp850.str(),
+                                        "",
+                                        "(%)",
+                                        "Nº"_cp850.str(),
+                                        "Descrição longa do item"_cp850.str(),
+                                        "Descrição longa de novo"_cp850.str(),
+                                        "1º lugar"_cp850.str(),
+                                        "Valor-total"};
   EXPECT_EQ(spreadsheetFieldNames(titles),
-            (std::vector<std::string>{"PRECOUNIT", "PRECOUNIT1", "COLUNA3", "COLUNA4", "NO", "DESCRICAOL", "DESCRICAO1",
-                                      "COLUNA8", "COLUNA9"}));
+            (std::vector<std::string>{"PRECOUNIT", "PRECOUNIT1", "COLUNA3", "COLUNA4", "NO", "DESCRICAOL",
+                                      "DESCRICAO1", "COLUNA8", "COLUNA9"}));
 }
 
 TEST(CellFormats, DisplayedTexts) {
@@ -150,7 +169,8 @@ TEST(CellFormats, DisplayedTexts) {
       {-42, "General", "-42"},
       {-0.001, "0.00", "0,00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(formatCellNumber(c.value, c.format), c.text) << c.format << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(formatCellNumber(c.value, c.format), c.text) << c.format << " " << c.value;
   EXPECT_EQ(formatCellNumber(0, builtinFormat(14), true), "01/01/1904");
 }
 

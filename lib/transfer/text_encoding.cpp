@@ -9,10 +9,10 @@ namespace transfer {
 namespace {
 
 // Windows-1252 bytes 80..9F as Unicode; 0 where the code page leaves the byte undefined.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char32_t windows1252CodePoint(unsigned char c) {
   if (c >= 0x80 && c < 0xA0) return kWindows1252High[c - 0x80];
@@ -22,8 +22,17 @@ char32_t windows1252CodePoint(unsigned char c) {
 bool isLetter(char32_t cp) {
   if (cp >= 0xC0 && cp <= 0xFF) return cp != 0xD7 && cp != 0xF7;
   switch (cp) {
-    case 0x160: case 0x161: case 0x152: case 0x153: case 0x17D: case 0x17E: case 0x178: case 0x192:
-    case 0x131: case 0xAA: case 0xBA:
+    case 0x160:
+    case 0x161:
+    case 0x152:
+    case 0x153:
+    case 0x17D:
+    case 0x17E:
+    case 0x178:
+    case 0x192:
+    case 0x131:
+    case 0xAA:
+    case 0xBA:
       return true;
     default:
       return false;
@@ -84,20 +93,35 @@ unsigned char cp850Of(char32_t cp) {
   static const std::array<unsigned char, 0x10000> kReverse = buildReverse();
   if (cp < 0x80) return static_cast<unsigned char>(cp);
   switch (cp) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x2039: case 0x203A: return '\'';
-    case 0x201C: case 0x201D: case 0x201E: return '"';
-    case 0x2013: case 0x2014: return '-';
-    default: break;
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2039:
+    case 0x203A:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+      return '"';
+    case 0x2013:
+    case 0x2014:
+      return '-';
+    default:
+      break;
   }
   return cp < 0x10000 ? kReverse[cp] : 0;
 }
 
 std::string_view encodingName(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Ascii: return "ASCII";
-    case TextEncoding::Utf8: return "UTF-8";
-    case TextEncoding::Windows1252: return "Windows-1252";
-    case TextEncoding::Cp850: return "850";
+    case TextEncoding::Ascii:
+      return "ASCII";
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Windows1252:
+      return "Windows-1252";
+    case TextEncoding::Cp850:
+      return "850";
   }
   return "";
 }
@@ -135,10 +159,14 @@ void EncodingDetector::feed(std::string_view bytes) {
           }
         }
       } else if (c >= 0x80) {
-        if ((c & 0xE0) == 0xC0) pendingLen_ = 2, pendingCp_ = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) pendingLen_ = 3, pendingCp_ = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) pendingLen_ = 4, pendingCp_ = c & 0x07;
-        else utf8Valid_ = false;
+        if ((c & 0xE0) == 0xC0)
+          pendingLen_ = 2, pendingCp_ = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+          pendingLen_ = 3, pendingCp_ = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+          pendingLen_ = 4, pendingCp_ = c & 0x07;
+        else
+          utf8Valid_ = false;
         pending_ = pendingLen_ - 1;
       }
     }
@@ -203,11 +231,16 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
           need_ = 0;
           out += '?';  // a sequence cut short
         }
-        if (c < 0x80) out += ch;
-        else if ((c & 0xE0) == 0xC0) cp_ = c & 0x1F, need_ = 1;
-        else if ((c & 0xF0) == 0xE0) cp_ = c & 0x0F, need_ = 2;
-        else if ((c & 0xF8) == 0xF0) cp_ = c & 0x07, need_ = 3;
-        else appendCodePoint(windows1252CodePoint(c), out);
+        if (c < 0x80)
+          out += ch;
+        else if ((c & 0xE0) == 0xC0)
+          cp_ = c & 0x1F, need_ = 1;
+        else if ((c & 0xF0) == 0xE0)
+          cp_ = c & 0x0F, need_ = 2;
+        else if ((c & 0xF8) == 0xF0)
+          cp_ = c & 0x07, need_ = 3;
+        else
+          appendCodePoint(windows1252CodePoint(c), out);
       }
       return;
   }

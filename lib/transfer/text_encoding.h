@@ -36,7 +36,7 @@ class EncodingDetector {
   bool bom_ = false;
   bool utf8Valid_ = true;
   bool anyHigh_ = false;
-  int pending_ = 0;           // continuation bytes still expected by the UTF-8 check
+  int pending_ = 0;  // continuation bytes still expected by the UTF-8 check
   char32_t pendingCp_ = 0;
   int pendingLen_ = 0;
   // The last two bytes read: a high byte is weighed once its right-hand neighbour is known.

@@ -24,7 +24,8 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr int kDefaultWidth = 3900;
 
 void cannotOpen(const std::string& file, const rt::Status& s) {
-  ui::alertBox(rt::Value("Não foi possível abrir o arquivo;"_cp850.str() + file + ";dos error " + std::to_string(s.osCode())));
+  ui::alertBox(rt::Value("Não foi possível abrir o arquivo;"_cp850.str() + file + ";dos error " +
+                         std::to_string(s.osCode())));
 }
 
 }  // namespace
@@ -63,9 +64,12 @@ std::string translateLineEnds(const std::string& file) {
           }
           result += ' ';
         }
-        if (c == '\r') pendingCr = true;
-        else if (c == '\n') result += ' ';
-        else result += c;
+        if (c == '\r')
+          pendingCr = true;
+        else if (c == '\n')
+          result += ' ';
+        else
+          result += c;
       }
       if (!out->write(result)) break;
     }
@@ -117,7 +121,8 @@ rt::Value txtDbfRoutine(std::span<rt::Value> args) {
 }
 
 const rt::RoutineRegistration kRegistration{
-    {"TXTTRAN", [](std::span<rt::Value> a) { return rt::Value(translateLineEnds(rt::arg(a, 0).textOr(""))); }},
+    {"TXTTRAN",
+     [](std::span<rt::Value> a) { return rt::Value(translateLineEnds(rt::arg(a, 0).textOr(""))); }},
     {"_TXTDBF", txtDbfRoutine},
 };
 

@@ -15,6 +15,7 @@ std::string translateLineEnds(const std::string& file);
 // _TXTDBF: the alias of the new temporary table (selected, at its first record) holding the
 // file's lines (text_lines.h) in the field TEXTO of `width` characters, a line longer than that
 // going on in the next record; an empty record first when asked. "" when the file cannot be read.
-std::string textToTable(const std::string& file, std::optional<int> width = std::nullopt, bool emptyFirst = false);
+std::string textToTable(const std::string& file, std::optional<int> width = std::nullopt,
+                        bool emptyFirst = false);
 
 }  // namespace transfer

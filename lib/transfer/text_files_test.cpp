@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-rt::Value call(const char* name, std::vector<rt::Value> args = {}) { return rt::registry().call(name, std::move(args)); }
+rt::Value call(const char* name, std::vector<rt::Value> args = {}) {
+  return rt::registry().call(name, std::move(args));
+}
 
 class TextFiles : public testing::TransferFolder {};
 
@@ -23,7 +25,8 @@ TEST_F(TextFiles, LineEndsTranslatedIntoACopyBeside) {
   EXPECT_EQ(fs::path(copy).parent_path(), dir / "in");
   EXPECT_EQ(fs::path(copy).extension(), ".TXT");
   EXPECT_EQ(testsupport::readFile(copy), "um\r\ndois tr ês\r\n\r\nfim ");
-  EXPECT_EQ(testsupport::readFile(dir / "in" / "a.csv"), "um\r\ndois\ntr\rês\r\n\r\nfim\r") << "the file itself unchanged";
+  EXPECT_EQ(testsupport::readFile(dir / "in" / "a.csv"), "um\r\ndois\ntr\rês\r\n\r\nfim\r")
+      << "the file itself unchanged";
 }
 
 TEST_F(TextFiles, MissingFileKeepsItsNameAfterTheAlert) {
@@ -31,8 +34,9 @@ TEST_F(TextFiles, MissingFileKeepsItsNameAfterTheAlert) {
   EXPECT_EQ(call("TXTTRAN", {rt::Value("nada.txt")}).text(), "nada.txt");
   std::vector<std::string> rows = s.dialogRows();
   ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
-            (std::vector<std::string>{"Não foi possível abrir o arquivo"_cp850.str(), "nada.txt", "dos error 2"}));
+  EXPECT_EQ(
+      std::vector<std::string>(rows.begin(), rows.begin() + 3),
+      (std::vector<std::string>{"Não foi possível abrir o arquivo"_cp850.str(), "nada.txt", "dos error 2"}));
 }
 
 TEST_F(TextFiles, OneRecordPerLine) {
@@ -46,8 +50,8 @@ TEST_F(TextFiles, OneRecordPerLine) {
   EXPECT_EQ(a->recNo(), 1u);
   std::vector<std::string> texts;
   for (; !a->eof(); a->skip(1)) texts.push_back(a->fieldGet(1).text());
-  EXPECT_EQ(texts, (std::vector<std::string>{"          ", "primeira  ", "segunda li", "nha longa ", "          ",
-                                             "\x87\xC6        "}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"          ", "primeira  ", "segunda li", "nha longa ",
+                                             "          ", "\x87\xC6        "}));
   EXPECT_TRUE(handler.records.empty());
 }
 

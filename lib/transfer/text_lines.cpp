@@ -38,13 +38,16 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
           sawLineFeed = true;
           facts.lineFeedEnds = previous != '\r';
         }
-        if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
+        if (lineBytes > facts.longestLine)
+          facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
         lineBytes = 0;
         ++lineNumber;
       } else {
         ++lineBytes;
-        if (c == 0) facts.binary = true;
-        else if (c < 0x20 && !textControl(c)) ++controls;
+        if (c == 0)
+          facts.binary = true;
+        else if (c < 0x20 && !textControl(c))
+          ++controls;
         if (c != ' ' && c != '\r') facts.anyNonBlank = true;
       }
       previous = c;

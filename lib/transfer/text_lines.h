@@ -26,16 +26,16 @@ inline constexpr std::uint64_t kMaxLineBytes = std::uint64_t{1} << 20;
 struct TextFileFacts {
   std::uint64_t bytes = 0;
   TextEncoding encoding = TextEncoding::Ascii;
-  bool lineFeedEnds = false;        // lines end with a line feed alone
-  bool binary = false;              // holds zero bytes or many control bytes: not text
-  std::uint64_t longestLine = 0;    // bytes of the longest physical line
+  bool lineFeedEnds = false;      // lines end with a line feed alone
+  bool binary = false;            // holds zero bytes or many control bytes: not text
+  std::uint64_t longestLine = 0;  // bytes of the longest physical line
   std::uint64_t longestLineNumber = 0;
-  bool anyNonBlank = false;         // holds any byte other than blanks and line ends
+  bool anyNonBlank = false;  // holds any byte other than blanks and line ends
 };
 
 // Reads the whole file once; `progress(done, total)` is called after each piece read.
-rt::Result<TextFileFacts> scanTextFile(std::string_view path,
-                                       const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
+rt::Result<TextFileFacts> scanTextFile(
+    std::string_view path, const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
 
 class TextLineReader {
  public:

@@ -25,14 +25,17 @@ TEST(TextEncoding, DecidedByContent) {
   } cases[] = {
       {"ascii", "Codigo;Nome\r\n", TextEncoding::Ascii},
       {"utf-8", "a\xC3\xA7\xC3\xA3o", TextEncoding::Utf8},
-      {"utf-8 mark", "\xEF\xBB\xBF" "abc", TextEncoding::Utf8},
+      {"utf-8 mark",
+       "\xEF\xBB\xBF"
+       "abc",
+       TextEncoding::Utf8},
       {"utf-8 cut short", "a\xC3", TextEncoding::Windows1252},
       {"overlong", "\xC0\xAF", TextEncoding::Windows1252},
       {"1252 a\xE7\xE3o", "a\xE7\xE3o", TextEncoding::Windows1252},
       {"850 a\x87\xC6o", "a\x87\xC6o", TextEncoding::Cp850},
-      {"1252 caf\xE9", "caf\xE9", TextEncoding::Windows1252},      // é, not Ú after a lower-case letter
-      {"850 CAF\x90", "CAF\x90", TextEncoding::Cp850},             // É; 90 is no character in 1252
-      {"tie P\xC7O", "P\xC7O", TextEncoding::Windows1252},         // Ç or Ã weigh the same
+      {"1252 caf\xE9", "caf\xE9", TextEncoding::Windows1252},  // é, not Ú after a lower-case letter
+      {"850 CAF\x90", "CAF\x90", TextEncoding::Cp850},         // É; 90 is no character in 1252
+      {"tie P\xC7O", "P\xC7O", TextEncoding::Windows1252},     // Ç or Ã weigh the same
       {"1252 A\xC7\xC3O", "A\xC7\xC3O", TextEncoding::Windows1252},
   };
   for (const auto& c : cases) EXPECT_EQ(detect(c.bytes), c.encoding) << c.what;
@@ -45,8 +48,9 @@ TEST(TextEncoding, DecodedIntoCodePage850) {
     for (char c : bytes) d.decode(std::string_view(&c, 1), out);  // one byte at a time
     return out;
   };
-  EXPECT_EQ(decode(TextEncoding::Utf8, "\xEF\xBB\xBF\xC3\x87\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x82\xAC\xE2\x80\xA6"),
-            "\x80\"x\" ?...");
+  EXPECT_EQ(
+      decode(TextEncoding::Utf8, "\xEF\xBB\xBF\xC3\x87\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x82\xAC\xE2\x80\xA6"),
+      "\x80\"x\" ?...");
   EXPECT_EQ(decode(TextEncoding::Windows1252, "\xC7\x93x\x94\x96\x81\xA0"), "\x80\"x\"-\xFF");
   EXPECT_EQ(decode(TextEncoding::Cp850, "\x80\x87"), "\x80\x87");
 }

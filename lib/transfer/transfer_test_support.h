@@ -62,8 +62,9 @@ class TransferFolder : public ::testing::Test {
 // The table as python3-dbfread reads it, texts decoded by the table's code-page mark: the
 // structure line, then one JSON line per record.
 inline std::vector<std::string> readBack(const std::string& table) {
-  const std::string out = tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
-                                                      "/tests/tools/dbf_tool.py dump-by-mark '" + table + "' 2>&1");
+  const std::string out =
+      tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                  "/tests/tools/dbf_tool.py dump-by-mark '" + table + "' 2>&1");
   std::vector<std::string> result;
   std::size_t start = 0;
   while (start < out.size()) {
@@ -77,6 +78,8 @@ inline std::vector<std::string> readBack(const std::string& table) {
 
 // One record line of readBack: {"deleted": false, "values": {...}} with the values given as
 // a JSON object text.
-inline std::string record(const std::string& values) { return "{\"deleted\": false, \"values\": " + values + "}"; }
+inline std::string record(const std::string& values) {
+  return "{\"deleted\": false, \"values\": " + values + "}";
+}
 
 }  // namespace transfer::testing

@@ -35,7 +35,8 @@ bool parse(const std::string& bytes, XmlDoc& out) {
 }
 
 bool named(xmlNodePtr n, const char* name) {
-  return n != nullptr && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+  return n != nullptr && n->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
 }
 
 std::string attr(xmlNodePtr n, const char* name) {
@@ -67,7 +68,8 @@ xmlNodePtr child(xmlNodePtr n, const char* name) {
 std::string stringItem(xmlNodePtr si) {
   std::string s;
   for (xmlNodePtr c = si->children; c != nullptr; c = c->next) {
-    if (named(c, "t")) s += content(c);
+    if (named(c, "t"))
+      s += content(c);
     else if (named(c, "r"))
       if (xmlNodePtr t = child(c, "t")) s += content(t);
   }
@@ -78,7 +80,8 @@ std::string stringItem(xmlNodePtr si) {
 bool cellReference(const std::string& ref, int& column, int& row) {
   std::size_t i = 0;
   column = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column < 100000) column = column * 26 + (ref[i++] - 'A' + 1);
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column < 100000)
+    column = column * 26 + (ref[i++] - 'A' + 1);
   if (column == 0 || i == ref.size()) return false;
   row = std::atoi(ref.c_str() + i);
   return row > 0;
@@ -171,7 +174,8 @@ WorkbookRead readActiveSheet(std::string_view path) {
   if (!part("xl/_rels/workbook.xml.rels", bytes) || !parse(bytes, rels)) return damaged;
   xmlNodePtr root = xmlDocGetRootElement(workbook.doc);
   bool date1904 = false;
-  if (xmlNodePtr pr = child(root, "workbookPr")) date1904 = attr(pr, "date1904") == "1" || attr(pr, "date1904") == "true";
+  if (xmlNodePtr pr = child(root, "workbookPr"))
+    date1904 = attr(pr, "date1904") == "1" || attr(pr, "date1904") == "true";
   int active = 0;
   if (xmlNodePtr views = child(root, "bookViews"))
     if (xmlNodePtr view = child(views, "workbookView")) active = std::atoi(attr(view, "activeTab").c_str());
