@@ -4,13 +4,14 @@
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
 # platform/os facilities with no Windows implementation yet. Nothing kept in the Windows build
-# calls them: their callers are the lib/os, lib/web, lib/mail and lib/print folders, which the
+# calls them: their callers are the lib/os, lib/web, lib/mail, lib/print and lib/transfer folders, which the
 # Windows build leaves out (top CMakeLists.txt).
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   zip_writer.cpp        # libzip is not shipped for mingw
-  zip_archive.cpp       # minizip is not shipped for mingw
   file_digest.cpp       # libcrypto is not shipped for mingw; BCrypt is the way on Windows
+  sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
+  zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   process.cpp           # programs started by the library (CreateProcess)
   process_list.cpp      # the process list (Toolhelp snapshots)
   desktop.cpp           # desktop shortcuts
