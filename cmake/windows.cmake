@@ -12,6 +12,7 @@ set(AMPLIAR_LEFT_OUT_SOURCES
   file_digest.cpp       # libcrypto is not shipped for mingw; BCrypt is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
+  print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
   process.cpp           # programs started by the library (CreateProcess)
   process_list.cpp      # the process list (Toolhelp snapshots)
   desktop.cpp           # desktop shortcuts
@@ -24,7 +25,8 @@ set(AMPLIAR_LEFT_OUT_SOURCES
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
   desktop_test.cpp file_times_test.cpp http_client_test.cpp mail_handoff_test.cpp process_list_test.cpp
-  process_test.cpp user_folders_test.cpp zip_writer_test.cpp
+  process_test.cpp user_folders_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
+  zip_reader_test.cpp
   clipboard_test.cpp      # checks the choice of the Linux desktop's clipboard tools (wl-copy, xclip, xsel)
   pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time
   # A real terminal driven through tmux, which Wine's console is not.
