@@ -232,7 +232,7 @@ CellEdit editMemoCell(scr::Browse& b, ts::WorkArea& w, int field, const std::str
   std::string text = current.textOr("");
   if (text.size() > kMemoEditLimit) {
     ui::alertBox(rt::Value("O memo de "_cp850.str() + heading + " tem " + std::to_string(text.size()) +
-                           " bytes;e não pode ser editado aqui (limite " + std::to_string(kMemoEditLimit) +
+                           " bytes;e não pode ser editado aqui (limite "_cp850.str() + std::to_string(kMemoEditLimit) +
                            " bytes).;Nada foi alterado."_cp850.str()));
     return out;
   }

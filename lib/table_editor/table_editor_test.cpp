@@ -261,6 +261,48 @@ TEST_F(Editor, ScrollBarShowsTheThumbAndBothArrowsInTheMiddleOfAHundredRecords) 
   EXPECT_EQ(bar, "^\xB0\xB0\xB0\xB0\xB2\xB0\xB0\xB0v");
 }
 
+TEST_F(Editor, AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW) {
+  ui::testing::ScreenFixture screen(std::string("Nota nova") + "\x17");
+  tables::openTable("RIITEM");
+  int area = ts::store().current();
+  scr::Browse b(2, 2, 20, 70, tables::areaBrowseSource(area));
+  b.addColumn(fieldColumn(area, 1, "ITEM"));
+  b.addColumn(fieldColumn(area, 5, "OBS"));
+  b.forceStable();
+  b.down();
+  b.right();
+  editCell(b, true);
+  ts::store().closeAll();
+  auto dump = dbfreadDump("RIITEM.DBF");
+  ASSERT_EQ(dump.size(), 4u);
+  EXPECT_EQ(dump[2], "{\"deleted\": false, \"values\": {\"ITEM\": \"2\", \"NCM\": \"73181501\", \"QTDE\": \"2.0\", "
+                     "\"DESCRICAO\": \"Porca\", \"OBS\": \"Nota nova\"}}");
+}
+
+TEST_F(Editor, AMemoOfSeveralMegabytesIsNotEditedAndNothingIsWritten) {
+  {
+    ASSERT_TRUE(ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}));
+    ts::store().currentArea()->goTo(1);
+    ts::store().currentArea()->fieldPut("OBS", rt::Value::memo(std::string(3u << 20, 'x')));
+    ts::store().closeAll();
+  }
+  const std::string table = fileBytes(path("RIITEM.DBF")), memo = fileBytes(path("RIITEM.DBT"));
+  ui::testing::ScreenFixture screen(std::string(1, kLook) + "\r");
+  screen.snapshotOnKey();
+  tables::openTable("RIITEM");
+  int area = ts::store().current();
+  scr::Browse b(2, 2, 20, 70, tables::areaBrowseSource(area));
+  b.addColumn(fieldColumn(area, 5, "OBS"));
+  b.forceStable();
+  EXPECT_EQ(editCell(b, true), 0);
+  ts::store().closeAll();
+  EXPECT_EQ(screen.dialogRows(), (std::vector<std::string>{"O memo de OBS tem 3145728 bytes", "e não pode ser editado aqui (limite 1048576 bytes)."_cp850.str(),
+                                                           "Nada foi alterado.", "", "Ok"}))
+      << screen.snapshotText();
+  EXPECT_EQ(fileBytes(path("RIITEM.DBF")), table);
+  EXPECT_EQ(fileBytes(path("RIITEM.DBT")), memo);
+}
+
 TEST(EditorHelp, TenLinesOfFortyFiveBetweenNonBreakingBlanks) {
   const auto& lines = editorHelpLines();
   ASSERT_EQ(lines.size(), 10u);
