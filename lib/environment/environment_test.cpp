@@ -129,6 +129,20 @@ TEST_F(TableObject, ATableTheObjectOpenedIsClosedAndTheAreaBeforeSelectedAgain) 
   EXPECT_EQ(ts::store().current(), outra);
 }
 
+TEST_F(TableObject, AnObjectWhoseTableCouldNotBeOpenedLeavesTheSelectedTableAlone) {
+  tables::openTable("OUTRA");
+  const int outra = ts::store().current();
+  rt::ErrorHandler previous = rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+  {
+    rt::Value t = rt::registry().call("ABRETABELA", {rt::Value("NAOEXISTE")});
+    EXPECT_EQ(rt::send(t, "CALIAS").text(), "");
+    rt::send(t, "CLOSE");
+  }
+  rt::installErrorHandler(previous);
+  EXPECT_EQ(ts::store().areaOf("OUTRA"), outra);
+  EXPECT_EQ(ts::store().current(), outra);
+}
+
 TEST_F(TableObject, FieldsAnswerAsMessagesAndAnAssignmentIsWrittenUnderTheRecordLock) {
   rt::variables().set("T", rt::registry().call("ABRETABELA", {rt::Value("PRODUTO"), rt::Value("PRODUTO")}));
   EXPECT_EQ(expr::evaluate("T:Seek('B2'):Nome").text(), "Nome B2     ");

@@ -94,10 +94,14 @@ rt::Value init(rt::Instance& self, std::span<rt::Value> args) {
   tables::OpenOptions options = tables::openOptionsFrom(args);
   std::optional<int> order = options.order;
   options.order.reset();  // the order in force before is noted first
-  const bool opened = tables::openIfClosed(arg(args, 0).textOr(""), options);
+  const std::string table = arg(args, 0).textOr("");
+  const bool opened = tables::openIfClosed(table, options);
   self.var("LESTAVAABERTO") = rt::Value(!opened);
+  // An open that failed (the handler let it pass) leaves another table selected: that one is
+  // not the object's, and its Close must not touch it.
+  const std::string alias = tables::aliasFor(options.alias.empty() ? table : options.alias);
   ts::WorkArea* w = store.currentArea();
-  if (!w) return self.self();
+  if (!w || rt::upper(w->alias()) != rt::upper(alias)) return self.self();
   self.var("CALIAS") = rt::Value(w->alias());
   self.var("NRECANT") = rt::Value(static_cast<long long>(w->recNo()));
   self.var("NINDEXANT") = rt::Value(w->order());

@@ -321,14 +321,15 @@ int editCell(scr::Browse& b, bool lock) {
       if (isMemo) w->fieldPut(memoField, edit.value);
       else col.assign(edit.value);
       w->flush();
+      if (!keyText.empty() && !sameValue(keyBefore, w->keyValue())) orderChanged = true;
       const std::string forCondition = w->orderFor();
       if (!forCondition.empty()) {
         QuietValue meets = evaluateQuietly(expr::compile(forCondition), w->number());
-        if (!meets.value.logicalOr(true)) w->goTop();
+        if (!meets.value.logicalOr(true)) {
+          w->goTop();  // the record left the order: the page is read again from the top
+          orderChanged = true;
+        }
       }
-      if (!keyText.empty() && w->recNo() == (lockedHere ? lockedHere : w->recNo()) &&
-          !sameValue(keyBefore, w->keyValue()))
-        orderChanged = true;
       if (lockedHere) w->unlockRecord(lockedHere);
     }
   }
@@ -500,10 +501,15 @@ int TableEditor::operator()(int mode, int column, scr::Browse& b) {
   const int k = s.lastKey();
   ts::WorkArea* w = areaNumbered(area_);
   if (options_.highlightRow && mode != -1 && b.columnCount() > 0) {
+    // The browse's standard colour inverted (set, not toggled, so that calls without a redraw
+    // in between leave the row as it is); the current cell keeps its own colour.
     const int row = b.cellRow();
+    const scr::Attr lit = inverted(scr::parseColours(b.colour(), s.colours()).standard);
+    const int cellFrom = b.cellCol(), cellTo = b.cellCol() + b.cellWidth() - 1;
     for (int c = leftOf(b); c <= rightOf(b); ++c) {
+      if (c >= cellFrom && c <= cellTo) continue;
       scr::Cell cell = s.cell(row, c);
-      cell.attr = inverted(cell.attr);
+      cell.attr = lit;
       s.putCell(row, c, cell);
     }
   }

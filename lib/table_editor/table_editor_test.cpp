@@ -11,6 +11,7 @@
 #include "lib/tables/table_open.h"
 #include "platform/os/files.h"
 #include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/registry.h"
 #include "tests/support/second_process.h"
 
 namespace tabedit {
@@ -301,6 +302,65 @@ TEST_F(Editor, AMemoOfSeveralMegabytesIsNotEditedAndNothingIsWritten) {
       << screen.snapshotText();
   EXPECT_EQ(fileBytes(path("RIITEM.DBF")), table);
   EXPECT_EQ(fileBytes(path("RIITEM.DBT")), memo);
+}
+
+TEST_F(Editor, ActionKeysLoseTheirHotKeysForTheBrowseAndGetThemBackAndOddResultsGoOn) {
+  // Space is a hot key outside the browse; inside it the caller's action answers it. An answer
+  // that is no browse result (7, a text) goes on; Del without permission and Ctrl+Del on a
+  // browse of one column do nothing.
+  ui::testing::ScreenFixture screen(std::string("  x") + "\x1b[3~" + kCtrlDel + kEsc);
+  int hotKeyRuns = 0;
+  scr::screen().bindKey(' ', [&hotKeyRuns](int) { ++hotKeyRuns; });
+  tables::openTable("RIITEM");
+  int area = ts::store().current();
+  scr::Browse b(2, 2, 8, 40, tables::areaBrowseSource(area));
+  b.addColumn(fieldColumn(area, 1, "ITEM"));
+  int actions = 0;
+  EditorOptions o;
+  o.actions[' '] = [&actions](scr::Browse&, int, scr::BrowseColumn&) { return rt::Value(++actions == 1 ? 7 : 1); };
+  o.actions['x'] = [](scr::Browse&, int, scr::BrowseColumn&) { return rt::Value("texto"); };
+  browseTable(b, std::move(o));
+  EXPECT_EQ(actions, 2);
+  EXPECT_EQ(hotKeyRuns, 0);
+  EXPECT_EQ(b.columnCount(), 1);
+  EXPECT_TRUE(scr::screen().getKey(' ').isBlock());  // bound again once the browse ended
+  ts::store().closeAll();
+  EXPECT_EQ(dbfreadDump("RIITEM.DBF").size(), 4u);
+  for (const auto& line : dbfreadDump("RIITEM.DBF")) EXPECT_EQ(line.find("\"deleted\": true"), std::string::npos);
+}
+
+TEST_F(Editor, EditingTheIndexKeyReadsThePageAgainAroundTheEditedRecord) {
+  makeItems(true);
+  ui::testing::ScreenFixture screen(kCtrlY + std::string("9\r"));
+  tables::OpenOptions o;
+  o.indexes = {"RIITEM"};
+  o.order = 1;
+  tables::openTable("RIITEM", o);
+  int area = ts::store().current();
+  scr::Browse b(2, 2, 8, 40, tables::areaBrowseSource(area));
+  b.addColumn(fieldColumn(area, 1, "ITEM"));
+  b.addColumn(fieldColumn(area, 4, "DESCRICAO"));
+  b.forceStable();
+  EXPECT_EQ(editCell(b, true), 0);  // the order changed: no navigation key
+  EXPECT_EQ(ts::store().currentArea()->recNo(), 1u);
+  // The edited record stays under the cursor; the records now before it are above the page.
+  EXPECT_EQ(screen.row(3), "  9    Parafuso                                                                 ");
+  EXPECT_EQ(screen.row(4), std::string(80, ' '));
+  b.up();
+  b.forceStable();
+  EXPECT_EQ(screen.row(3), "  3    Arruela                                                                  ");
+  EXPECT_EQ(screen.row(4), "  9    Parafuso                                                                 ");
+}
+
+TEST(SampleBrowse, RetdifGivesTheDifferenceOnlyAboveNineThousandths) {
+  struct Case {
+    double q, unit, total, expected;
+  } cases[] = {{2, 1.5, 3.005, 0}, {2, 1.5, 2.98, 0.02}, {3, 2.5, 8, -0.5}, {1, 0, 0.009, 0}, {1, 0, 0.0091, -0.0091}};
+  for (const auto& c : cases) {
+    rt::Value v = rt::registry().call("_RETDIF", {rt::Value::number(c.q, 0), rt::Value::number(c.unit, 1),
+                                                  rt::Value::number(c.total, 4)});
+    EXPECT_NEAR(v.asDouble(), c.expected, 1e-9) << c.q << " " << c.unit << " " << c.total;
+  }
 }
 
 TEST(EditorHelp, TenLinesOfFortyFiveBetweenNonBreakingBlanks) {
