@@ -58,10 +58,12 @@ bool tableIsEmpty(ts::WorkArea* w) {
 // put back).
 bool onLastRecord(ts::WorkArea* w) {
   if (!w || w->eof()) return true;
-  std::uint32_t rec = w->recNo();
+  // One step forward and back keeps the order's cursor (a goTo would look the key up again).
+  const std::uint32_t rec = w->recNo();
   w->skip(1);
-  bool last = w->eof();
-  w->goTo(rec);
+  const bool last = w->eof();
+  w->skip(-1);
+  if (w->recNo() != rec) w->goTo(rec);  // a record that left the order meanwhile
   return last;
 }
 
