@@ -134,6 +134,32 @@ TEST_F(Editor, InsAppendsARecordUnderTheAppendLockAndEditsIt) {
                      "\"DESCRICAO\": \"\", \"OBS\": \"\"}}");
 }
 
+TEST_F(Editor, AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds) {
+  ASSERT_TRUE(ts::store().create("RIITEM.DBF", {{"ITEM", 'C', 3, 0}, {"NCM", 'C', 8, 0}, {"QTDE", 'N', 14, 5},
+                                                {"DESCRICAO", 'C', 20, 0}, {"OBS", 'M', 10, 0}}));
+  testsupport::Holder other([] {
+    return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().currentArea()->lockFile();
+  });
+  ASSERT_TRUE(other.held());
+  ui::testing::ScreenFixture screen("9\r");
+  auto b = openBrowse();
+  b->forceStable();
+  ASSERT_TRUE(ts::store().currentArea()->eof());
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other.release();
+  });
+  auto start = std::chrono::steady_clock::now();
+  editCell(*b, true);
+  release.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  ts::store().closeAll();
+  auto dump = dbfreadDump("RIITEM.DBF");
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump[1], "{\"deleted\": false, \"values\": {\"ITEM\": \"9\", \"NCM\": \"\", \"QTDE\": null, "
+                     "\"DESCRICAO\": \"\", \"OBS\": \"\"}}");
+}
+
 TEST_F(Editor, DelAsksAndDeletesOnlyOnYes) {
   ui::testing::ScreenFixture screen(std::string("\x1b[3~") + "N" + kDown + "\x1b[3~" + kLook + "S" + kEsc);
   screen.snapshotOnKey();
