@@ -163,9 +163,8 @@ void editTableField() {
                             {"Sim", "Não"_cp850.str()}) != 1)
     return closeIfOurs();
   closeIfOurs();
-  if (!openedHere) {  // the change needs the table alone: our own area lets go of it too
-    if (int a = ts::store().areaOf(tables::aliasFor(table)); a > 0) ts::store().close(a);
-  }
+  // A table the caller had open stays in its area: the structure change takes a snapshot of the
+  // area, lets go of the table for the swap and opens it again as it was.
   std::vector<tables::RequestedField> request = {{ts::FieldSpec{field, letter, length, decimals}, std::nullopt}};
   tables::StructureChangeOptions options;
   options.allowWiden = true;

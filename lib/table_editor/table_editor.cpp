@@ -309,7 +309,7 @@ int editCell(scr::Browse& b, bool lock) {
     bool ready = true;
     std::uint32_t lockedHere = 0;
     if (w->eof()) {
-      ready = tables::appendBlankWaiting() && !ts::store().netErr();
+      ready = tables::appendBlankWaiting();  // true only once the record is there
       appended = ready;
       if (ready) lockedHere = w->recNo();  // the append leaves the new record locked
     } else if (lock) {
@@ -431,7 +431,7 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
     return 1;
   }
   if (k == key::kIns && options_.appendOnIns && w) {
-    if (tables::appendBlankWaiting() && !ts::store().netErr()) {
+    if (tables::appendBlankWaiting()) {
       w->flush();
       w->unlockRecord(w->recNo());  // a blank record is not kept locked while nobody edits it
       b.refreshAll();
