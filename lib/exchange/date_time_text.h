@@ -1,5 +1,5 @@
 // XTOT: a date-time, or a text in the platform's compact date-time form
-// ("YYYYMMDDHHMMSS[fff]"), as a date-time value (lib/tables/date_time.h).
+// ("YYYYMMDDHHMMSS[fff]"), as a date-time value (lib/text/date_time.h).
 #pragma once
 
 #include "platform/runtime/value.h"

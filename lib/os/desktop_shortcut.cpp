@@ -18,6 +18,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/form.h"
+#include "platform/screen/colour_kept.h"
 #include "platform/screen/screen.h"
 
 namespace los {
@@ -226,10 +227,7 @@ std::string desktopEntryText(const ShortcutRequest& r, bool targetIsProgram) {
 
 std::string createShortcut(ShortcutRequest request) {
   RT_FRAME("HBATALHO", "CRIAATALHO");
-  struct ColourKept {
-    std::string saved = scr::screen().colour();
-    ~ColourKept() { scr::screen().setColour(saved); }
-  } colour;
+  scr::ColourKept colour;
   const std::string desktop = specialFolder("Desktop");
   if (rt::alltrim(request.target).empty() && !askShortcut(request)) return "";
 
@@ -254,7 +252,11 @@ std::string createShortcut(ShortcutRequest request) {
     else
       launcher.clear();
   }
-  // The Quick Launch bar has no counterpart here: nothing more is made for it.
+  // No second shortcut for the Quick Launch answer. That bar was a folder of shortcuts under
+  // the user's Windows profile; a Linux desktop has no such folder: each panel or dock keeps
+  // its favourites in its own settings (GNOME in dconf, KDE in its applet's configuration), and
+  // writing there would change another program's settings behind its back. The launcher on the
+  // desktop is what the user gets; from there the desktop's own menu can pin it.
   ui::messageBoxRoutine(box);
   return launcher;
 }

@@ -6,6 +6,7 @@
 #include "lib/errors/error_log.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
+#include "platform/runtime/objects.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -42,7 +43,43 @@ void logFailure(const rt::Status& status) {
   err::writeErrorLog(record);
 }
 
+// The process objects of PROCESS_WIN32_LISTA. The process they stand for is kept on the C++
+// side, out of reach of the caller: assigning :ProcessId never redirects :Terminate().
+class ProcessObject : public rt::Instance {
+ public:
+  using rt::Instance::Instance;
+  std::optional<os::ProcessEntry> process;
+};
+
+const rt::ClassRegistration kProcessClass([] {
+  rt::ClassDef c{std::string(kProcessClassName)};
+  c.var("Name", rt::Value("")).var("ProcessId", rt::Value(0)).var("ExecutablePath", rt::Value(""));
+  c.factory([](rt::ClassRef cls) { return std::make_shared<ProcessObject>(std::move(cls)); });
+  c.method("Terminate", [](rt::Instance& self, std::span<rt::Value>) {
+    auto* object = dynamic_cast<ProcessObject*>(&self);
+    return rt::Value(object && object->process ? terminateProcess(*object->process) : kTerminateFailed);
+  });
+  return c;
+});
+
+rt::Value processObject(const os::ProcessEntry& p) {
+  rt::Value object = rt::newInstance(kProcessClassName);
+  auto* made = dynamic_cast<ProcessObject*>(rt::instanceOf(object));
+  if (!made) return {};
+  made->process = p;
+  made->var("Name") = rt::Value(p.name);
+  made->var("ProcessId") = rt::Value(p.pid);
+  made->var("ExecutablePath") = rt::Value(p.executablePath);
+  return object;
+}
+
 }  // namespace
+
+int terminateProcess(const os::ProcessEntry& process) {
+  // Only the user's own processes, and never this program itself.
+  if (process.pid == os::processId() || process.uid != os::currentUserId()) return kTerminateDenied;
+  return terminateResult(os::stopProcess(process, kStopGraceMs));
+}
 
 bool processNameMatches(std::string_view processName, std::string_view wantedIn) {
   const std::string wanted = rt::upper(rt::alltrim(wantedIn));
@@ -71,13 +108,7 @@ rt::Value processList(std::string_view name) {
   auto found = findProcesses(name);
   if (!found) return {};
   rt::Value list = rt::Value::array();
-  for (const os::ProcessEntry& p : *found) {
-    rt::Value h = rt::Value::hash();
-    h.hsh().set(rt::Value("Name"), rt::Value(p.name));
-    h.hsh().set(rt::Value("ProcessId"), rt::Value(p.pid));
-    h.hsh().set(rt::Value("ExecutablePath"), rt::Value(p.executablePath));
-    list.arr().push_back(std::move(h));
-  }
+  for (const os::ProcessEntry& p : *found) list.arr().push_back(processObject(p));
   return list;
 }
 
@@ -98,8 +129,8 @@ rt::Value processKill(const rt::Value& nameValue) {
   const long user = os::currentUserId();
   std::optional<int> last;
   for (const os::ProcessEntry& p : *found) {
-    if (p.pid == self || p.uid != user) continue;
-    last = terminateResult(os::stopProcess(p, kStopGraceMs));
+    if (p.pid == self || p.uid != user) continue;  // not ours to stop: not counted either
+    last = terminateProcess(p);
   }
   return rt::Value(last.has_value() && *last == kTerminated);
 }

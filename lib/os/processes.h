@@ -4,12 +4,15 @@
 // On this host the processes come from /proc (platform/os/process_list.h). A process matches
 // a name when its program name equals it without regard to case; a name ending in ".EXE" also
 // matches the same name without that extension, as the system's programs are called "X.EXE"
-// on Windows and "x" here. The list is a list of hashes {"Name", "ProcessId",
-// "ExecutablePath"}, the properties of the Windows process objects the callers read.
+// on Windows and "x" here. The list is a list of process objects (class kProcessClassName)
+// with the properties of the Windows process objects the callers read, Name, ProcessId and
+// ExecutablePath, and the method Terminate(), which answers as the Windows method does: 0 when
+// the process ended (or was already gone), 2 when it is not ours to stop, 8 when it would not end.
 //
 // Stopping asks each process to end (SIGTERM), and ends it (SIGKILL) when it has not ended
 // within kStopGraceMs. Only processes of the user running this program are stopped, and never
-// this program itself.
+// this program itself. The process is held by its pid and start time (a pidfd where the kernel
+// offers one), so a pid reused by another process meanwhile is never signalled.
 #pragma once
 
 #include <optional>
@@ -23,6 +26,10 @@
 namespace los {
 
 inline constexpr int kStopGraceMs = 3000;
+inline constexpr std::string_view kProcessClassName = "Win32_Process";
+
+// Terminate() of a process object, and each stop of PROCESS_WIN32_KILL: 0, 2 or 8 (see above).
+int terminateProcess(const os::ProcessEntry& process);
 
 // Whether a process called `processName` answers to `wanted`.
 bool processNameMatches(std::string_view processName, std::string_view wanted);
@@ -30,7 +37,7 @@ bool processNameMatches(std::string_view processName, std::string_view wanted);
 // The matching processes; nothing when the process list cannot be read (logged in ERRO.LOG).
 std::optional<std::vector<os::ProcessEntry>> findProcesses(std::string_view name);
 
-// PROCESS_WIN32_LISTA: the list value, or nil on error.
+// PROCESS_WIN32_LISTA: the list of process objects, or nil on error.
 rt::Value processList(std::string_view name);
 // PROCESS_WIN32_RUN: true when a matching process runs; nil on error.
 rt::Value processRunning(std::string_view name);

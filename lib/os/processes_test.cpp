@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/runtime/objects.h"
 #include "platform/runtime/registry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -50,10 +51,11 @@ TEST(Processes, ListRunAndKillARealChild) {
   rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("ampliarteste.exe"));
   ASSERT_TRUE(list.isArray());
   ASSERT_EQ(list.arr().size(), 1u);
-  const rt::Hash& p = list.arr()[0].hsh();
-  EXPECT_EQ(p.find(rt::Value("Name"))->text(), "AmpliarTeste");
-  EXPECT_EQ(p.find(rt::Value("ProcessId"))->asInt(), child.pid());
-  EXPECT_EQ(p.find(rt::Value("ExecutablePath"))->text(), programPath("sleep"));
+  const rt::Value& p = list.arr()[0];
+  EXPECT_EQ(rt::send(p, "CLASSNAME").text(), "Win32_Process");
+  EXPECT_EQ(rt::send(p, "NAME").text(), "AmpliarTeste");
+  EXPECT_EQ(rt::send(p, "PROCESSID").asInt(), child.pid());
+  EXPECT_EQ(rt::send(p, "EXECUTABLEPATH").text(), programPath("sleep"));
 
   EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("AMPLIARTESTE")).logical());
   EXPECT_TRUE(call("PROCESS_WIN32_KILL", rt::Value("AMPLIARTESTE")).logical());
@@ -62,6 +64,43 @@ TEST(Processes, ListRunAndKillARealChild) {
   EXPECT_EQ(signal, SIGTERM);
   EXPECT_FALSE(call("PROCESS_WIN32_RUN", rt::Value("AMPLIARTESTE")).logical());
   EXPECT_FALSE(other.waitEnded(200)) << "only the named program is stopped";
+}
+
+TEST(Processes, TerminateStopsThatProcessOnlyAndOnlyOnce) {
+  // A name of its own: the tests of this file run side by side in separate processes.
+  testsupport::TempDir dir;
+  NamedChild first(dir.path(), "AmpliarTermina", programPath("sleep"), {"30"});
+  NamedChild second(dir.path(), "AmpliarTermina", programPath("sleep"), {"30"});
+  rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("AMPLIARTERMINA"));
+  ASSERT_TRUE(list.isArray());
+  ASSERT_EQ(list.arr().size(), 2u);
+  rt::Value firstObject = rt::send(list.arr()[0], "PROCESSID").asInt() == first.pid() ? list.arr()[0] : list.arr()[1];
+  ASSERT_EQ(rt::send(firstObject, "PROCESSID").asInt(), first.pid());
+  // The pid the caller sees is only a property: changing it does not redirect Terminate().
+  rt::assignMember(firstObject, "PROCESSID", rt::Value(second.pid()));
+
+  EXPECT_EQ(rt::send(firstObject, "TERMINATE").asInt(), 0);
+  int signal = 0;
+  ASSERT_TRUE(first.waitEnded(5000, &signal));
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_FALSE(second.waitEnded(200)) << "the other process of the same name runs on";
+  // Already gone: nothing is signalled again, and the answer is still 0.
+  EXPECT_EQ(rt::send(firstObject, "TERMINATE").asInt(), 0);
+  EXPECT_FALSE(second.waitEnded(200));
+}
+
+TEST(Processes, ThisProgramsOwnObjectRefusesToTerminate) {
+  std::string self;
+  for (const os::ProcessEntry& p : os::listProcesses().value())
+    if (p.pid == ::getpid()) self = p.name;
+  ASSERT_FALSE(self.empty());
+  rt::Value mine;
+  const rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value(self));
+  ASSERT_TRUE(list.isArray());
+  for (const rt::Value& p : list.arr())
+    if (rt::send(p, "PROCESSID").asInt() == ::getpid()) mine = p;
+  ASSERT_FALSE(mine.isNil());
+  EXPECT_EQ(rt::send(mine, "TERMINATE").asInt(), 2);
 }
 
 TEST(Processes, NoNameStopsNothingAndAnUnknownNameIsFalse) {
@@ -87,6 +126,9 @@ TEST(Processes, AnotherUsersProcessIsListedButNeverStopped) {
       {"--reuid=65534", "--regid=65534", "--clear-groups", (dir / "DeOutroUsuario").string(), "30"}, sleep);
   EXPECT_TRUE(call("PROCESS_WIN32_RUN", rt::Value("deoutrousuario")).logical());
   EXPECT_FALSE(call("PROCESS_WIN32_KILL", rt::Value("deoutrousuario")).logical());
+  rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("deoutrousuario"));
+  ASSERT_EQ(list.arr().size(), 1u);
+  EXPECT_EQ(rt::send(list.arr()[0], "TERMINATE").asInt(), 2);
   EXPECT_FALSE(child.waitEnded(300)) << "another user's process was stopped";
 }
 

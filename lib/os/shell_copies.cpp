@@ -10,14 +10,17 @@
 #include "platform/os/file_times.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
-#include "platform/os/zip_archive.h"
+#include "platform/os/zip_writer.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/screen.h"
 
 namespace los {
 
 namespace {
+
+constexpr const char* kCopyingMessage = "Copiando...";
 
 bool sameSizeAndDate(const std::string& a, const std::string& b) {
   auto fa = os::fileTimes(a);
@@ -31,6 +34,23 @@ bool askReplace(const std::string& name) {
   const std::string message =
       "O arquivo " + name + " já existe na pasta de destino.;Deseja substituí-lo?"_cp850.str();
   return ui::alertBox(rt::Value(message), std::vector<std::string>{"Sim", "Não"_cp850.str()}) == 1;
+}
+
+// The copy with the shell's simple progress window: a bar with the percentage copied and no
+// file name; Esc asks whether to cancel. The screen beneath is put back after each attempt.
+rt::Status copyShowingProgress(const std::string& source, const std::string& copy) {
+  scr::Screen& s = scr::screen();
+  const std::string beneath = s.saveAll();
+  const rt::Status copied = os::copyFileKeepingTimes(source, copy, [](std::uint64_t done, std::uint64_t size) {
+    ui::ProgressRequest bar;
+    bar.current = static_cast<long long>(done);
+    bar.total = static_cast<long long>(size);
+    bar.message = kCopyingMessage;
+    bar.cancellable = true;
+    return ui::progressBar(bar);
+  });
+  s.restoreAll(beneath);
+  return copied;
 }
 
 std::vector<std::string> pathList(const rt::Value& paths) {
@@ -54,7 +74,7 @@ std::vector<std::string> pathList(const rt::Value& paths) {
 }  // namespace
 
 bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool yesToAll,
-                bool /*simpleProgress*/) {
+                bool simpleProgress) {
   RT_FRAME("FILE_SYS", "FILECOPY32");
   const std::string source = files::trueName(sourceIn);
   const std::string name = files::fileNamePart(source);
@@ -75,8 +95,12 @@ bool fileCopy32(std::string_view sourceIn, const rt::Value& destinationIn, bool 
   const bool replaceRefused =
       !onItself && os::exists(hostCopy) && !yesToAll && os::exists(hostSource) && !askReplace(name);
   if (!onItself && !replaceRefused)
-    runOrRaise(rt::ErrorCode::Create, "FILECOPY32", os::exists(hostSource) ? copy : source,
-               [&] { return os::copyFileKeepingTimes(source, copy); });
+    runOrRaise(rt::ErrorCode::Create, "FILECOPY32", os::exists(hostSource) ? copy : source, [&] {
+      if (!simpleProgress) return os::copyFileKeepingTimes(source, copy);
+      const rt::Status copied = copyShowingProgress(source, copy);
+      // Cancelled by the user: no failure for the error handler; the copy is simply not there.
+      return copied.osCode() == os::kCopyCancelled ? rt::Status::ok() : copied;
+    });
   return sameSizeAndDate(os::findCase(source), os::findCase(destination));
 }
 
@@ -88,8 +112,17 @@ bool windowsZip(std::string_view archiveIn, const rt::Value& paths) {
     auto created = os::File::create(os::newFilePath(archive), true);
     if (!created) return os::exists(os::findCase(archive));
   }
-  const std::vector<std::string> list = pathList(paths);
-  runOrRaise(rt::ErrorCode::Create, "WINDOWS_ZIP", archive, [&] { return os::writeZip(archive, list); });
+  // Each path as the file system holds it, without a trailing separator, so that a folder
+  // written "PASTA\" goes in under its own name.
+  os::ZipRequest request;
+  request.archive = os::newFilePath(archive);
+  request.wholeFolders = true;
+  for (const std::string& path : pathList(paths)) {
+    std::string host = os::fullPath(os::findCase(path));
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    request.files.push_back(std::move(host));
+  }
+  runOrRaise(rt::ErrorCode::Create, "WINDOWS_ZIP", archive, [&] { return os::writeZip(request); });
   return os::exists(os::findCase(archive));
 }
 

@@ -3,11 +3,14 @@
 //
 // FILECOPY32 copies the source into the destination's folder under the source's own name,
 // keeping its modification date, as the shell's copy does. Without "yes to all" an existing
-// file of that name is replaced only when the user says so in an alert. The "simple progress"
-// flag is accepted; a copy here shows no progress window.
+// file of that name is replaced only when the user says so in an alert. With "simple progress"
+// the copy shows the progress bar (PROGBAR "Copiando...", the percentage, no file name) and Esc
+// offers to cancel it. The copy is written beside the destination and renamed into place when
+// complete, so a failed or cancelled copy leaves the destination as it was.
 //
-// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_archive.h) in one go, so
-// nothing waits for items to appear in it.
+// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_writer.h) in one go, so
+// nothing waits for items to appear in it: files under their own names, folders whole under
+// theirs, as the shell's compressed folders hold them.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // STATUSIMP, NOMELOCAL, SETPRINT and IMPRIME.
 #include "lib/print/print_confirm.h"
 
+#include <iterator>
 #include <span>
 
 #include "lib/config/settings_file.h"
@@ -8,6 +9,7 @@
 #include "lib/print/concat.h"
 #include "lib/print/printer_settings.h"
 #include "lib/ui/message_box.h"
+#include "platform/os/print_queues.h"
 #include "platform/os/process.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
@@ -59,9 +61,33 @@ std::string printerDescription() {
 
 }  // namespace
 
+int printerPortStatus(std::string_view device) {
+  // The queue the port prints on; a port on the default queue asks which one that is.
+  std::string queue = os::spoolQueueOf(rt::alltrim(device)).value_or("");
+  if (queue.empty()) queue = os::defaultPrintQueue();
+  if (queue.empty()) return kPortReady;
+  auto state = os::queueState(queue);
+  if (!state) return kPortReady;  // a spooler we cannot ask: taken as ready
+  switch (state.value()) {
+    case os::QueueState::Ready: return kPortReady;
+    case os::QueueState::NoPaper: return kPortOutOfPaper;
+    case os::QueueState::Stopped:
+    case os::QueueState::Unknown: return kPortNotAvailable;
+  }
+  return kPortReady;
+}
+
 std::string printerStatus(std::string_view device) {
   RT_FRAME("HBCFGCRV", "STATUSIMP");
-  return "   Nome Remoto : " + cfg::nomeRede(device);
+  std::string text = "   Nome Remoto : " + cfg::nomeRede(device);
+  if (rt::upper(device).find("LPT") == std::string::npos) return text;
+  static constexpr const char* kTexts[] = {"Time out error",       "Not used",    "Not used",
+                                           "Transmission error",   "Printer online", "Out of paper",
+                                           "Printer acknowledged", "Printer not available", "erro 9",
+                                           "erro 10"};
+  const int code = printerPortStatus(device);
+  if (code >= 1 && code <= static_cast<int>(std::size(kTexts))) text += " (" + std::string(kTexts[code - 1]) + ")";
+  return text;
 }
 
 std::string localDeviceOf(std::string_view networkName) {

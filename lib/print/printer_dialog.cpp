@@ -8,6 +8,7 @@
 #include "lib/print/printer_settings.h"
 #include "lib/print/printer_table.h"
 #include "lib/files/maintenance_log.h"
+#include "lib/menus/hot_keys.h"
 #include "lib/tables/table_open.h"
 #include "lib/ui/input_fields.h"
 #include "lib/ui/message_box.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr char kTriangle = '\x10';  // the right-pointing triangle after each label
 constexpr std::string_view kDriver = "DBFNTX";
 constexpr int kCtrlDExtended = 516;  // the system's own code for Ctrl+D (this console gives Right, 4)
+// The information line in the remote-name field ("\x19" is the down arrow).
+constexpr const char* kSharedPrintersMessage = "[ESC]=Cancela  [Alt+\x19]=Impressoras compartilhadas";
 
 std::string colourVariable(const char* name, const std::string& fallback) {
   auto v = rt::variables().getIf(name, 'C');
@@ -168,6 +171,23 @@ int popupChoice(const std::vector<std::string>& items) {
   return hotChosen ? hotChosen : result.chosen;
 }
 
+// Every hot key is put aside while the dialog runs (SETKEYS) and put back when it ends, however
+// it ends (a table that cannot be opened, an error that unwinds): a key bound by the program
+// around the dialog must not run inside it, and must work again after it.
+class HotKeysAside {
+ public:
+  HotKeysAside() : saved_(menus::saveHotKeys()) {}
+  ~HotKeysAside() {
+    menus::saveHotKeys(saved_);
+    bindPrinterDialogKeys();
+  }
+  HotKeysAside(const HotKeysAside&) = delete;
+  HotKeysAside& operator=(const HotKeysAside&) = delete;
+
+ private:
+  rt::Value saved_;
+};
+
 // Every field of the current record, by name.
 std::vector<std::pair<std::string, rt::Value>> recordValues(ts::WorkArea& a) {
   std::vector<std::pair<std::string, rt::Value>> values;
@@ -294,10 +314,23 @@ void editPrinter() {
     const std::string variable = e.variable;
     if (variable == "IMPRES" || variable == "MAX_LIN")
       field.valid = scr::FieldCheck([variable](scr::Form&, scr::Field&) { return !rt::variables().get(variable).empty(); });
+    else if (variable == "NOMEREMOTO") {
+      // While the cursor is in the remote name, Alt+Down offers the network's printers.
+      field.when = scr::FieldCheck([](scr::Form&, scr::Field&) {
+        menus::LookupKeyRequest lookup;
+        lookup.message = kSharedPrintersMessage;
+        lookup.key = scr::key::kAltDown;
+        lookup.routine = "_IMPCOMP";
+        return menus::lookupKeyOn(lookup);
+      });
+      field.valid = scr::FieldCheck([](scr::Form&, scr::Field&) { return menus::lookupKeyOff("[ESC]=Cancela ", scr::key::kAltDown); });
+    }
     else if (std::string(e.field).starts_with("CI_") && std::string(e.picture) == "@S40")
       field.valid = scr::FieldCheck([](scr::Form&, scr::Field&) { return validSequence(); });
   }
+  const scr::KeyAction lookupKey = s.getKey(scr::key::kAltDown);
   const scr::ReadResult result = form.read();
+  s.setKey(scr::key::kAltDown, lookupKey);  // also after Esc in the remote name
   if (!result.escaped && a->lockRecord()) {
     for (const EditedField& e : kEdited) a->fieldPut(e.field, vars.get(e.variable));
     a->unlockRecord(a->recNo());
@@ -375,13 +408,14 @@ void printerDialog() {
   const int previousArea = ts::store().current();
   const std::string previousDriver = ts::store().defaultDriver();
   ts::store().setDefaultDriver(kDriver);
-  // Ctrl+P does not open the dialog inside itself; it is bound again on leaving.
+  // No hot key runs inside the dialog, Ctrl+P included (it would open the dialog inside
+  // itself); all are bound again on leaving.
+  HotKeysAside hotKeys;
   s.setKey(kPrinterDialogKey, rt::Value());
   s.setKey(kCtrlP, rt::Value());
   const rt::Value exitSetting = rt::settings().get(rt::SetId::Exit);
   rt::settings().set(rt::SetId::Exit, rt::Value(true));
   auto restore = [&] {
-    bindPrinterDialogKeys();
     rt::settings().set(rt::SetId::Exit, exitSetting);
     ts::store().select(previousArea);
     if (!previousDriver.empty()) ts::store().setDefaultDriver(previousDriver);

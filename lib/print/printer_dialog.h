@@ -2,8 +2,9 @@
 // IMPRES, the editor of one printer EDITAR and its check of sequences _FUNCAO.
 //
 // Built on the console's browse, choice list and forms. Alt+M or Right opens the pop-up menu
-// of IMPRES (duplicate, export, import, add the HTML printer). Not here: the look-up of the
-// network's shared printers on Alt+Down in the remote-name field (_IMPCOMP).
+// of IMPRES (duplicate, export, import, add the HTML printer). In the editor, Alt+Down in the
+// remote-name field offers the network's printers (_IMPCOMP, shared_printers.h). Every hot key
+// is put aside while the dialog runs (SETKEYS) and bound again when it ends.
 #pragma once
 
 namespace lprint {

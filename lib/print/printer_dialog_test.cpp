@@ -23,12 +23,16 @@ constexpr const char* kDown = "\x1B[B";
 constexpr const char* kDel = "\x1B[3~";
 constexpr const char* kPgDn = "\x1B[6~";
 constexpr const char* kCtrlY = "\x19";
+// The dialog puts every hot key aside (SETKEYS looks at the codes -50 to 385), so the tests look
+// at the screen inside it with Alt+Ins (418), a key it leaves alone, and outside with kLook.
+constexpr const char* kLookInside = "\x1B[2;3~";
 
-// The screens seen at each kLook.
+// The screens seen at each kLook and each kLookInside.
 class Screens {
  public:
   Screens() {
     scr::screen().bindKey(kLook, [this](int) { shots.push_back(scr::screen().screenText()); });
+    scr::screen().bindKey(scr::key::kAltIns, [this](int) { shots.push_back(scr::screen().screenText()); });
   }
   std::string row(std::size_t shot, int r) const {
     if (shot >= shots.size()) return "<no screen>";
@@ -45,7 +49,7 @@ std::string record(std::size_t n) {
 TEST(PrinterDialog, TheFirstCtrlPCreatesTheTableAndChoosesThePrinter) {
   // A look, Ctrl+P, a look at the list, Esc, a look at the closing message and a key that
   // ends it, a key that ends the wait Ctrl+P came in.
-  PrintFolder f(std::string(1, kLook) + "\x10" + std::string(1, kLook) + "\x1B" + std::string(1, kLook) + "xy");
+  PrintFolder f(std::string(1, kLook) + "\x10" + kLookInside + "\x1B" + kLookInside + "xy");
   Screens screens;
   loadPrinter();
   ASSERT_FALSE(os::exists(f.path("CONFIMP.DBF")));
@@ -79,7 +83,7 @@ TEST(PrinterDialog, ASequenceThatIsNotATextIsRefused) {
   // leaves the editor without writing, Esc leaves the dialog.
   std::string keys = "\r";
   for (int i = 0; i < 4; ++i) keys += kDown;
-  keys += std::string(kCtrlY) + "Chr(" + "\r" + std::string(1, kLook) + "\r" + "\x1B" + "\x1B";
+  keys += std::string(kCtrlY) + "Chr(" + "\r" + kLookInside + "\r" + "\x1B" + "\x1B";
   PrintFolder f(keys);
   Screens screens;
   printerDialog();
@@ -101,17 +105,20 @@ TEST(PrinterDialog, DeletingAndAddingPrinters) {
 }
 
 TEST(PrinterDialog, ThePopUpMenuDuplicatesExportsAndImports) {
-  // Alt+M opens the menu (typed here as "~", a key whose action pushes Alt+M: a keyboard fed
-  // from a text has no Alt key): D duplicates (and moves down); E exports the current printer
-  // to COPIA; I imports NOVAS.DBF, then a file that is not there; Esc closes the menu without
-  // leaving the dialog; Esc leaves, a key ends the closing message.
-  std::string keys = std::string("~") + "D";
-  keys += std::string("~") + "E" + "COPIA\r";
-  keys += std::string("~") + "I" + "NOVAS\r";
-  keys += std::string("~") + "I" + "FALTA\r" + std::string(1, kLook) + "\r";
-  keys += std::string("~") + "\x1B" + "\x1B" + "x";
+  // Alt+M opens the menu (typed here as Alt+Del, a key the dialog leaves bound, whose action
+  // pushes Alt+M: a keyboard fed from a text has no Alt+letter): D duplicates (and moves
+  // down); E exports the current printer to COPIA; I imports NOVAS.DBF, then a file that is
+  // not there; Esc closes the menu without leaving the dialog; Esc leaves, a key ends the
+  // closing message.
+  const std::string altM = "\x1B[3;3~";
+  std::string keys = altM + "D";
+  keys += altM + "E" + "COPIA\r";
+  keys += altM + "I" + "NOVAS\r";
+  keys += altM + "I" + "FALTA\r" + kLookInside + "\r";
+  keys += altM + "\x1B" + "\x1B" + "x";
   PrintFolder f(keys);
-  scr::screen().bindKey('~', [](int) { scr::screen().pushKey(scr::key::alt('m')); });
+  Screens screens;
+  scr::screen().bindKey(scr::key::kAltDel, [](int) { scr::screen().pushKey(scr::key::alt('m')); });
   ASSERT_EQ(testing::commandOutput(tableTool(R"~(make-printers NOVAS.DBF '[["CAIXA", "LPT2", "", false], ["VELHA", "LPT3", "", true]]')~")), "");
   printerDialog();
   const std::vector<std::string> records = outputLines(tableTool("records CONFIMP.DBF"));
@@ -122,9 +129,35 @@ TEST(PrinterDialog, ThePopUpMenuDuplicatesExportsAndImports) {
   const std::vector<std::string> exported = outputLines(tableTool("records COPIA.DBF"));
   ASSERT_EQ(exported.size(), 2u) << "both records of the printer then current, PADRAO";
   EXPECT_NE(exported[0].find(R"~("CI_IMPRES": "PADRAO")~"), std::string::npos);
-  const std::string shot = f.screen().snapshotText();
+  ASSERT_EQ(screens.shots.size(), 1u);
+  const std::string shot = screens.shots[0];
   EXPECT_NE(shot.find("\xB3 Arquivo nao existe \x13"), std::string::npos) << shot;
   EXPECT_NE(shot.find("(FALTA.DBF)"), std::string::npos) << shot;
+}
+
+// A key the program bound before the dialog does nothing inside it and works again after it,
+// also when the dialog ends at once because its table cannot be read.
+TEST(PrinterDialog, HotKeysAreAsideWhileTheDialogRuns) {
+  // Inside: "#" on the list, Esc, a key that ends the closing message. Outside: "#".
+  PrintFolder f("#\x1B" "x" "#");
+  int ran = 0;
+  scr::screen().bindKey('#', [&ran](int) { ++ran; });
+  printerDialog();
+  EXPECT_EQ(ran, 0) << "the hot key ran inside the dialog";
+  EXPECT_FALSE(scr::screen().getKey('#').isNil());
+  scr::screen().inkey(0.05);  // a short wait: the key waiting runs its action
+  EXPECT_EQ(ran, 1) << "the hot key is back after the dialog";
+  EXPECT_FALSE(scr::screen().getKey(kCtrlP).isNil());
+
+  testsupport::writeFile(f.dir() / "CONFIMP.DBF", "not a table at all");
+  ts::store().closeAll();
+  printerDialog();
+  EXPECT_FALSE(f.handler.records.empty()) << "the damaged table reached the error handler";
+  EXPECT_FALSE(scr::screen().getKey('#').isNil()) << "put back after a dialog that ended by an error";
+  EXPECT_FALSE(scr::screen().getKey(kCtrlP).isNil());
+  scr::screen().pushKey('#');
+  scr::screen().inkey(0.05);  // a short wait: the key waiting runs its action
+  EXPECT_EQ(ran, 2);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/transform.h"
 #include "platform/runtime/variables.h"
+#include "platform/screen/colour_kept.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
 
@@ -106,17 +107,6 @@ class AutoOpenOff {
   rt::Value saved_;
 };
 
-class ColourKept {
- public:
-  ColourKept() : saved_(scr::screen().colour()) {}
-  ~ColourKept() { scr::screen().setColour(saved_); }
-  ColourKept(const ColourKept&) = delete;
-  ColourKept& operator=(const ColourKept&) = delete;
-
- private:
-  std::string saved_;
-};
-
 // The development station writes what it builds to GERAINDEX.LOG.
 bool developmentStation() {
   return rt::upper(os::hostName()) == "ESTDEV" && os::environment("AMBIENTE").value_or("") == "CORVAN";
@@ -147,7 +137,7 @@ bool showIndexProgress() {
 
 void generateIndexes(std::string_view table, const std::vector<IndexDefinition>& definitions, std::string_view driverArg) {
   RT_FRAME("GERAINDEX", "GERAINDEX");
-  ColourKept colours;
+  scr::ColourKept colours;
   AutoOpenOff autoOpen;
   const std::string driver = driverArg.empty() ? cfg::associateDriver(table) : std::string(driverArg);
   const std::string ext = indexExtensionOf(table, driver);

@@ -1,6 +1,6 @@
 // The colour scheme entries and presentation flags the dialogs read (run-time variables
-// CCORJAN, CCORMENU, CCORAVISO, CCORALERT, CCORSAY, CCORBARRA, LCONFCOR, NEWWINDOW, LROLAGEM),
-// and the small save-and-restore guards every dialog uses. Private to lib/ui.
+// CCORJAN, CCORMENU, CCORAVISO, CCORALERT, CCORSAY, CCORBARRA, LCONFCOR, NEWWINDOW, LROLAGEM).
+// Private to lib/ui.
 #pragma once
 
 #include <optional>
@@ -22,17 +22,6 @@ std::string messageText(const rt::Value& message, std::string_view separator);
 // The computer's network name as NOMEREDE gives it ("" on a station without network name).
 std::string networkName();
 
-// Puts the colour string back at the end of the scope.
-class ColourGuard {
- public:
-  ColourGuard() : saved_(scr::screen().colour()) {}
-  ~ColourGuard() { scr::screen().setColour(saved_); }
-  ColourGuard(const ColourGuard&) = delete;
-  ColourGuard& operator=(const ColourGuard&) = delete;
-
- private:
-  std::string saved_;
-};
 
 // Sets the cursor shape and puts the previous one back at the end of the scope.
 class CursorGuard {

@@ -12,6 +12,7 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/colour_kept.h"
 
 namespace ui {
 namespace {
@@ -120,7 +121,7 @@ bool closeMessageBox(BoxToken token) {
 
 BoxToken openMessageBox(const rt::Value& message, const MessageBoxRequest& request) {
   RT_FRAME("DUZAZERO", "MSG_BOX");
-  detail::ColourGuard colour;
+  scr::ColourKept colour;
   OpenBox box = drawBox(message, request);
   box.token = newToken();
   const BoxToken token = box.token;
@@ -135,7 +136,7 @@ rt::Value messageBoxRoutine(const rt::Value& messageOrToken, const MessageBoxReq
   if (messageOrToken.isNumber()) {
     if (closeMessageBox(messageOrToken.asInt())) return {};
     // A number that was never a token is shown as a message, not registered, and returned.
-    detail::ColourGuard colour;
+    scr::ColourKept colour;
     drawBox(messageOrToken, request);
     if (request.waitSeconds) waitAfterDrawing(*request.waitSeconds);
     return messageOrToken;

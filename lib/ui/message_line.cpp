@@ -4,6 +4,7 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/colour_kept.h"
 
 namespace ui {
 namespace {
@@ -34,7 +35,7 @@ bool messageLine(const std::string& text, std::optional<int> row, std::optional<
                  const std::string& fillSide, char fill, bool slide) {
   RT_FRAME("DUZAZERO", "MSGEXP");
   scr::Screen& s = scr::screen();
-  detail::ColourGuard colour;
+  scr::ColourKept colour;
   detail::ScreenDeviceGuard device;
   const int r = row.value_or(s.maxRow());
   const int w = width.value_or(s.maxCol() - 21);
@@ -54,7 +55,7 @@ bool messageLine(const std::string& text, std::optional<int> row, std::optional<
 int promptKey(const std::string& text, std::optional<int> row, bool beep, std::optional<int> width, bool restore) {
   RT_FRAME("DUZAZERO", "MSGOPC");
   scr::Screen& s = scr::screen();
-  detail::ColourGuard colour;
+  scr::ColourKept colour;
   detail::ScreenDeviceGuard device;
   detail::CursorGuard cursor(scr::CursorShape::None);
   const int r = row.value_or(s.maxRow());

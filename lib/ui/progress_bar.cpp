@@ -17,6 +17,7 @@
 #include "platform/runtime/number.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/colour_kept.h"
 #include "platform/tablestore/table_store.h"
 
 namespace ui {
@@ -80,7 +81,7 @@ bool progressBar(const ProgressRequest& request) {
   const double p = progressPercent(current, total);
   if (!goOn || !progressDraws(p)) return goOn;
 
-  detail::ColourGuard colour;
+  scr::ColourKept colour;
   detail::ScreenDeviceGuard device;
   const int row = request.row ? *request.row : static_cast<int>(s.maxRow() / 2.0 - 3);
   const int col = request.column;

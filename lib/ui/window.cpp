@@ -4,6 +4,7 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/screen/colour_kept.h"
 
 namespace ui {
 namespace {
@@ -28,7 +29,7 @@ scr::Attr windowAttr(const WindowRequest& request) {
 bool drawWindow(int top, int left, int bottom, int right, const WindowRequest& request) {
   RT_FRAME("DUZAZERO", "DESJAN");
   scr::Screen& s = scr::screen();
-  detail::ColourGuard colour;
+  scr::ColourKept colour;
   detail::CursorGuard cursor(scr::CursorShape::None);
   const bool flat = detail::flagOn("NEWWINDOW");
   const scr::Attr attr = windowAttr(request);

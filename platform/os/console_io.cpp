@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/os/device_connections.h"
+#include "platform/os/print_queues.h"
 
 extern char** environ;
 
@@ -68,17 +69,12 @@ void writeStdout(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 void writeStderr(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
 
 rt::Status spoolPrintJob(std::string_view port, std::string_view bytes) {
-  // "lp" reads the job from its standard input; the queue is the port's name unless the port
-  // is the machine's default printer.
-  std::string queue(port);
-  for (auto& c : queue) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  bool defaultQueue = queue == "PRN" || queue == "LPT1" || queue.empty();
-  std::string name(port);
-  // A port connected to a network printer prints on the queue named after the share.
-  if (std::string share = connectedShare(port); !share.empty()) {
-    name = share;
-    defaultQueue = false;
-  }
+  // "lp" reads the job from its standard input; the queue is the one the port prints on
+  // (spoolQueueOf: the share a port is connected to, else the port's name unless the port is
+  // the machine's default printer).
+  const std::optional<std::string> queue = spoolQueueOf(port);
+  const bool defaultQueue = !queue;
+  std::string name = queue.value_or(std::string(port));
   std::vector<char*> argv;
   std::string lp = "lp", dash = "-d", silent = "-s";
   argv.push_back(lp.data());

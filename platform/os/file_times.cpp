@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
@@ -59,7 +61,32 @@ rt::Result<FileTimes> fileTimes(std::string_view pathIn) {
   return f;
 }
 
+namespace {
+
+// Copies `size` bytes in chunks, asking `progress` before the first and after each.
+rt::Status copyInChunks(File& target, const File& source, std::uint64_t size, const CopyProgress& progress,
+                        const std::string& from) {
+  if (!progress(0, size)) return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
+  std::vector<char> buffer(kCopyChunk);
+  for (std::uint64_t done = 0; done < size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
+    auto got = source.readAt(done, buffer.data(), want);
+    if (!got) return got.status();
+    if (got.value() == 0) return statusFromErrno(EIO, from + ": shorter than expected");
+    if (rt::Status s = target.writeAt(done, buffer.data(), got.value()); !s) return s;
+    done += got.value();
+    if (!progress(done, size)) return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
+  }
+  return rt::Status::ok();
+}
+
+}  // namespace
+
 rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) {
+  return copyFileKeepingTimes(fromIn, toIn, CopyProgress());
+}
+
+rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, const CopyProgress& progress) {
   const std::string from = findCase(fromIn);
   const std::string to = newFilePath(toIn);
   auto source = File::open(from, Access::Read);
@@ -76,7 +103,9 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) 
     (void)remove(temp);
     return s;
   };
-  if (rt::Status s = target.value().copyFrom(source.value(), static_cast<std::uint64_t>(st.st_size));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (rt::Status s = progress ? copyInChunks(target.value(), source.value(), size, progress, from)
+                              : target.value().copyFrom(source.value(), size);
       !s.isOk())
     return fail(s);
   if (rt::Status s = target.value().sync(); !s.isOk()) return fail(s);

@@ -3,7 +3,9 @@
 // copy that keeps the modification date, as a copy made by the Windows shell does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,15 @@ rt::Result<FileTimes> fileTimes(std::string_view path);
 // and access times. The copy is written under a temporary name beside `to` and renamed over
 // it, so a failure never leaves a half file under the destination's name.
 rt::Status copyFileKeepingTimes(std::string_view from, std::string_view to);
+
+// The same, in chunks of kCopyChunk bytes, telling `progress` the bytes copied so far and the
+// source's size: once before the first chunk and after each. When it answers false the copy
+// stops, the temporary file is removed and the result is kCopyCancelled (the destination is
+// as it was).
+inline constexpr std::size_t kCopyChunk = 1 << 16;
+inline constexpr int kCopyCancelled = 1223;  // the system's code of an operation the user cancelled
+using CopyProgress = std::function<bool(std::uint64_t done, std::uint64_t size)>;
+rt::Status copyFileKeepingTimes(std::string_view from, std::string_view to, const CopyProgress& progress);
 
 // The folder where the file system holding `path` is mounted ("/" for the root file system);
 // "" when `path` does not exist.

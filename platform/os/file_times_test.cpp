@@ -1,5 +1,4 @@
-// File dates and owner, the date-keeping copy, mount points, file counts, and the ZIP writer
-// read back by Python's zipfile and unzip.
+// File dates and owner, the date-keeping copy, mount points and file counts.
 #include "platform/os/file_times.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +10,12 @@
 #include <filesystem>
 
 #include "platform/os/system_info.h"
-#include "platform/os/zip_archive.h"
-#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace os {
 namespace {
 
 using testsupport::readFile;
-using testsupport::runTool;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -99,54 +95,6 @@ TEST(CountFiles, FilesHiddenOnesIncludedButNotFolders) {
   std::filesystem::create_directory(dir / "pasta");
   EXPECT_EQ(countFilesIn(dir.str()), 2);
   EXPECT_EQ(countFilesIn((dir / "nada").string()), -1);
-}
-
-TEST(WriteZip, FilesAndFoldersAsTheShellStoresThemReadByIndependentTools) {
-  TempDir dir;
-  writeFile(dir / "nota.txt", "primeira nota\r\n");
-  std::filesystem::create_directories(dir / "pasta" / "sub");
-  writeFile(dir / "pasta" / "a.dbf", std::string(100000, 'a'));
-  writeFile(dir / "pasta" / "sub" / "b.txt", "b");
-  writeFile(dir / "ação.txt", "acentuado");
-  setTimes(dir / "nota.txt", leapDay());
-  const std::string archive = (dir / "saida.zip").string();
-  ASSERT_TRUE(
-      writeZip(archive, {(dir / "nota.txt").string(), (dir / "pasta").string(), (dir / "ação.txt").string()})
-          .isOk());
-
-  std::string listing;
-  ASSERT_EQ(runTool({"/usr/bin/python3", "-c",
-                     "import sys, zipfile\n"
-                     "z = zipfile.ZipFile(sys.argv[1])\n"
-                     "assert z.testzip() is None\n"
-                     "for i in z.infolist():\n"
-                     "    print(i.filename, i.file_size, i.date_time if i.filename == 'nota.txt' else '', "
-                     "len(z.read(i)) if not i.is_dir() else 'dir')\n",
-                     archive},
-                    &listing),
-            0)
-      << listing;
-  EXPECT_EQ(listing,
-            "nota.txt 15 (2024, 2, 29, 13, 14, 14) 15\n"
-            "pasta/ 0  dir\n"
-            "pasta/a.dbf 100000  100000\n"
-            "pasta/sub/ 0  dir\n"
-            "pasta/sub/b.txt 1  1\n"
-            "ação.txt 9  9\n");
-  std::string text;
-  ASSERT_EQ(runTool({"unzip", "-p", archive, "nota.txt"}, &text), 0);
-  EXPECT_EQ(text, "primeira nota\r\n");
-}
-
-TEST(WriteZip, AMissingPathLeavesWhatWasThere) {
-  TempDir dir;
-  writeFile(dir / "saida.zip", "anterior");
-  writeFile(dir / "a.txt", "a");
-  auto failed =
-      writeZip((dir / "saida.zip").string(), {(dir / "a.txt").string(), (dir / "nada.txt").string()});
-  EXPECT_EQ(failed.osCode(), 2);
-  EXPECT_EQ(readFile(dir / "saida.zip"), "anterior");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 }  // namespace

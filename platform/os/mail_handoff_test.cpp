@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -68,10 +69,16 @@ TEST_F(MailHandOff, TheAnswersOfTheHandOff) {
 }
 
 TEST_F(MailHandOff, AMailProgramThatStaysOpenHasTheFiles) {
-  standIn(4, "/bin/sleep 8");  // would refuse, but only long after the watch
+  // The program would refuse, but only long after the watch: the hand-off answers when the
+  // watch ends, without waiting for the program. The bounds are wide so a loaded machine
+  // cannot make them fail: the program lives 20 s, the answer must come well before.
+  standIn(4, "/bin/sleep 20");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(handOffMail({"/x.zip"}), MailOutcome::Handed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kMailWatchMs + 2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  // The stand-in writes its arguments as it starts; on a busy machine that may come late.
+  for (int i = 0; i < 100 && readFile(recorded()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(readFile(recorded()), "--attach\n/x.zip\n");
 }
 

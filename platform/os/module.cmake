@@ -8,8 +8,3 @@ target_link_libraries(${name} ${scope} PkgConfig::LIBZIP)
 # SHA-256 of downloaded programs (libcrypto).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(${name} ${scope} OpenSSL::Crypto)
-# The compressed-folder writer of WINDOWS_ZIP (minizip on zlib). Only the library: minizip's
-# include folder holds a zip.h of its own that would hide libzip's, so its headers are named
-# as <minizip/zip.h>.
-find_library(MINIZIP_LIBRARY minizip REQUIRED)
-target_link_libraries(${name} ${scope} ${MINIZIP_LIBRARY})

@@ -3,6 +3,7 @@
 #include "platform/os/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -241,6 +243,90 @@ rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input,
     struct timespec pause {0, 10'000'000};
     ::nanosleep(&pause, nullptr);
   }
+}
+
+rt::Result<Captured> runAndCapture(const ArgumentList& argvIn, int timeoutMs, const EnvironmentAdditions& environment) {
+  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+  auto program = resolveProgram(argvIn[0]);
+  if (!program) return program.status();
+  ArgumentList args = argvIn;
+  std::vector<char*> argv = cArguments(args);
+  std::vector<std::string> env = environmentWith(environment);
+  std::vector<char*> envp = cArguments(env);
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return statusFromErrno(errno, argvIn[0]);
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    const int e = errno;
+    ::close(out[0]);
+    ::close(out[1]);
+    return statusFromErrno(e, argvIn[0]);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    return spawnFailure(rc, argvIn[0]);
+  }
+
+  Captured captured;
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&captured.output, &captured.errors};
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  bool timedOut = false;
+  char buffer[4096];
+  for (int open = 2; open > 0;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= timeoutMs) {
+      timedOut = true;
+      break;
+    }
+    const int ready = ::poll(fds, 2, static_cast<int>(timeoutMs - elapsed));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;  // the time is checked again above
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      std::string& sink = *sinks[i];
+      sink.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), kCapturedLimit - std::min(kCapturedLimit, sink.size())));
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
+  int status = 0;
+  if (timedOut) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return rt::Status::error(rt::Status::Kind::IoError, 0, argvIn[0] + ": did not end in time");
+  }
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return statusFromErrno(errno, argvIn[0]);
+  }
+  captured.exitCode = exitCodeOf(status);
+  return captured;
 }
 
 rt::Result<Started> startDetached(const ArgumentList& argvIn, int watchMs) {

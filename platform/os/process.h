@@ -3,6 +3,7 @@
 // interpreter, for the routines whose job is to run a command line they were given.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,20 @@ rt::Result<int> runAndWait(const ArgumentList& argv, const EnvironmentAdditions&
 // running then is stopped). Returns its exit code; a failed Result when it cannot be started
 // or did not end in time.
 rt::Result<int> runWithInput(const ArgumentList& argv, std::string_view input, int timeoutMs);
+
+// Runs argv[0] in a session of its own with standard input on /dev/null, collects what it
+// writes on its standard output and error (each kept up to kCapturedLimit bytes; the rest is
+// read and dropped so the program never blocks), and waits up to `timeoutMs` for it to end (a
+// program still running then is stopped). A failed Result when it cannot be started (NotFound
+// os code 2 for a program that is not there) or did not end in time.
+inline constexpr std::size_t kCapturedLimit = 1 << 20;
+struct Captured {
+  int exitCode = 0;
+  std::string output;
+  std::string errors;
+};
+rt::Result<Captured> runAndCapture(const ArgumentList& argv, int timeoutMs,
+                                   const EnvironmentAdditions& environment = {});
 
 // Starts argv[0] in a session of its own with standard input and output on /dev/null and does
 // not wait for it. If it ends within `watchMs` milliseconds its exit code is reported

@@ -31,6 +31,33 @@ std::string awaitFile(const std::filesystem::path& p) {
   return std::filesystem::exists(p) ? readFile(p) : "<never written>";
 }
 
+TEST(RunAndCapture, OutputAndErrorsApartTheEnvironmentAddedAndTheTimeLimit) {
+  auto ran = runAndCapture({"sh", "-c", "printf 'saida %s\\n' \"$1\"; printf 'erro\\n' >&2; exit 3", "sh", "a;$(b) \"c\""}, 5000,
+                           {{"LC_ALL", "C"}});
+  ASSERT_TRUE(ran) << ran.status().message();
+  EXPECT_EQ(ran.value().exitCode, 3);
+  EXPECT_EQ(ran.value().output, "saida a;$(b) \"c\"\n");
+  EXPECT_EQ(ran.value().errors, "erro\n");
+  auto env = runAndCapture({"sh", "-c", "printf '%s' \"$LC_ALL\""}, 5000, {{"LC_ALL", "C"}});
+  ASSERT_TRUE(env);
+  EXPECT_EQ(env.value().output, "C");
+
+  auto missing = runAndCapture({"programa-que-nao-existe"}, 5000);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.status().kind(), rt::Status::Kind::NotFound);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = runAndCapture({"sleep", "30"}, 200);
+  EXPECT_FALSE(slow);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  // More than the limit is read and dropped: the program is never left blocked on a full pipe.
+  auto big = runAndCapture({"sh", "-c", "head -c 3000000 /dev/zero"}, 20000);
+  ASSERT_TRUE(big) << big.status().message();
+  EXPECT_EQ(big.value().exitCode, 0);
+  EXPECT_EQ(big.value().output.size(), kCapturedLimit);
+}
+
 TEST(SplitParameters, SplitsAsWindowsProgramsDo) {
   struct Case {
     const char* text;

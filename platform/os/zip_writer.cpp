@@ -1,6 +1,7 @@
 // The ZIP writer on libzip. Each file is handed to libzip as a source of our own, so the file
 // is opened only when libzip reaches it (10 000 files never hold 10 000 descriptors), read in
-// chunks with progress, and a failure keeps the name of the file and the OS reason.
+// chunks with progress, and a failure keeps the name of the file and the OS reason. The list
+// is first turned into the entries to write (a folder walked when whole folders are asked for).
 #include "platform/os/zip_writer.h"
 
 #include <fcntl.h>
@@ -11,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/os/file_facts.h"
 #include "platform/os/files.h"
@@ -127,9 +131,82 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
+// One entry to write: a file read through an EntrySource, or a folder entry ("NAME/").
+struct PlannedEntry {
+  std::string path;                // host path
+  std::string name;                // name in the archive
+  bool folder = false;
+  std::optional<struct ::stat> facts;  // known for the entries of a folder walk
+};
+
+// Turns the request's list into entries. A file of the list is checked only when libzip reads
+// it (so a file that vanishes meanwhile is named then); a folder is refused unless whole
+// folders are asked for, and then walked here.
+class EntryPlan {
+ public:
+  explicit EntryPlan(const ZipRequest& request) : request_(request) {}
+
+  rt::Status build(std::string& failedPath) {
+    for (const std::string& path : request_.files) {
+      const std::string name = zipEntryName(path);
+      if (name.empty()) {
+        failedPath = path;
+        return rt::Status::error(rt::Status::Kind::InvalidArgument, 2, path + ": not a file name");
+      }
+      struct ::stat st {};
+      if (request_.wholeFolders && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (rt::Status s = addFolder(path, name, st, failedPath); !s) return s;
+      } else {
+        entries_.push_back({path, name, false, std::nullopt});
+      }
+    }
+    return rt::Status::ok();
+  }
+
+  const std::vector<PlannedEntry>& entries() const { return entries_; }
+
+ private:
+  rt::Status addFolder(const std::string& path, const std::string& name, const struct ::stat& st, std::string& failedPath) {
+    if (!seenFolders_.insert({st.st_dev, st.st_ino}).second) return rt::Status::ok();  // met again through a link
+    entries_.push_back({path, name + "/", true, st});
+    auto listed = listFolder(path, true);
+    if (!listed) {
+      failedPath = path;
+      return listed.status();
+    }
+    for (const DirEntry& e : listed.value()) {
+      const std::string childPath = path + "/" + e.name;
+      const std::string childName = name + "/" + e.name;
+      struct ::stat child {};
+      if (::stat(childPath.c_str(), &child) != 0) {
+        failedPath = childPath;
+        return statusFromErrno(errno, childPath);
+      }
+      if (S_ISDIR(child.st_mode)) {
+        if (rt::Status s = addFolder(childPath, childName, child, failedPath); !s) return s;
+      } else {
+        entries_.push_back({childPath, childName, false, child});
+      }
+    }
+    return rt::Status::ok();
+  }
+
+  const ZipRequest& request_;
+  std::vector<PlannedEntry> entries_;
+  std::set<std::pair<dev_t, ino_t>> seenFolders_;
+};
+
+// Unix permission bits in the high half of the external attributes; the DOS folder bit (16)
+// for folders, as other ZIP writers on Unix set them.
+zip_uint32_t unixAttributes(const struct ::stat& st) {
+  return static_cast<zip_uint32_t>(st.st_mode & 0xFFFF) << 16 | (S_ISDIR(st.st_mode) ? 0x10u : 0u);
+}
+
 // Packs into `target` (a fresh file beside the archive). Returns the first failure.
 rt::Status packInto(const ZipRequest& request, const std::string& target, std::string& failedPath) {
   failedPath = request.archive;
+  EntryPlan plan(request);
+  if (rt::Status s = plan.build(failedPath); !s) return s;
   int err = 0;
   zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
@@ -140,44 +217,53 @@ rt::Status packInto(const ZipRequest& request, const std::string& target, std::s
     return s;
   }
   rt::Status failure;
-  for (std::size_t i = 0; i < request.files.size() && failure.isOk(); ++i) {
-    const std::string name = zipEntryName(request.files[i]);
-    if (name.empty()) {
-      failedPath = request.files[i];
-      failure = rt::Status::error(rt::Status::Kind::InvalidArgument, 2, request.files[i] + ": not a file name");
-      break;
+  std::size_t fileIndex = 0;
+  for (const PlannedEntry& planned : plan.entries()) {
+    const zip_flags_t encoding = isUtf8(planned.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+    zip_int64_t index = -1;
+    if (planned.folder) {
+      index = zip_dir_add(za, planned.name.c_str(), encoding);
+    } else {
+      auto* entry = new EntrySource;
+      entry->request = &request;
+      entry->index = fileIndex++;
+      entry->path = planned.path;
+      entry->firstFailure = &failure;
+      entry->failedPath = &failedPath;
+      zip_error_init(&entry->error);
+      zip_source_t* source = zip_source_function(za, entryCallback, entry);
+      if (!source) {
+        delete entry;
+        failure = archiveFailure(zip_get_error(za), request.archive);
+        break;
+      }
+      index = zip_file_add(za, planned.name.c_str(), source, encoding);
+      if (index < 0) zip_source_free(source);
     }
-    auto* entry = new EntrySource;
-    entry->request = &request;
-    entry->index = i;
-    entry->path = request.files[i];
-    entry->firstFailure = &failure;
-    entry->failedPath = &failedPath;
-    zip_error_init(&entry->error);
-    zip_source_t* source = zip_source_function(za, entryCallback, entry);
-    if (!source) {
-      delete entry;
-      failure = archiveFailure(zip_get_error(za), request.archive);
-      break;
-    }
-    const zip_flags_t encoding = isUtf8(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, encoding);
     if (index < 0) {
-      zip_source_free(source);
       if (failure.isOk()) {
         const bool twin = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_EXISTS;
-        if (twin) failedPath = request.files[i];
+        if (twin) failedPath = planned.path;
         failure = twin
                       ? rt::Status::error(rt::Status::Kind::Exists, 80,
-                                          request.files[i] + ": another file of the list has the name " + name)
+                                          planned.path + ": another file of the list has the name " + planned.name)
                       : archiveFailure(zip_get_error(za), request.archive);
       }
       break;
     }
     const auto idx = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(request.level)) != 0 ||
-        (!request.password.empty() &&
-         zip_file_set_encryption(za, idx, ZIP_EM_TRAD_PKWARE, request.password.c_str()) != 0)) {
+    bool set = true;
+    if (planned.facts) {
+      set = zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, unixAttributes(*planned.facts)) == 0 &&
+            (!planned.folder || zip_file_set_mtime(za, idx, planned.facts->st_mtime, 0) == 0);
+    }
+    if (!planned.folder) {
+      set = set &&
+            zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(request.level)) == 0 &&
+            (request.password.empty() ||
+             zip_file_set_encryption(za, idx, ZIP_EM_TRAD_PKWARE, request.password.c_str()) == 0);
+    }
+    if (!set) {
       failure = archiveFailure(zip_get_error(za), request.archive);
       break;
     }
@@ -192,7 +278,7 @@ rt::Status packInto(const ZipRequest& request, const std::string& target, std::s
     return failure;
   }
   // An empty list makes no archive at all in libzip: write the empty archive ourselves.
-  if (request.files.empty()) {
+  if (plan.entries().empty()) {
     auto f = File::create(target);
     if (!f) return f.status();
     static constexpr unsigned char kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};

@@ -1,9 +1,16 @@
-// The ZIP writer: packs files into one standard ZIP archive (libzip underneath).
+// The ZIP writer: packs files (and, when asked, whole folders) into one standard ZIP archive
+// (libzip underneath). The mail archives and the compressed folders of WINDOWS_ZIP both come
+// from here.
 //
-// Every entry is deflated at the level asked (9 by the system's archives) and, when a password
+// Every file is deflated at the level asked (9 by the system's archives) and, when a password
 // is given, protected with the ZIP format's traditional (PKWARE) encryption, the one every
-// unzip tool reads. An entry is stored under the file's own name, without folder or drive.
-// Names that are UTF-8 carry the format's UTF-8 flag; others are stored as their bytes.
+// unzip tool reads. A file of the list is stored under its own name, without folder or drive.
+// With `wholeFolders`, a folder of the list goes in as the Windows shell's compressed folders
+// hold it: under its own name with everything below it ("PASTA/", "PASTA/A.TXT",
+// "PASTA/SUB/"...), entries in name order, a folder met again through a link entered once.
+// Entries keep the file's modification time; those of a folder walk also its permission bits.
+// Names that are UTF-8 carry the format's UTF-8 flag; others are stored as their bytes. Two
+// entries of the same name are refused (one would hide the other).
 //
 // The archive is written under a temporary name beside the final one, synced, and renamed over
 // the final name only when complete, so the final name never holds a half-written archive: a
@@ -25,8 +32,10 @@ struct ZipRequest {
   std::vector<std::string> files;    // host paths of the files to pack, in order
   std::string password;              // "" = no encryption
   int level = 9;                     // deflate level 1..9
-  // Called as each file is read: its 0-based index, the bytes read so far and its size.
+  // Called as each file is read: its 0-based index among the files packed (in the order they
+  // go in), the bytes read so far and its size.
   std::function<void(std::size_t index, std::uint64_t done, std::uint64_t size)> progress;
+  bool wholeFolders = false;         // false: a folder in `files` is refused
 };
 
 // Writes the archive. A failure says why (the OS code of the first thing that went wrong, and

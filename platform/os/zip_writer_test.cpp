@@ -5,10 +5,13 @@
 #include "platform/os/zip_writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -196,6 +199,77 @@ TEST(ZipWriter, TenThousandFilesNeverHoldMoreThanAFewDescriptors) {
   EXPECT_NE(good.output.find("No errors detected in compressed data"), std::string::npos) << good.output.substr(0, 2000);
   const Ran count = run("zipinfo -1 " + shellQuoted(request.archive) + " | wc -l");
   EXPECT_EQ(count.output, "10000\n");
+}
+
+void setTimes(const fs::path& p, int year, int month, int day, int hour, int minute, int second) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+TEST(ZipWriter, WholeFoldersAsTheShellsCompressedFoldersHoldThem) {
+  TempDir dir;
+  writeFile(dir / "nota.txt", "primeira nota\r\n");
+  fs::create_directories(dir / "pasta" / "sub");
+  writeFile(dir / "pasta" / "a.dbf", std::string(100000, 'a'));
+  writeFile(dir / "pasta" / "sub" / "b.txt", "b");
+  fs::permissions(dir / "pasta" / "sub" / "b.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory_symlink(dir / "pasta", dir / "pasta" / "sub" / "volta");  // a loop: entered once
+  writeFile(dir / "ação.txt", "acentuado");
+  setTimes(dir / "nota.txt", 2024, 2, 29, 13, 14, 15);
+  ZipRequest request;
+  request.archive = (dir / "saida.zip").string();
+  request.files = {(dir / "nota.txt").string(), (dir / "pasta").string(), (dir / "ação.txt").string()};
+  request.wholeFolders = true;
+  ASSERT_TRUE(writeZip(request).isOk());
+  const std::string archive = shellQuoted(request.archive);
+
+  const std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "for i in z.infolist():\n"
+      "    print(i.filename, i.file_size, i.date_time if i.filename == 'nota.txt' else '', "
+      "'dir' if i.is_dir() else len(z.read(i)), oct(i.external_attr >> 16) if 'b.txt' in i.filename else '')\n";
+  EXPECT_EQ(run("/usr/bin/python3 -c " + shellQuoted(script) + " " + archive).output,
+            "nota.txt 15 (2024, 2, 29, 13, 14, 14) 15 \n"
+            "pasta/ 0  dir \n"
+            "pasta/a.dbf 100000  100000 \n"
+            "pasta/sub/ 0  dir \n"
+            "pasta/sub/b.txt 1  1 0o100600\n"
+            "ação.txt 9  9 \n");
+  EXPECT_EQ(run("zipinfo -1 " + archive).output,
+            "nota.txt\npasta/\npasta/a.dbf\npasta/sub/\npasta/sub/b.txt\nação.txt\n");
+  const Ran text = run("unzip -p " + archive + " nota.txt");
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.output, "primeira nota\r\n");
+  const Ran tested = run("unzip -t " + archive);
+  EXPECT_EQ(tested.exitCode, 0) << tested.output;
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"nota.txt", "pasta", "ação.txt", "saida.zip"}));
+}
+
+TEST(ZipWriter, AMissingPathOfAFolderListLeavesWhatWasThere) {
+  TempDir dir;
+  writeFile(dir / "saida.zip", "anterior");
+  writeFile(dir / "a.txt", "a");
+  ZipRequest request;
+  request.archive = (dir / "saida.zip").string();
+  request.files = {(dir / "a.txt").string(), (dir / "nada.txt").string()};
+  request.wholeFolders = true;
+  std::string failed;
+  const rt::Status s = writeZip(request, &failed);
+  EXPECT_EQ(s.osCode(), 2);
+  EXPECT_EQ(failed, (dir / "nada.txt").string());
+  EXPECT_EQ(readFile(dir / "saida.zip"), "anterior");
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.txt", "saida.zip"}));
 }
 
 class ZipWriterFailure : public ::testing::Test {
