@@ -72,3 +72,19 @@ TEST(Rodar, InputFieldObjectsAndReadUpdated) {
 }
 
 }  // namespace
+
+namespace {
+
+// A proxy settings object still held when the run ends is let go after the run's own tables
+// without a fault (its class keeps nothing in storage that ends before the run's variables).
+TEST(Rodar, AProxySettingsObjectAnswersAndOutlivesTheRun) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "PROXY.CFG", "PROXY=2\r\n");
+  auto r = testsupport::runBuiltProgram(
+      "rodar", dir.path(), "-e 'O := TCFGPROXY():New()' -e 'O:UsarProxy' -e 'O:ClassName()' -e 'UTILIZAPROXY()'", "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "O\n.F.\ntCfgProxy\n.F.\n");
+}
+
+}  // namespace

@@ -197,7 +197,7 @@ TEST_F(LogFileTest, TwoProcessesCuttingTheLogKeepTheirNewestEntries) {
     }
     ASSERT_TRUE(line.size() > 3 && line[0] == 'P' && (line[1] == '0' || line[1] == '1')) << line;
     int run = line[1] - '0', n = std::stoi(line.substr(3));
-    if (last[run] >= 0) EXPECT_EQ(n, last[run] + 1) << "run " << run;
+    if (last[run] >= 0) { EXPECT_EQ(n, last[run] + 1) << "run " << run; }
     last[run] = n;
   }
   EXPECT_EQ(last[0], kEntries - 1);
@@ -232,7 +232,7 @@ TEST_F(LogFileTest, ACutStoppedAtAnyPointLosesNothing) {
       log->close();
       const std::string now = testsupport::readFile(dir_ / "MANUT.LOG");
       EXPECT_TRUE(inOrderWithin(kept, now)) << "cut " << c.from << " stopped after " << stop << " chunks";
-      if (stop == 6) EXPECT_EQ(now, kept) << "cut " << c.from;
+      if (stop == 6) { EXPECT_EQ(now, kept) << "cut " << c.from; }
     }
   }
 }
@@ -250,7 +250,7 @@ TEST_F(LogFileTest, TheLogStaysTheSameFileWithItsOwnerAndPermissions) {
     const auto log = dir_ / "MANUT.LOG";
     testsupport::writeFile(log, std::string(c.existing, 'a'));
     ASSERT_EQ(::chmod(log.c_str(), 0664), 0);
-    if (mayGiveAway) ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    if (mayGiveAway) { ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0); }
     struct stat before {};
     ASSERT_EQ(::stat(log.c_str(), &before), 0);
     writeLog("MANUT.LOG", "Concluido");

@@ -77,6 +77,17 @@ TEST(LookupKey, OnBindsTheRoutineAndOffUnbinds) {
   for (const char* n : {"APSQGLOBAL", "NTECLACONS", "CFUNCCONS", "LSTTPESQ", "NSTTCONS", "NCONTEXCL"}) rt::variables().erase(n);
 }
 
+CodeFill codeFill(bool allowEmpty, char fill, std::string side, bool emptyIsValid = false,
+                  std::optional<int> width = std::nullopt) {
+  CodeFill f;
+  f.allowEmpty = allowEmpty;
+  f.fill = fill;
+  f.side = std::move(side);
+  f.emptyIsValid = emptyIsValid;
+  f.width = width;
+  return f;
+}
+
 TEST(FillCodeField, Cases) {
   struct Case {
     const char* name;
@@ -85,13 +96,13 @@ TEST(FillCodeField, Cases) {
     bool result;
     std::string expected;
   } cases[] = {
-      {"left with zeros", "12    ", {}, true, "000012"},
-      {"right", "12    ", {true, '*', "D"}, true, "12****"},
-      {"centred", "12    ", {true, '0', "C"}, true, "001200"},
-      {"another side leaves it", "12    ", {true, '0', "X"}, true, "12    "},
-      {"empty valid as is", "      ", {true, '0', "E", "", true}, true, "      "},
-      {"empty refused", "      ", {false}, false, "      "},
-      {"a narrower width is filled back with blanks", "12    ", {true, '0', "E", "", false, 4}, true, "0012  "},
+      {"left with zeros", "12    ", CodeFill{}, true, "000012"},
+      {"right", "12    ", codeFill(true, '*', "D"), true, "12****"},
+      {"centred", "12    ", codeFill(true, '0', "C"), true, "001200"},
+      {"another side leaves it", "12    ", codeFill(true, '0', "X"), true, "12    "},
+      {"empty valid as is", "      ", codeFill(true, '0', "E", true), true, "      "},
+      {"empty refused", "      ", codeFill(false, '0', "E"), false, "      "},
+      {"a narrower width is filled back with blanks", "12    ", codeFill(true, '0', "E", false, 4), true, "0012  "},
   };
   for (auto c : cases) {
     rt::variables().set("cCodigo", rt::Value(c.value));

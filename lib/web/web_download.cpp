@@ -1,16 +1,14 @@
 #include "lib/web/web_download.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 
-#include "lib/config/settings_file.h"
 #include "lib/errors/error_log.h"
 #include "lib/files/maintenance_log.h"
 #include "lib/files/path_names.h"
 #include "lib/files/temp_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/file_facts.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/callframe.h"
@@ -59,8 +57,11 @@ std::string tempFolderName() {
   return temp && !temp->empty() ? *temp : os::tempFolder();
 }
 
-bool isConnectionFailure(int code) {
-  return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+// Where a file named by the caller is written: an existing file as the folder holds it (any
+// letter case), else a new one under the name as written.
+std::string placeFor(const std::string& name) {
+  const std::string found = os::findCase(name);
+  return os::exists(found) ? found : os::newFilePath(name);
 }
 
 // The download under way, for DOWN_PROGRESS.
@@ -98,29 +99,6 @@ std::string activeRoutinesText(std::size_t first) {
 
 }  // namespace
 
-std::optional<os::http::Proxy> requestProxy(std::string_view address, std::string_view settingsFile) {
-  const std::string mode = rt::alltrim(cfg::readSetting("PROXY", false, settingsFile).value_or("3"));
-  if (mode == "2") return std::nullopt;
-  if (mode == "1") {
-    os::http::Proxy proxy;
-    proxy.host = rt::alltrim(cfg::readSetting("PROXY_IP", false, settingsFile).value_or(""));
-    proxy.port = rt::alltrim(cfg::readSetting("PROXY_PORTA", false, settingsFile).value_or(""));
-    proxy.user = rt::alltrim(cfg::readSetting("PROXY_USUARIO", false, settingsFile).value_or(""));
-    // The stored password is enciphered; until the proxy settings object deciphers it, a
-    // request carries the user alone.
-    return proxy;
-  }
-  return os::http::systemProxy(address);
-}
-
-bool useProxy(std::string_view settingsFile) {
-  RT_FRAME("PROXY", "UTILIZAPROXY");
-  const std::string mode = rt::alltrim(cfg::readSetting("PROXY", false, settingsFile).value_or("3"));
-  if (mode == "2") return false;
-  if (mode == "1") return true;
-  return os::http::systemProxy("").has_value();
-}
-
 bool downloadProgress(long long received) {
   RT_FRAME("HBTAXA", "DOWN_PROGRESS");
   const auto& active = activeDownload();
@@ -149,23 +127,19 @@ bool download(std::string_view address, std::string& target, bool showFailures) 
     activeDownload()->total = static_cast<long long>(total);
     return downloadProgress(static_cast<long long>(received));
   };
+  const std::string path = placeFor(target);
   os::http::Reply reply;
   for (int attempt = 0; attempt < kConnectTries; ++attempt) {
-    reply = os::http::get(request);
-    if (!isConnectionFailure(reply.errorCode)) break;
+    reply = os::http::getToFile(request, path);
+    if (!os::http::isConnectionFailure(reply.errorCode)) break;
   }
   activeDownload().reset();
 
-  bool ok = false;
+  // A target that could not be written is a failed download (its reason in the notes), not a
+  // success with nothing on disk.
+  const bool ok = reply.saved;
   std::string notes;
-  if (reply.completed) {
-    if (reply.status != 200) {
-      notes = ";" + reply.statusText;
-    } else {
-      cfg::memoWrite(target, reply.body);  // as on Windows, a failed write is not reported here
-      ok = true;
-    }
-  }
+  if (reply.completed && reply.status != 200) notes = ";" + reply.statusText;
   if (!ok && showFailures) {
     notes += ";" + std::to_string(reply.errorCode) + ";" + reply.errorText;
     if (reply.status == 404) notes = std::string(address) + ";Não está disponível.;"_cp850.str() + notes;
@@ -174,43 +148,63 @@ bool download(std::string_view address, std::string& target, bool showFailures) 
   return ok;
 }
 
-rt::Value getInfoWeb(std::string_view address, bool alertOnFailure) {
-  RT_FRAME("WSFUNC", "GETINFOWEB");
-  os::http::Request request = baseRequest(address);
-  request.proxy = requestProxy(address);
-  os::http::Reply reply = os::http::get(request);
+namespace {
 
-  rt::Value result;
+// The status of a service call as GETINFOWEB reports it (999 when sending failed, the failure
+// then in the error log), with its alert when asked and the status is not 200. The web result
+// when `result` is given.
+long serviceStatus(std::string_view address, os::http::Reply& reply, bool alertOnFailure, rt::Value* result = nullptr) {
   long status;
   std::string statusText;
   if (reply.completed) {
     status = reply.status;
     statusText = reply.statusText;
-    result = webResult(status, statusText, rt::Value(std::move(reply.body)));
+    if (result) *result = webResult(status, statusText, rt::Value(std::move(reply.body)));
   } else {
     rt::ErrorRecord record = rt::ErrorRecord::make(rt::ErrorCode::Open, "HTTP", reply.errorCode, address);
     record.description = reply.errorText;
     err::writeErrorLog(record);
     status = 999;
     statusText = "Erro ao executar metodo Send(); verifique as permissões de acesso a este serviço da internet"_cp850.str();
-    result = webResult(status, statusText, rt::Value());
+    if (result) *result = webResult(status, statusText, rt::Value());
   }
   if (alertOnFailure && status != 200) {
     scr::screen().alert("Atenção!;Erro de acesso: "_cp850.str() + std::to_string(status) + "-" + statusText + ";" +
                         std::string(address));
   }
+  return status;
+}
+
+}  // namespace
+
+rt::Value getInfoWeb(std::string_view address, bool alertOnFailure) {
+  RT_FRAME("WSFUNC", "GETINFOWEB");
+  os::http::Request request = baseRequest(address);
+  request.proxy = requestProxy(address);
+  os::http::Reply reply = os::http::get(request);
+  rt::Value result;
+  serviceStatus(address, reply, alertOnFailure, &result);
   return result;
 }
 
 rt::Value downloadFile(std::string_view address, const rt::Value& target, bool write, bool alertOnFailure) {
   RT_FRAME("WSFUNC", "DOWNLOADFILE");
-  rt::Value result = getInfoWeb(address, alertOnFailure);
-  if (result.hsh().find(rt::Value("nStatus"))->asInt() != 200) return target;
   const std::string name = target.isText() && !target.text().empty() ? target.text() : os::http::addressFileName(address);
-  if (write) {
-    const rt::Value* body = result.hsh().find(rt::Value("xResposta"));
-    if (name.empty() || !cfg::memoWrite(name, body->isText() ? body->text() : std::string())) return rt::Value("");
+  os::http::Request request = baseRequest(address);
+  request.proxy = requestProxy(address);
+  request.discardBody = !write || name.empty();
+  const bool toFile = !request.discardBody && os::http::isWebAddress(address);
+  const std::string path = toFile ? placeFor(name) : std::string();
+  os::http::Reply reply = toFile ? os::http::getToFile(request, path) : os::http::get(request);
+  if (reply.targetFailed) {
+    rt::ErrorRecord record = rt::ErrorRecord::make(rt::ErrorCode::Create, "HTTP", reply.errorCode, path);
+    record.description = reply.errorText;
+    err::writeErrorLog(record);
+    if (alertOnFailure) scr::screen().alert("Erro ao gravar o arquivo;" + path + ";" + reply.errorText);
+    return rt::Value("");
   }
+  if (serviceStatus(address, reply, alertOnFailure) != 200) return target;
+  if (write && name.empty()) return rt::Value("");
   return rt::Value(name);
 }
 
@@ -254,7 +248,6 @@ const rt::RoutineRegistration kRegistration{
     {"IEDOWNLOAD", [](std::span<rt::Value> args) {
        return rt::Value(pageHtml(addressArg(args), rt::arg(args, 1).logicalOr(true)));
      }},
-    {"UTILIZAPROXY", [](std::span<rt::Value>) { return rt::Value(useProxy()); }},
 };
 
 }  // namespace

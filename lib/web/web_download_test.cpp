@@ -138,6 +138,15 @@ TEST_F(WebAlertTest, AMissingPageIsShownWithItsAddress) {
   EXPECT_EQ(alertText(), "Erro 404 ! / " + address + " / Não está disponível. /  / Not Found / 0 / "_cp850.str());
 }
 
+TEST_F(WebAlertTest, ATargetThatCannotBeWrittenIsAFailedDownload) {
+  std::string target = "SEM_PASTA/SAIDA.TXT";
+  EXPECT_THROW(download(url("/files/NOTA.TXT"), target), rt::QuitRequest);
+  // Nothing was asked of the server: the folder is missing before the transfer starts.
+  EXPECT_EQ(alertText(),
+            "Erro 0 ! /  / 23 / Failed writing received data to disk/application: SEM_PASTA/SAIDA.TXT: folder not found");
+  EXPECT_FALSE(exists("SEM_PASTA"));
+}
+
 TEST_F(WebAlertTest, NoConnectionIsShownWithTheClientsError) {
   std::string target = "SAIDA.TXT";
   EXPECT_THROW(download("http://127.0.0.1:1/x.txt", target), rt::QuitRequest);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/os/files.h"
 #include "platform/os/system_info.h"
 
 namespace os::http {
@@ -23,15 +24,36 @@ struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
+// Where the body goes: the reply (memory), nowhere, or a file written front to back.
+struct FileSink {
+  File file;
+  std::uint64_t written = 0;
+  rt::Status failure;
+};
+
 struct Transfer {
   Reply* reply;
   const ProgressCallback* progress;
+  bool discard = false;
+  FileSink* file = nullptr;
 };
 
+// Returning less than it was given makes libcurl end the transfer with CURLE_WRITE_ERROR.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->reply->body.append(data, size * count);
-  return size * count;
+  const std::size_t n = size * count;
+  if (t->discard) return n;
+  if (t->file == nullptr) {
+    t->reply->body.append(data, n);
+    return n;
+  }
+  rt::Status written = t->file->file.writeAt(t->file->written, data, n);
+  if (!written) {
+    t->file->failure = written;
+    return 0;
+  }
+  t->file->written += n;
+  return n;
 }
 
 // Keeps the reason phrase of the latest status line (a redirect's reply is followed by the
@@ -182,7 +204,9 @@ std::optional<Proxy> systemProxy(std::string_view url) {
   return proxy;
 }
 
-Reply get(const Request& request) {
+namespace {
+
+Reply perform(const Request& request, FileSink* file) {
   globalInit();
   Reply reply;
   if (!parse(request.url)) {
@@ -197,7 +221,7 @@ Reply get(const Request& request) {
     return reply;
   }
   CURL* c = curl.get();
-  Transfer transfer{&reply, &request.progress};
+  Transfer transfer{&reply, &request.progress, request.discardBody, file};
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -245,9 +269,79 @@ Reply get(const Request& request) {
   } else {
     reply.errorCode = static_cast<int>(result);
     reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    if (file != nullptr && !file->failure.isOk()) {
+      reply.errorText += ": " + file->failure.message();
+      reply.targetFailed = true;
+    }
     reply.body.clear();  // a cut-off body is no body
   }
   return reply;
+}
+
+// The new file's name beside the target: hidden, and unique to this process and transfer.
+std::string partialNameFor(const std::string& target) {
+  static unsigned serial = 0;
+  const std::size_t cut = target.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "" : target.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  return folder + "." + name + "." + std::to_string(processId()) + "." + std::to_string(++serial) + ".part";
+}
+
+Reply writeFailure(rt::Status status) {
+  Reply reply;
+  reply.errorCode = CURLE_WRITE_ERROR;
+  reply.errorText = curl_easy_strerror(CURLE_WRITE_ERROR);
+  reply.errorText += ": " + status.message();
+  reply.targetFailed = true;
+  return reply;
+}
+
+// A failure is told of the target the caller named, not of the hidden file beside it.
+Reply namingTarget(Reply reply, const std::string& partial, const std::string& target) {
+  for (std::size_t at = reply.errorText.find(partial); at != std::string::npos;
+       at = reply.errorText.find(partial, at + target.size()))
+    reply.errorText.replace(at, partial.size(), target);
+  return reply;
+}
+
+}  // namespace
+
+Reply get(const Request& request) { return perform(request, nullptr); }
+
+Reply getToFile(const Request& request, const std::string& target) {
+  globalInit();
+  if (!parse(request.url)) return perform(request, nullptr);  // the malformed-address reply, nothing created
+  const std::string partial = partialNameFor(target);
+  rt::Result<File> created = File::createNew(partial);
+  if (!created) return namingTarget(writeFailure(created.status()), partial, target);
+  FileSink sink{std::move(*created), 0, rt::Status::ok()};
+  // The download takes the place of the file it replaces with that file's permissions (and
+  // owner, where this process may give files away).
+  if (rt::Result<File> old = File::open(target, Access::Read)) {
+    if (rt::Result<Ownership> o = old->ownership()) (void)sink.file.setOwnership(*o);
+  }
+
+  Reply reply = perform(request, &sink);
+  if (reply.completed && reply.status == 200) {
+    rt::Status placed = sink.file.sync();
+    sink.file.close();
+    if (placed) placed = rename(partial, target);
+    if (placed) {
+      reply.saved = true;
+      return reply;
+    }
+    Reply failed = writeFailure(placed);
+    failed.status = reply.status;
+    failed.statusText = reply.statusText;
+    reply = std::move(failed);
+  }
+  sink.file.close();
+  (void)remove(partial);
+  return namingTarget(std::move(reply), partial, target);
+}
+
+bool isConnectionFailure(int code) {
+  return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
 }
 
 }  // namespace os::http

@@ -35,6 +35,7 @@ struct Request {
   long connectSeconds = 30;
   long stallSeconds = 60;
   ProgressCallback progress;
+  bool discardBody = false;     // the body is read and dropped (the caller wants the status only)
 };
 
 struct Reply {
@@ -45,10 +46,24 @@ struct Reply {
   std::string body;
   int errorCode = 0;        // the client's error number (0 = none)
   std::string errorText;    // the client's error message ("" = none)
+  bool saved = false;       // getToFile: the body is now the target file
+  bool targetFailed = false;  // getToFile: the target could not be made or written
 };
 
 // One GET. Never throws for network or protocol failures: they come back in the reply.
 Reply get(const Request& request);
+
+// One GET whose body goes to the file `target` (a host path) as it arrives, never whole in
+// memory: it is written to a new file beside the target (".<name>.<process>.<n>.part", which
+// takes an existing target's permissions) and renamed over the target only when the transfer
+// completed with status 200 and the bytes are on disk; on any other outcome (another status, a
+// cut transfer, a stall, a refused write, a full disk) that file is removed and the target is
+// left as it was. A write failure ends the transfer: errorCode is the client's write error and
+// errorText names the file and the reason. Reply::body stays empty.
+Reply getToFile(const Request& request, const std::string& target);
+
+// Whether the failure is one of reaching the server (or the proxy) at all: nothing connected.
+bool isConnectionFailure(int errorCode);
 
 // Whether the text parses as an http or https address with a host.
 bool isWebAddress(std::string_view url);

@@ -62,3 +62,12 @@ std::string WebServer::requests() const {
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+std::string WebServer::proxiedRequests() const {
+  const std::filesystem::path log = std::filesystem::path(root_) / "via.log";
+  return std::filesystem::exists(log) ? readFile(log) : "";
+}
+
+}  // namespace testsupport

@@ -20,6 +20,8 @@ class WebServer {
   std::string url(const std::string& path = "") const;
   // The paths (with their queries) asked for so far, one a line.
   std::string requests() const;
+  // The requests that came through a proxy: "path<TAB>Via header" lines.
+  std::string proxiedRequests() const;
 
  private:
   std::string root_;

@@ -14,10 +14,14 @@ Prints the port it listens on (a free one) on its first line, then serves until 
   /redirect/NAME                    a redirect to /files/NAME
   /slow                             headers, then nothing for 30 seconds
   /truncated                        announces 1000 bytes, sends 10 and closes
-Every request line's path is appended to ROOT/requests.log.
+  /cut/NAME                         announces the size of ROOT/NAME, sends its first half and closes
+Every request line's path is appended to ROOT/requests.log; a request that came through a proxy
+(it carries a Via header) is also appended to ROOT/via.log as "path<TAB>Via value".
+Files are sent in pieces as they are read, so a large file never sits whole in memory.
 """
 import http.server
 import os
+import shutil
 import ssl
 import sys
 import time
@@ -45,12 +49,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if os.path.sep in name or not os.path.isfile(path):
             self.reply(404, b"missing")
             return
+        self.send_response(200)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
         with open(path, "rb") as f:
-            self.reply(200, f.read(), ctype)
+            shutil.copyfileobj(f, self.wfile, 1 << 16)
+
+    def serve_half(self, name):
+        path = os.path.join(ROOT, name)
+        if os.path.sep in name or not os.path.isfile(path):
+            self.reply(404, b"missing")
+            return
+        size = os.path.getsize(path)
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        with open(path, "rb") as f:
+            left = size // 2
+            while left > 0:
+                piece = f.read(min(left, 1 << 16))
+                self.wfile.write(piece)
+                left -= len(piece)
+        self.wfile.flush()
+        self.close_connection = True
 
     def do_GET(self):
         with open(os.path.join(ROOT, "requests.log"), "a") as log:
             log.write(self.path + "\n")
+        if self.headers.get("Via"):
+            with open(os.path.join(ROOT, "via.log"), "a") as log:
+                log.write(self.path + "\t" + self.headers.get("Via") + "\n")
         path = self.path.split("?", 1)[0]
         if path.startswith("/files/"):
             self.serve_file(path[len("/files/"):], "application/octet-stream")
@@ -74,6 +103,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.flush()
             time.sleep(30)
+        elif path.startswith("/cut/"):
+            self.serve_half(path[len("/cut/"):])
         elif path == "/truncated":
             self.send_response(200)
             self.send_header("Content-Length", "1000")

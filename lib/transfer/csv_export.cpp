@@ -1,0 +1,299 @@
+#include "lib/transfer/csv_export.h"
+
+#include <algorithm>
+
+#include "lib/tables/table_open.h"
+#include "lib/text/value_text.h"
+#include "lib/ui/message_box.h"
+#include "platform/expr/expr.h"
+#include "platform/os/files.h"
+#include "platform/os/output_file.h"
+#include "platform/os/paths.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/text.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/screen.h"
+#include "platform/tablestore/dbf_format.h"
+#include "platform/tablestore/table_store.h"
+
+namespace transfer {
+
+namespace {
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+constexpr std::string_view kAlias = "DbfCsv";
+// The keyboard is looked at every so many records (an Esc waits at most that long).
+constexpr std::uint64_t kKeyCheckEvery = 512;
+
+std::string withoutDbf(std::string name) {
+  name = rt::alltrim(name);
+  if (name.size() >= 4 && rt::upper(name.substr(name.size() - 4)) == ".DBF") name.resize(name.size() - 4);
+  return name;
+}
+
+// Appends the value with every occurrence of the separator text and every double quote
+// removed, then trimmed of blanks.
+void cleanInto(std::string_view value, std::string_view separator, std::string& out) {
+  const std::size_t start = out.size();
+  auto append = [&](std::string_view run) {
+    if (out.size() == start) {  // leading blanks go
+      const std::size_t b = run.find_first_not_of(' ');
+      if (b == std::string_view::npos) return;
+      run.remove_prefix(b);
+    }
+    out.append(run);
+  };
+  const char first = separator.empty() ? '"' : separator[0];
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    if (c == '"') {
+      append(value.substr(from, i - from));
+      from = ++i;
+    } else if (c == first && !separator.empty() && value.substr(i, separator.size()) == separator) {
+      append(value.substr(from, i - from));
+      from = i += separator.size();
+    } else {
+      ++i;
+    }
+  }
+  append(value.substr(from));
+  while (out.size() > start && out.back() == ' ') out.pop_back();
+}
+
+struct FieldOut {
+  int pos;
+  char type;
+  bool quoted;
+  bool last;  // the table's last field
+};
+
+// Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
+// records at a time; false when `perRecord` asked to stop.
+template <typename PerRecord>
+bool copyRecords(ts::WorkArea& area, std::uint64_t count, PerRecord&& perRecord) {
+  auto file = os::File::open(area.fullPath(), os::Access::Read);
+  if (!file) return true;
+  const std::size_t length = area.recordLength();
+  const std::size_t perPiece = std::max<std::size_t>(1, kFlushBytes / length);
+  std::string piece(perPiece * length, '\0');
+  for (std::uint64_t first = 0; first < count; first += perPiece) {
+    const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
+    auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
+    if (!got) return true;
+    const std::size_t whole = got.value() / length;
+    for (std::size_t i = 0; i < whole; ++i)
+      if (!perRecord(std::string_view(piece).substr(i * length, length))) return false;
+    if (whole < records) return true;  // the file ends early: what it holds was written
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string exportMessage(const std::string& file) {
+  const std::string shown = file.size() >= 20 ? "..." + file.substr(file.size() - 20) : file;
+  return "Gerando arquivo " + shown + ", aguarde ...";
+}
+
+bool exportCsv(const CsvExportRequest& request) {
+  RT_FRAME("HBCFGCRV", "_DBFCSV");
+  ts::TableStore& store = ts::store();
+  scr::Screen& screen = scr::screen();
+  const int previousArea = store.current();
+  const bool previousConsole = screen.setConsole(false);
+  rt::ScopedSetting exact(rt::SetId::Exact, rt::Value(true));
+
+  const std::string table = withoutDbf(request.table);
+  const std::string file = request.file.empty() ? table + ".CSV" : rt::alltrim(request.file);
+  tables::OpenOptions options;
+  options.mode = tables::kOpenReadOnly;
+  options.alias = std::string(kAlias);
+  if (request.order.isNumber()) options.order = static_cast<int>(request.order.asInt());
+  // ARQCONS selects the table's area: the one it opened, or the caller's when it was open.
+  const bool openedHere = tables::openIfClosed(table, options);
+  int number = store.areaOf(kAlias);
+  if (number == 0) number = store.areaOf(tables::aliasFor(table));
+  ts::WorkArea* area = number == 0 ? nullptr : store.area(number);
+  auto finish = [&](bool result) {
+    if (openedHere && area != nullptr) store.close(area->number());
+    store.select(previousArea);
+    screen.setConsole(previousConsole);
+    return result;
+  };
+  if (area == nullptr) return finish(false);
+  store.select(area->number());
+  if (request.order.isText() && !rt::alltrim(request.order.text()).empty()) {
+    if (area->attachIndex(rt::alltrim(request.order.text()))) area->setOrder(area->orderCount());
+  }
+  area->goTop();
+
+  std::optional<std::string> message;
+  if (request.message) message = request.message->empty() ? exportMessage(file) : *request.message;
+  if (message) ui::messageLine(*message);
+
+  auto output = os::OutputFile::open(os::hostPath(file), false);
+  if (!output) {
+    ui::alertBox(rt::Value("Não foi possível criar o arquivo;"_cp850.str() + file + ";dos error " +
+                           std::to_string(output.status().osCode())));
+    return finish(false);
+  }
+
+  const ts::TableStructure& fields = area->structure();
+  std::vector<FieldOut> columns;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ts::FieldSpec& f = fields[i];
+    const bool skipped = std::any_of(request.skip.begin(), request.skip.end(), [&](const std::string& s) {
+      return rt::upper(rt::alltrim(s)) == f.name;
+    });
+    if (skipped) continue;
+    columns.push_back({static_cast<int>(i + 1), f.type,
+                       f.type == 'C' || (f.type == 'M' && request.quoteMemos), i + 1 == fields.size()});
+  }
+  std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
+  for (std::size_t i = 0, at = 1; i < fields.size(); at += static_cast<std::size_t>(fields[i].length), ++i)
+    offsets.push_back(at);
+  const std::string& sep = request.separator;
+  std::string buffer;
+  buffer.reserve(kFlushBytes + 65536);
+  rt::Status written;
+  auto flush = [&] {
+    if (written) written = output->write(buffer);
+    buffer.clear();
+  };
+
+  if (!request.noHeader) {
+    for (const FieldOut& c : columns) {
+      const std::size_t i = static_cast<std::size_t>(c.pos - 1);
+      buffer += i < request.headers.size() && request.headers[i] ? *request.headers[i] : fields[i].name;
+      if (!c.last) buffer += sep;
+    }
+    buffer += "\r\n";
+  }
+
+  std::optional<expr::Expression> condition;
+  if (!rt::alltrim(request.filter).empty()) condition = expr::compile(request.filter);
+  const std::uint64_t total = area->recCount();
+  std::uint64_t done = 0;
+  int shownPercent = -1;
+  bool cancelled = false;
+  // Progress and Esc, once per record; false once the user cancelled.
+  auto goOn = [&] {
+    ++done;
+    if (message) {
+      const int percent = total == 0 ? 100 : static_cast<int>(std::min(done, total) * 100 / total);
+      if (percent != shownPercent) {
+        shownPercent = percent;
+        ui::messageLine(*message + " " + std::to_string(percent) + "%");
+      }
+    }
+    if (done % kKeyCheckEvery == 1 && screen.inkey() == scr::key::kEsc &&
+        ui::alertBox(rt::Value("Deseja realmente cancelar este procedimento ?"),
+                     {"Não"_cp850.str(), "Sim"}) == 2) {
+      screen.write(std::min(screen.row() + 1, screen.maxRow()), 0, "Cancelado pelo usuario");
+      cancelled = true;
+    }
+    return !cancelled;
+  };
+  // One line from the stored bytes of each field (memo texts through the table, by `memo`).
+  auto line = [&](const auto& raw, const auto& memo) {
+    for (const FieldOut& c : columns) {
+      if (c.quoted) buffer += '"';
+      if (c.type == 'C')
+        cleanInto(raw(c.pos), sep, buffer);
+      else if (c.type == 'M')
+        cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
+      else
+        cleanInto(
+            text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))),
+            sep, buffer);
+      if (c.quoted) buffer += '"';
+      if (!c.last) buffer += sep;
+    }
+    buffer += "\r\n";
+    if (buffer.size() >= kFlushBytes) flush();
+  };
+
+  const bool hasMemo =
+      std::any_of(fields.begin(), fields.end(), [](const ts::FieldSpec& f) { return f.type == 'M'; });
+  if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() &&
+      !ts::isMemPath(area->fullPath())) {
+    // A table opened here, in record order, without filter, memos or encryption: its records
+    // are read straight from the file a megabyte at a time (read through the shared open, each
+    // record would cost a read of the header and one of the record).
+    cancelled = !copyRecords(*area, total, [&](std::string_view record) {
+      if (!goOn()) return false;
+      if (record[0] == '*' && rt::settings().deletedHidden()) return true;
+      line(
+          [&](int pos) {
+            return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
+                                 static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length));
+          },
+          [](int) { return rt::Value(); });
+      return true;
+    });
+  } else {
+    for (; !area->eof(); area->skip(1)) {
+      if (!goOn()) break;
+      if (condition) {
+        const rt::Value keep = condition->eval();
+        if (!keep.isLogical() || !keep.logical()) continue;
+      }
+      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); });
+    }
+  }
+  flush();
+  const rt::Status closed = output->close();
+  if (written && !closed) written = closed;
+  if (!written) {
+    ui::alertBox(rt::Value("Não foi possível gravar o arquivo;"_cp850.str() + file + ";dos error " +
+                           std::to_string(written.osCode())));
+    return finish(false);
+  }
+  return finish(!cancelled);
+}
+
+namespace {
+
+std::vector<std::string> textList(const rt::Value& v) {
+  std::vector<std::string> out;
+  if (v.isArray())
+    for (const rt::Value& e : v.arr()) out.push_back(e.textOr(""));
+  return out;
+}
+
+rt::Value dbfCsvRoutine(std::span<rt::Value> args) {
+  CsvExportRequest r;
+  const rt::Value& table = rt::arg(args, 0);
+  if (table.isArray()) {
+    if (!table.arr().empty()) r.table = table.arr()[0].textOr("");
+    if (table.arr().size() > 1) r.order = table.arr()[1];
+  } else {
+    r.table = table.textOr("");
+  }
+  r.file = rt::arg(args, 1).textOr("");
+  if (rt::arg(args, 2).isText() && !rt::arg(args, 2).text().empty()) r.separator = rt::arg(args, 2).text();
+  r.filter = rt::arg(args, 3).textOr("");
+  const rt::Value& message = rt::arg(args, 4);
+  if (message.isText())
+    r.message = message.text();
+  else if (message.isLogical() && message.logical())
+    r.message = "";
+  r.noHeader = rt::arg(args, 5).isLogical() && rt::arg(args, 5).logical();
+  if (rt::arg(args, 6).isArray())
+    for (const rt::Value& h : rt::arg(args, 6).arr())
+      r.headers.push_back(h.isText() ? std::optional<std::string>(h.text()) : std::nullopt);
+  r.quoteMemos = rt::arg(args, 7).isLogical() && rt::arg(args, 7).logical();
+  r.skip = textList(rt::arg(args, 8));
+  exportCsv(r);
+  return {};
+}
+
+const rt::RoutineRegistration kRegistration{{"_DBFCSV", dbfCsvRoutine}};
+
+}  // namespace
+
+}  // namespace transfer

@@ -1,0 +1,136 @@
+// _DBFCSV called by name; the files it writes read back with Python's csv module.
+#include "lib/transfer/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/transfer/transfer_test_support.h"
+#include "platform/runtime/cp850_literal.h"
+
+namespace transfer {
+namespace {
+
+rt::Value call(const char* name, std::vector<rt::Value> args = {}) {
+  return rt::registry().call(name, std::move(args));
+}
+
+// The rows Python's csv module reads (separator ";", code page 850), one JSON list per line.
+std::string readWithPython(const std::string& file) {
+  const std::string script =
+      "import csv, json, sys\n"
+      "with open(sys.argv[1], newline='', encoding='cp850') as f:\n"
+      "    for row in csv.reader(f, delimiter=';'):\n"
+      "        print(json.dumps(row, ensure_ascii=False))\n";
+  return tables::testing::runCommand("/usr/bin/python3 -c \"" + script + "\" '" + file + "' 2>&1");
+}
+
+class CsvExport : public testing::TransferFolder {
+ protected:
+  void SetUp() override {
+    TransferFolder::SetUp();
+    ASSERT_TRUE(ts::store().create("PRODUTOS", {{"CODIGO", 'C', 6, 0},
+                                                {"NOME", 'C', 24, 0},
+                                                {"PRECO", 'N', 8, 2},
+                                                {"DATA", 'D', 8, 0},
+                                                {"ATIVO", 'L', 1, 0},
+                                                {"OBS", 'M', 10, 0}}));
+    ASSERT_TRUE(ts::store().open({"PRODUTOS", "", ts::OpenMode::Exclusive}));
+    ts::WorkArea* a = ts::store().currentArea();
+    struct Row {
+      const char* codigo;
+      std::string nome;
+      double preco;
+      int day;
+      bool ativo;
+      std::string obs;
+    } rows[] = {{"001", "Peça \"grande\"; azul"_cp850.str(), 12.5, 3, true, "duas\r\nlinhas"},
+                {"002", "  Açúcar"_cp850.str(), 0, 0, false, ""},
+                {"003", "Sal", 1234.75, 28, true, "x;y"}};
+    for (const Row& r : rows) {
+      a->appendBlank();
+      a->fieldPut("CODIGO", rt::Value(r.codigo));
+      a->fieldPut("NOME", rt::Value(r.nome));
+      a->fieldPut("PRECO", rt::Value::number(r.preco, 2));
+      if (r.day) a->fieldPut("DATA", rt::Value(rt::Date::fromYmd(2026, 12, r.day)));
+      a->fieldPut("ATIVO", rt::Value(r.ativo));
+      a->fieldPut("OBS", rt::Value::memo(r.obs));
+    }
+    ts::store().closeAll();
+  }
+};
+
+TEST_F(CsvExport, WholeTableWithHeader) {
+  screen();
+  call("_DBFCSV", {rt::Value("produtos.dbf")});
+  const std::string text = testsupport::readFile(dir / "produtos.CSV");
+  EXPECT_EQ(rt::cp850ToUtf8(text),
+            "CODIGO;NOME;PRECO;DATA;ATIVO;OBS\r\n"
+            "\"001\";\"Peça grande azul\";12,50;03/12/26;Verdadeiro;duas\nlinhas\r\n"
+            "\"002\";\"Açúcar\";0,00;/  /;Falso;\r\n"
+            "\"003\";\"Sal\";1234,75;28/12/26;Verdadeiro;xy\r\n");
+  EXPECT_EQ(ts::store().areaOf("DbfCsv"), 0) << "closed again";
+  EXPECT_TRUE(handler.records.empty());
+}
+
+// Another separator, header texts by position, quoted memos, a skipped last field (which
+// leaves the trailing separator), a filter and the message with its percentage.
+TEST_F(CsvExport, OptionsReadBackByPythonCsv) {
+  auto& s = screen();
+  call("_DBFCSV",
+       {rt::Value("PRODUTOS"), rt::Value("saida.txt"), rt::Value(";"), rt::Value("ATIVO"), rt::Value(true),
+        rt::Value(false), rt::list("Código"_cp850.str(), rt::Value(), "Preço"_cp850.str()), rt::Value(true),
+        rt::list("obs", "DATA")});
+  EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "saida.txt")),
+            "Código;NOME;Preço;ATIVO;\r\n"
+            "\"001\";\"Peça grande azul\";12,50;Verdadeiro;\r\n"
+            "\"003\";\"Sal\";1234,75;Verdadeiro;\r\n");
+  EXPECT_EQ(readWithPython((dir / "saida.txt").string()),
+            "[\"Código\", \"NOME\", \"Preço\", \"ATIVO\", \"\"]\n"
+            "[\"001\", \"Peça grande azul\", \"12,50\", \"Verdadeiro\", \"\"]\n"
+            "[\"003\", \"Sal\", \"1234,75\", \"Verdadeiro\", \"\"]\n");
+  EXPECT_EQ(rt::rtrim(s.row(24)), "Gerando arquivo saida.txt, aguarde ... 100%");
+
+  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("outro.csv"), rt::Value("|"), rt::Value(), rt::Value(),
+                   rt::Value(true), rt::Value(), rt::Value(true)});
+  EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "outro.csv")),
+            "\"001\"|\"Peça grande; azul\"|12,50|03/12/26|Verdadeiro|\"duas\nlinhas\"\r\n"
+            "\"002\"|\"Açúcar\"|0,00|/  /|Falso|\"\"\r\n"
+            "\"003\"|\"Sal\"|1234,75|28/12/26|Verdadeiro|\"x;y\"\r\n");
+}
+
+// A table the caller has open is exported from its own area, which stays open and selected
+// as the caller left things.
+TEST_F(CsvExport, TableTheCallerHasOpen) {
+  screen();
+  ASSERT_TRUE(ts::store().create("OUTRA", {{"X", 'C', 1, 0}}));
+  ASSERT_TRUE(ts::store().open({"OUTRA", "", ts::OpenMode::Shared}));
+  const int outra = ts::store().current();
+  ASSERT_TRUE(ts::store().open({"PRODUTOS", "", ts::OpenMode::Shared}));
+  const int produtos = ts::store().current();
+  ts::store().currentArea()->goTo(3);
+  ts::store().select(outra);
+  call("_DBFCSV", {rt::Value("PRODUTOS"), rt::Value("aberta.csv"), rt::Value(), rt::Value("PRECO > 100")});
+  EXPECT_EQ(rt::cp850ToUtf8(testsupport::readFile(dir / "aberta.csv")),
+            "CODIGO;NOME;PRECO;DATA;ATIVO;OBS\r\n\"003\";\"Sal\";1234,75;28/12/26;Verdadeiro;xy\r\n");
+  EXPECT_EQ(ts::store().current(), outra);
+  EXPECT_NE(ts::store().area(produtos), nullptr) << "still open";
+}
+
+TEST_F(CsvExport, LongNamesShortenedInTheMessage) {
+  EXPECT_EQ(exportMessage("C:\\EXPORTACAO\\PRODUTOS-2026.CSV"),
+            "Gerando arquivo ...AO\\PRODUTOS-2026.CSV, aguarde ...");
+  EXPECT_EQ(exportMessage("A.CSV"), "Gerando arquivo A.CSV, aguarde ...");
+}
+
+TEST_F(CsvExport, EscAnsweredSimCancelsAndKeepsTheLinesWritten) {
+  auto& s = screen("\x1bS");
+  call("_DBFCSV", {rt::Value("PRODUTOS")});
+  EXPECT_EQ(testsupport::readFile(dir / "PRODUTOS.CSV"), "CODIGO;NOME;PRECO;DATA;ATIVO;OBS\r\n");
+  // On the row below the cursor, the row alone.
+  int found = -1;
+  for (int r = 0; r < 25; ++r)
+    if (rt::rtrim(s.row(r)) == "Cancelado pelo usuario") found = r;
+  EXPECT_GE(found, 0) << scr::screen().screenText();
+}
+
+}  // namespace
+}  // namespace transfer

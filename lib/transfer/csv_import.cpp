@@ -1,0 +1,453 @@
+#include "lib/transfer/csv_import.h"
+
+#include <algorithm>
+#include <array>
+
+#include "lib/files/temp_names.h"
+#include "lib/text/accents.h"
+#include "lib/transfer/percent_line.h"
+#include "lib/transfer/text_lines.h"
+#include "lib/ui/message_box.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/runtime/callframe.h"
+#include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
+#include "platform/screen/screen.h"
+#include "platform/tablestore/table_store.h"
+
+namespace transfer {
+
+namespace {
+
+constexpr int kDefaultWidth = 3900;
+constexpr std::size_t kMaxFields = 2046;
+constexpr std::size_t kMaxRecordLength = 65535;
+constexpr int kEmptyColumnWidth = 10;
+constexpr std::size_t kMaxNameLength = 10;
+// The code-page mark of header byte 29 for code page 850: readers that go by it decode the
+// imported texts right.
+constexpr std::uint8_t kCodePage850Mark = 0x02;
+
+// Bytes the header loses before it is split: "." and "%", control bytes a spreadsheet leaves
+// in its titles, and the no-break blank (code page 850 FF, Windows-1252 A0).
+bool droppedFromHeader(unsigned char c) {
+  switch (c) {
+    case '.':
+    case '%':
+    case 0x0C:
+    case 0x0D:
+    case 0x0A:
+    case 0x01:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+    case 0xFF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A name a DBF field can carry: a letter, then letters, digits and "_".
+bool validFieldName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  if (!(name[0] >= 'A' && name[0] <= 'Z')) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+// Parts of a text split at ";": each part that a ";" ends, and what follows the last ";" when
+// it is not empty.
+std::vector<std::string> splitAtSemicolons(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(';', start)) != std::string_view::npos; start = at + 1)
+    parts.emplace_back(text.substr(start, at - start));
+  if (start < text.size()) parts.emplace_back(text.substr(start));
+  return parts;
+}
+
+// The one-byte accent conversions as a byte table (the first row of a source byte wins, as
+// TROCAACENTO takes it); none for the modes whose targets are longer than a byte.
+std::optional<std::array<unsigned char, 256>> byteTable(int mode) {
+  if (mode < 1 || mode > 4) return std::nullopt;
+  std::array<unsigned char, 256> table{};
+  std::array<bool, 256> set{};
+  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+  for (const text::AccentRow& row : text::accentTable()) {
+    const bool fromOem = mode == 1 || mode == 2;
+    const unsigned char from = fromOem ? row.oem : row.ansi;
+    const unsigned char to = mode == 2   ? row.ansi
+                             : mode == 3 ? row.oem
+                                         : static_cast<unsigned char>(row.plain);
+    if (set[from]) continue;
+    set[from] = true;
+    table[from] = to;
+  }
+  return table;
+}
+
+// The mode that does to decoded (code page 850) text what the caller's mode does to text in
+// its source form.
+int modeForDecodedText(int mode) {
+  switch (mode) {
+    case 4:
+    case 7:
+      return 1;  // accents removed
+    case 3:
+    case 8:
+      return 0;  // to code page 850: already there
+    default:
+      return mode;
+  }
+}
+
+std::string convertDecoded(std::string_view value, int mode) {
+  mode = modeForDecodedText(mode);
+  static thread_local int cachedMode = -1;
+  static thread_local std::optional<std::array<unsigned char, 256>> cached;
+  if (mode != cachedMode) cachedMode = mode, cached = byteTable(mode);
+  if (cached) {
+    std::string out(value);
+    for (char& c : out) c = static_cast<char>((*cached)[static_cast<unsigned char>(c)]);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+  return text::convertAccents(value, mode);
+}
+
+// csvValue into a buffer kept from value to value.
+void storedValue(std::string_view field, int mode, std::string& out) {
+  const int m = modeForDecodedText(mode);
+  if (m < 0 || m > 4) {
+    out = csvValue(field, mode);
+    return;
+  }
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = field.substr(1, field.size() - 2);
+  const std::size_t last = field.find_last_not_of(' ');
+  out.assign(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  if (m == 0) return;
+  static thread_local int cachedMode = -1;
+  static thread_local std::array<unsigned char, 256> table{};
+  if (m != cachedMode) cachedMode = m, table = *byteTable(m);
+  for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+}
+
+// The length csvValue gives, without making the value when the mode keeps lengths.
+std::size_t storedLength(std::string_view field, int mode) {
+  const int m = modeForDecodedText(mode);
+  if (m < 0 || m > 4) return csvValue(field, mode).size();
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = field.substr(1, field.size() - 2);
+  const std::size_t last = field.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+void alert(const std::string& message) { ui::alertBox(rt::Value(message)); }
+
+std::string displayName(std::string_view file) { return std::string(file); }
+
+// What the sizing pass learns.
+struct Survey {
+  bool headerFound = false;
+  std::string headerLine;
+  std::size_t separatorsAfterFirst = 0;  // without header: the most ";" in a line after the first
+  std::vector<std::size_t> widths;       // per column position, of the lines imported
+};
+
+// Reads every line; `perLine(record number, line)`, numbered as the text table numbers its
+// records (from 2 when an empty first record stands for the missing header).
+template <typename PerLine>
+bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t width, bool noHeader,
+               PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
+  auto file = os::File::open(path, os::Access::Read);
+  if (!file) {
+    status = file.status();
+    return false;
+  }
+  TextLineReader reader(std::move(file.value()), facts, width);
+  std::string line;
+  std::uint64_t record = noHeader ? 1 : 0;
+  std::uint64_t count = 0;
+  while (reader.next(line)) {
+    perLine(++record, line);
+    if ((++count & 1023) == 0) progress(reader.bytesRead());
+  }
+  progress(reader.bytesRead());
+  status = reader.status();
+  return status.isOk();
+}
+
+std::string osErrorText(const rt::Status& s) { return std::to_string(s.osCode()); }
+
+}  // namespace
+
+std::vector<std::string> csvHeaderNames(std::string_view headerLine, std::string* clash) {
+  std::string line;
+  for (char c : rt::alltrim(headerLine))
+    if (!droppedFromHeader(static_cast<unsigned char>(c))) line += c;
+  line = convertDecoded(line, 1);
+  if (!line.empty() && line.back() == ';') line.pop_back();
+  std::vector<std::string> names;
+  for (std::string part : splitAtSemicolons(line)) {
+    std::erase_if(part, [](char c) { return c == '"' || c == '/'; });
+    std::string name = rt::upper(rt::alltrim(part));
+    if (name.find(' ') != std::string::npos || !validFieldName(name))
+      name = "CAMPO" + std::to_string(names.size());
+    names.push_back(std::move(name));
+  }
+  if (clash != nullptr) {
+    clash->clear();
+    for (std::size_t i = 0; i < names.size() && clash->empty(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (names[j] == names[i]) {
+          *clash = names[i];
+          break;
+        }
+  }
+  return names;
+}
+
+std::vector<std::string> csvHeaderTexts(std::string_view headerLine) {
+  std::string line(headerLine);
+  std::erase(line, '"');
+  std::vector<std::string> texts;
+  for (const std::string& part : splitAtSemicolons(line)) {
+    std::string t = rt::alltrim(part);
+    if (!part.empty()) texts.push_back(t);
+  }
+  return texts;
+}
+
+bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const std::size_t b = raw.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  raw = raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+  if (raw.find_first_not_of("; ") == std::string_view::npos) return false;
+  line.assign(1, ';');
+  line += raw;
+  if (line.back() != ';') line += ';';
+  // A quoted value: from a ";" followed by a quote to the next quote followed by ";". Its ";"
+  // become blanks and its quotes go. Nothing before the opening ";" can form a new pair, so
+  // the search goes on from there.
+  for (std::size_t from = 0;;) {
+    const std::size_t open = line.find(";\"", from);
+    if (open == std::string::npos) break;
+    const std::size_t close = line.find("\";", open + 2);
+    if (close == std::string::npos) break;
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(open + 2),
+                 line.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
+    line.erase(close, 1);
+    line.erase(open + 1, 1);
+    from = open;
+  }
+  const std::string_view view = line;
+  std::size_t start = 1;
+  for (std::size_t at; (at = view.find(';', start)) != std::string_view::npos; start = at + 1)
+    fields.push_back(view.substr(start, at - start));
+  return true;
+}
+
+std::string csvValue(std::string_view field, int accentMode) {
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = field.substr(1, field.size() - 2);
+  return convertDecoded(field, accentMode);
+}
+
+std::string importCsv(const CsvImportRequest& request) {
+  RT_FRAME("HBCFGCRV", "_CSVDBF");
+  scr::Screen& screen = scr::screen();
+  const std::string savedScreen = screen.saveAll();
+  struct Restore {
+    scr::Screen& s;
+    const std::string& saved;
+    ~Restore() { s.restoreAll(saved); }
+  } restore{screen, savedScreen};
+
+  std::size_t width = kDefaultWidth;
+  if (request.width && *request.width > 0)
+    width = static_cast<std::size_t>(*request.width);
+  else if (auto w = rt::variables().getIf("_CSVWIDTH", 'N'); w && w->asInt() > 0)
+    width = static_cast<std::size_t>(w->asInt());
+
+  const std::string given = rt::alltrim(request.file);
+  const std::string path = os::findCase(given);
+
+  ui::messageLine("Tratando arquivo..."_cp850.str());
+  auto scanned = scanTextFile(path);
+  if (!scanned) {
+    alert("Não foi possível abrir o arquivo;"_cp850.str() + given + ";dos error " +
+          osErrorText(scanned.status()));
+    return "";
+  }
+  const TextFileFacts facts = scanned.value();
+  if (facts.binary) {
+    alert("O arquivo "_cp850.str() + displayName(given) + ";não é um arquivo de texto (CSV)."_cp850.str());
+    return "";
+  }
+  if (!facts.anyNonBlank) {
+    alert("O arquivo "_cp850.str() + displayName(given) + ";não tem dados para importar."_cp850.str());
+    return "";
+  }
+  if (facts.longestLine > kMaxLineBytes) {
+    alert("A linha "_cp850.str() + std::to_string(facts.longestLineNumber) + " do arquivo "_cp850.str() +
+          displayName(given) + ";tem mais de "_cp850.str() + std::to_string(kMaxLineBytes) +
+          " caracteres: não é um arquivo CSV."_cp850.str());
+    return "";
+  }
+
+  PercentLine percent("Convertendo "_cp850.str(), 1);
+  const std::uint64_t total = facts.bytes * 2;
+
+  // Sizing pass: the header, the separators counted without one, and the column widths.
+  Survey survey;
+  std::string work;
+  std::vector<std::string_view> fields;
+  bool firstNonBlankSeen = false;
+  auto size = [&](std::uint64_t record, const std::string& line) {
+    const bool blank = rt::alltrim(line).empty();
+    if (!blank && !firstNonBlankSeen) {
+      firstNonBlankSeen = true;
+      if (!request.noHeader) {
+        survey.headerFound = true;
+        survey.headerLine = line;
+      }
+    } else if (request.noHeader && firstNonBlankSeen) {
+      survey.separatorsAfterFirst = std::max<std::size_t>(
+          survey.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
+    }
+    if (record < 2 || !splitCsvLine(line, work, fields)) return;
+    if (survey.widths.size() < fields.size()) survey.widths.resize(fields.size(), 0);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      survey.widths[i] = std::max(survey.widths[i], storedLength(fields[i], request.accentMode));
+  };
+  rt::Status status;
+  if (!readLines(
+          path, facts, width, request.noHeader, size, [&](std::uint64_t done) { percent.show(done, total); },
+          status)) {
+    alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
+    return "";
+  }
+
+  const std::string header =
+      request.noHeader ? std::string(survey.separatorsAfterFirst + 2, ';') : survey.headerLine;
+  if (auto list = rt::variables().getIf("_CabecCSV", 'A')) {
+    rt::Array& texts = list->arr();
+    texts.clear();
+    for (const std::string& t : csvHeaderTexts(header)) texts.push_back(rt::Value(t));
+  }
+  std::string clash;
+  const std::vector<std::string> names = csvHeaderNames(header, &clash);
+  if (names.size() > kMaxFields) {
+    alert("O arquivo "_cp850.str() + displayName(given) + " tem "_cp850.str() + std::to_string(names.size()) +
+          " colunas;e uma tabela comporta no máximo "_cp850.str() + std::to_string(kMaxFields) +
+          "."_cp850.str());
+    return "";
+  }
+  if (!clash.empty()) {
+    alert("O cabeçalho do arquivo "_cp850.str() + displayName(given) +
+          ";repete o nome de campo "_cp850.str() + clash +
+          ".;Dê um nome diferente a cada coluna."_cp850.str());
+    return "";
+  }
+  if (names.empty()) {
+    alert("O arquivo "_cp850.str() + displayName(given) + ";não tem dados para importar."_cp850.str());
+    return "";
+  }
+  ts::TableStructure structure;
+  std::size_t recordLength = 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::size_t w = i < survey.widths.size() ? survey.widths[i] : 0;
+    if (w == 0) w = kEmptyColumnWidth;
+    structure.push_back({names[i], 'C', static_cast<int>(w), 0});
+    recordLength += w;
+  }
+  if (recordLength > kMaxRecordLength) {
+    alert("As colunas do arquivo "_cp850.str() + displayName(given) + " somam "_cp850.str() +
+          std::to_string(recordLength - 1) + " caracteres;e um registro comporta no máximo "_cp850.str() +
+          std::to_string(kMaxRecordLength - 1) + "."_cp850.str());
+    return "";
+  }
+
+  // The table is built under a name of its own, and takes its final name only when complete.
+  const std::string finalName = request.temporary ? files::tempNameByDate("TM") : files::tempName("TM");
+  const std::string building = files::tempName("TB");
+  const std::string buildingFile = os::hostPath(building + std::string(ts::kTableExtension));
+  const std::string finalFile = os::hostPath(finalName + std::string(ts::kTableExtension));
+  ts::TableStore& store = ts::store();
+  const int previousArea = store.current();
+  auto discard = [&] { os::remove(buildingFile); };
+  if (!store.create(buildingFile, structure, {}, kCodePage850Mark)) {
+    discard();
+    return "";
+  }
+  const std::string alias = request.alias.empty()
+                                ? rt::upper(finalName.substr(finalName.find_last_of("/\\") + 1))
+                                : rt::upper(request.alias);
+  if (!store.open({buildingFile, alias, ts::OpenMode::Exclusive})) {
+    discard();
+    store.select(previousArea);
+    return "";
+  }
+  ts::WorkArea* area = store.currentArea();
+  const int areaNumber = store.current();
+  bool ok = true;
+  std::string value;
+  auto import = [&](std::uint64_t record, const std::string& line) {
+    if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
+    if (!area->appendBlank()) {
+      ok = false;
+      return;
+    }
+    const std::size_t n = std::min(fields.size(), structure.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      storedValue(fields[i], request.accentMode, value);
+      if (!value.empty() && !area->putRawField(static_cast<int>(i + 1), value)) ok = false;
+    }
+  };
+  const bool read = readLines(
+      path, facts, width, request.noHeader, import,
+      [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
+  if (ok) ok = area->flush();
+  store.close(areaNumber);
+  store.select(previousArea);
+  if (!read)
+    alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
+  if (!read || !ok) {
+    discard();
+    return "";
+  }
+  if (auto moved = os::renameNoReplace(buildingFile, finalFile); !moved) {
+    alert("Não foi possível criar a tabela "_cp850.str() + finalFile + ";dos error " + osErrorText(moved));
+    discard();
+    return "";
+  }
+  if (request.temporary) return os::fullPath(finalFile);
+  const std::size_t slash = finalName.find_last_of("/\\");
+  return slash == std::string::npos ? finalName : finalName.substr(slash + 1);
+}
+
+namespace {
+
+rt::Value csvDbfRoutine(std::span<rt::Value> args) {
+  CsvImportRequest r;
+  if (rt::arg(args, 0).isText()) r.file = rt::arg(args, 0).text();
+  if (rt::arg(args, 1).isNumber()) r.width = static_cast<int>(rt::arg(args, 1).asInt());
+  if (rt::arg(args, 2).isLogical()) r.noHeader = rt::arg(args, 2).logical();
+  if (rt::arg(args, 3).isLogical()) r.temporary = rt::arg(args, 3).logical();
+  if (rt::arg(args, 4).isText()) r.alias = rt::alltrim(rt::arg(args, 4).text());
+  if (rt::arg(args, 5).isNumber()) r.accentMode = static_cast<int>(rt::arg(args, 5).asInt());
+  return rt::Value(importCsv(r));
+}
+
+const rt::RoutineRegistration kRegistration{{"_CSVDBF", csvDbfRoutine}};
+
+}  // namespace
+
+}  // namespace transfer

@@ -1,0 +1,249 @@
+#include "lib/transfer/text_encoding.h"
+
+#include <array>
+
+#include "platform/runtime/text.h"
+
+namespace transfer {
+
+namespace {
+
+// Windows-1252 bytes 80..9F as Unicode; 0 where the code page leaves the byte undefined.
+constexpr char32_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t windows1252CodePoint(unsigned char c) {
+  if (c >= 0x80 && c < 0xA0) return kWindows1252High[c - 0x80];
+  return c;
+}
+
+bool isLetter(char32_t cp) {
+  if (cp >= 0xC0 && cp <= 0xFF) return cp != 0xD7 && cp != 0xF7;
+  switch (cp) {
+    case 0x160:
+    case 0x161:
+    case 0x152:
+    case 0x153:
+    case 0x17D:
+    case 0x17E:
+    case 0x178:
+    case 0x192:
+    case 0x131:
+    case 0xAA:
+    case 0xBA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isUpper(char32_t cp) {
+  if (cp >= 0xC0 && cp <= 0xDE) return cp != 0xD7;
+  return cp == 0x160 || cp == 0x152 || cp == 0x17D || cp == 0x178;
+}
+
+bool isPortuguese(char32_t cp) {
+  static constexpr std::u32string_view kLetters = U"áàâãéêíóôõúüçÁÀÂÃÉÊÍÓÔÕÚÜÇ";
+  return kLetters.find(cp) != std::u32string_view::npos;
+}
+
+bool asciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool asciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+int weight(char32_t cp, unsigned char left, unsigned char right) {
+  if (!isLetter(cp)) return 0;
+  int w = isPortuguese(cp) ? 2 : 1;
+  for (unsigned char n : {left, right}) {
+    if (asciiLetter(n) && asciiUpper(n) == isUpper(cp)) {
+      ++w;
+      break;
+    }
+  }
+  return w;
+}
+
+std::array<unsigned char, 0x10000> buildReverse() {
+  std::array<unsigned char, 0x10000> table{};
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    char32_t cp = rt::cp850CodePoint(static_cast<unsigned char>(b));
+    if (cp < 0x10000 && table[cp] == 0) table[cp] = static_cast<unsigned char>(b);
+  }
+  return table;
+}
+
+void appendCodePoint(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+    return;
+  }
+  if (cp == 0x2026) {
+    out += "...";
+    return;
+  }
+  if (cp == 0xFEFF) return;  // a byte-order mark met inside the text is no character
+  unsigned char b = cp850Of(cp);
+  out += static_cast<char>(b != 0 ? b : '?');
+}
+
+}  // namespace
+
+unsigned char cp850Of(char32_t cp) {
+  static const std::array<unsigned char, 0x10000> kReverse = buildReverse();
+  if (cp < 0x80) return static_cast<unsigned char>(cp);
+  switch (cp) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2039:
+    case 0x203A:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+      return '"';
+    case 0x2013:
+    case 0x2014:
+      return '-';
+    default:
+      break;
+  }
+  return cp < 0x10000 ? kReverse[cp] : 0;
+}
+
+std::string_view encodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Ascii:
+      return "ASCII";
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Windows1252:
+      return "Windows-1252";
+    case TextEncoding::Cp850:
+      return "850";
+  }
+  return "";
+}
+
+void EncodingDetector::weigh(unsigned char left, unsigned char c, unsigned char right, std::uint64_t& s1252,
+                             std::uint64_t& s850) const {
+  s1252 += static_cast<std::uint64_t>(weight(windows1252CodePoint(c), left, right));
+  s850 += static_cast<std::uint64_t>(weight(rt::cp850CodePoint(c), left, right));
+}
+
+void EncodingDetector::feed(std::string_view bytes) {
+  std::size_t i = 0;
+  if (!started_) {
+    started_ = true;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+      bom_ = true;
+      i = 3;
+    }
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x80) anyHigh_ = true;
+    if (utf8Valid_) {
+      if (pending_ > 0) {
+        if ((c & 0xC0) != 0x80) {
+          utf8Valid_ = false;
+        } else {
+          pendingCp_ = (pendingCp_ << 6) | (c & 0x3F);
+          if (--pending_ == 0) {
+            // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+            static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (pendingCp_ < kMin[pendingLen_] || (pendingCp_ >= 0xD800 && pendingCp_ <= 0xDFFF) ||
+                pendingCp_ > 0x10FFFF)
+              utf8Valid_ = false;
+          }
+        }
+      } else if (c >= 0x80) {
+        if ((c & 0xE0) == 0xC0)
+          pendingLen_ = 2, pendingCp_ = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+          pendingLen_ = 3, pendingCp_ = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+          pendingLen_ = 4, pendingCp_ = c & 0x07;
+        else
+          utf8Valid_ = false;
+        pending_ = pendingLen_ - 1;
+      }
+    }
+    if (last_ >= 0x80) weigh(before_, last_, c, score1252_, score850_);
+    before_ = last_;
+    last_ = c;
+  }
+}
+
+TextEncoding EncodingDetector::result() const {
+  if (bom_) return TextEncoding::Utf8;
+  if (!anyHigh_) return TextEncoding::Ascii;
+  if (utf8Valid_ && pending_ == 0) return TextEncoding::Utf8;
+  std::uint64_t s1252 = score1252_, s850 = score850_;
+  if (last_ >= 0x80) weigh(before_, last_, ' ', s1252, s850);
+  return s850 > s1252 ? TextEncoding::Cp850 : TextEncoding::Windows1252;
+}
+
+void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
+  if (atStart_ && encoding_ == TextEncoding::Utf8) {
+    // The mark may come cut in pieces; keep the first bytes until three are known.
+    partial_ += bytes;
+    if (partial_.size() < 3 && std::string_view("\xEF\xBB\xBF").starts_with(partial_)) return;
+    atStart_ = false;
+    std::string first = std::move(partial_);
+    partial_.clear();
+    std::string_view view = first;
+    if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+    decode(view, out);
+    return;
+  }
+  atStart_ = false;
+  switch (encoding_) {
+    case TextEncoding::Ascii:
+    case TextEncoding::Cp850:
+      out += bytes;
+      return;
+    case TextEncoding::Windows1252:
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+          // A run of ASCII bytes goes in at once.
+          std::size_t end = i + 1;
+          while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+          out.append(bytes.substr(i, end - i));
+          i = end - 1;
+          continue;
+        }
+        char32_t cp = windows1252CodePoint(c);
+        if (cp != 0) appendCodePoint(cp, out);
+      }
+      return;
+    case TextEncoding::Utf8:
+      for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (need_ > 0) {
+          if ((c & 0xC0) == 0x80) {
+            cp_ = (cp_ << 6) | (c & 0x3F);
+            if (--need_ == 0) appendCodePoint(cp_, out);
+            continue;
+          }
+          need_ = 0;
+          out += '?';  // a sequence cut short
+        }
+        if (c < 0x80)
+          out += ch;
+        else if ((c & 0xE0) == 0xC0)
+          cp_ = c & 0x1F, need_ = 1;
+        else if ((c & 0xF0) == 0xE0)
+          cp_ = c & 0x0F, need_ = 2;
+        else if ((c & 0xF8) == 0xF0)
+          cp_ = c & 0x07, need_ = 3;
+        else
+          appendCodePoint(windows1252CodePoint(c), out);
+      }
+      return;
+  }
+}
+
+}  // namespace transfer

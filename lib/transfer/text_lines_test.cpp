@@ -1,0 +1,89 @@
+// The encoding decided by content and the lines read as the import sees them, across the
+// pieces the file is read in.
+#include "lib/transfer/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace transfer {
+namespace {
+
+TextEncoding detect(const std::string& bytes) {
+  EncodingDetector d;
+  // Fed in two pieces cut in the middle, as a file read in pieces is.
+  d.feed(std::string_view(bytes).substr(0, bytes.size() / 2));
+  d.feed(std::string_view(bytes).substr(bytes.size() / 2));
+  return d.result();
+}
+
+TEST(TextEncoding, DecidedByContent) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"ascii", "Codigo;Nome\r\n", TextEncoding::Ascii},
+      {"utf-8", "a\xC3\xA7\xC3\xA3o", TextEncoding::Utf8},
+      {"utf-8 mark",
+       "\xEF\xBB\xBF"
+       "abc",
+       TextEncoding::Utf8},
+      {"utf-8 cut short", "a\xC3", TextEncoding::Windows1252},
+      {"overlong", "\xC0\xAF", TextEncoding::Windows1252},
+      {"1252 a\xE7\xE3o", "a\xE7\xE3o", TextEncoding::Windows1252},
+      {"850 a\x87\xC6o", "a\x87\xC6o", TextEncoding::Cp850},
+      {"1252 caf\xE9", "caf\xE9", TextEncoding::Windows1252},  // é, not Ú after a lower-case letter
+      {"850 CAF\x90", "CAF\x90", TextEncoding::Cp850},         // É; 90 is no character in 1252
+      {"tie P\xC7O", "P\xC7O", TextEncoding::Windows1252},     // Ç or Ã weigh the same
+      {"1252 A\xC7\xC3O", "A\xC7\xC3O", TextEncoding::Windows1252},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detect(c.bytes), c.encoding) << c.what;
+}
+
+TEST(TextEncoding, DecodedIntoCodePage850) {
+  auto decode = [](TextEncoding e, const std::string& bytes) {
+    Cp850Decoder d(e);
+    std::string out;
+    for (char c : bytes) d.decode(std::string_view(&c, 1), out);  // one byte at a time
+    return out;
+  };
+  EXPECT_EQ(
+      decode(TextEncoding::Utf8, "\xEF\xBB\xBF\xC3\x87\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x82\xAC\xE2\x80\xA6"),
+      "\x80\"x\" ?...");
+  EXPECT_EQ(decode(TextEncoding::Windows1252, "\xC7\x93x\x94\x96\x81\xA0"), "\x80\"x\"-\xFF");
+  EXPECT_EQ(decode(TextEncoding::Cp850, "\x80\x87"), "\x80\x87");
+}
+
+// Lines across the 1 MB pieces: a CR LF pair cut by the boundary is still one line end, and
+// a lone CR at a boundary is still a blank.
+TEST(TextLines, PairsCutByThePieceBoundary) {
+  testsupport::TempDir dir;
+  const std::size_t piece = std::size_t{1} << 20;
+  const struct {
+    std::string bytes;
+    std::vector<std::size_t> lengths;
+    std::string lastLine;
+  } cases[] = {
+      {std::string(piece - 1, 'a') + "\r\nfim", {piece - 1, 3}, "fim"},
+      {std::string(piece - 1, 'a') + "\rfim\r\n", {piece + 3}, std::string(piece - 1, 'a') + " fim"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (dir / "t.txt").string();
+    testsupport::writeFile(path, c.bytes);
+    auto facts = scanTextFile(path);
+    ASSERT_TRUE(facts.isOk());
+    EXPECT_FALSE(facts->lineFeedEnds);
+    auto file = os::File::open(path, os::Access::Read);
+    ASSERT_TRUE(file.isOk());
+    TextLineReader reader(std::move(file.value()), facts.value(), 2 * piece);
+    std::vector<std::size_t> lengths;
+    std::string line, last;
+    while (reader.next(line)) lengths.push_back(line.size()), last = line;
+    EXPECT_EQ(lengths, c.lengths);
+    EXPECT_EQ(last, c.lastLine);
+  }
+}
+
+}  // namespace
+}  // namespace transfer

@@ -1,0 +1,270 @@
+#include "lib/transfer/xlsx_reader.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "lib/transfer/cell_format.h"
+#include "platform/os/files.h"
+#include "platform/os/zip_reader.h"
+
+namespace transfer {
+
+namespace {
+
+// Largest part read from a workbook: a hostile archive cannot make the import take all memory.
+constexpr std::uint64_t kMaxPartBytes = std::uint64_t{1} << 30;
+constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+struct XmlDoc {
+  xmlDocPtr doc = nullptr;
+  ~XmlDoc() {
+    if (doc != nullptr) xmlFreeDoc(doc);
+  }
+};
+
+bool parse(const std::string& bytes, XmlDoc& out) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  // No network, no entity expansion: the parts come from outside.
+  out.doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "part.xml", nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  return out.doc != nullptr && xmlDocGetRootElement(out.doc) != nullptr;
+}
+
+bool named(xmlNodePtr n, const char* name) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+std::string attr(xmlNodePtr n, const char* name) {
+  for (xmlAttrPtr a = n->properties; a != nullptr; a = a->next) {
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+      xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+      std::string s = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      return s;
+    }
+  }
+  return "";
+}
+
+std::string content(xmlNodePtr n) {
+  xmlChar* v = xmlNodeGetContent(n);
+  std::string s = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return s;
+}
+
+xmlNodePtr child(xmlNodePtr n, const char* name) {
+  for (xmlNodePtr c = n ? n->children : nullptr; c != nullptr; c = c->next)
+    if (named(c, name)) return c;
+  return nullptr;
+}
+
+// The text of a string item: its <t>, or the <t> of each rich-text run (phonetic runs left out).
+std::string stringItem(xmlNodePtr si) {
+  std::string s;
+  for (xmlNodePtr c = si->children; c != nullptr; c = c->next) {
+    if (named(c, "t"))
+      s += content(c);
+    else if (named(c, "r"))
+      if (xmlNodePtr t = child(c, "t")) s += content(t);
+  }
+  return s;
+}
+
+// "BC12" -> column 55, row 12; false when it is no cell reference.
+bool cellReference(const std::string& ref, int& column, int& row) {
+  std::size_t i = 0;
+  column = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column < 100000)
+    column = column * 26 + (ref[i++] - 'A' + 1);
+  if (column == 0 || i == ref.size()) return false;
+  row = std::atoi(ref.c_str() + i);
+  return row > 0;
+}
+
+std::string folderOf(const std::string& part) {
+  const std::size_t slash = part.rfind('/');
+  return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+// A relationship target made a part name: relative to the folder of the part that names it,
+// or from the archive's root when it begins with "/".
+std::string resolved(const std::string& folder, const std::string& target) {
+  std::string path = target.starts_with("/") ? target.substr(1) : folder + target;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string piece = path.substr(start, end - start);
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      parts.push_back(piece);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+WorkbookRead failed(WorkbookProblem problem, std::string detail) {
+  WorkbookRead r;
+  r.problem = problem;
+  r.detail = std::move(detail);
+  return r;
+}
+
+// A compound document (the container of legacy workbooks and of encrypted new ones).
+WorkbookRead compoundDocument(std::string_view path) {
+  auto file = os::File::open(path, os::Access::Read);
+  std::string head(std::size_t{1} << 20, '\0');
+  std::size_t n = 0;
+  if (file)
+    if (auto got = file->readAt(0, head.data(), head.size())) n = got.value();
+  head.resize(n);
+  static const std::string kEncrypted = [] {
+    std::string s;
+    for (char c : std::string("EncryptedPackage")) s += c, s += '\0';
+    return s;
+  }();
+  if (head.find(kEncrypted) != std::string::npos)
+    return failed(WorkbookProblem::Encrypted, "a planilha está protegida por senha");
+  return failed(WorkbookProblem::Legacy, "planilhas no formato antigo do Excel (.xls) não são lidas");
+}
+
+}  // namespace
+
+const std::string& SheetCells::text(int row, int column) const {
+  static const std::string kNone;
+  auto r = rows.find(row);
+  if (r == rows.end()) return kNone;
+  auto c = r->second.find(column);
+  return c == r->second.end() ? kNone : c->second;
+}
+
+WorkbookRead readActiveSheet(std::string_view path) {
+  {
+    auto file = os::File::open(path, os::Access::Read);
+    if (!file) return failed(WorkbookProblem::Missing, "arquivo não encontrado");
+    unsigned char signature[8] = {};
+    auto got = file->readAt(0, signature, sizeof signature);
+    if (got && got.value() == sizeof signature && std::memcmp(signature, kCompoundSignature, 8) == 0)
+      return compoundDocument(path);
+  }
+  auto zip = os::ZipReader::open(path);
+  if (!zip) return failed(WorkbookProblem::Damaged, "o arquivo não é uma planilha ou está danificado");
+  auto part = [&](const std::string& name, std::string& bytes) {
+    auto r = zip->read(name, kMaxPartBytes);
+    if (!r) return false;
+    bytes = std::move(r.value());
+    return true;
+  };
+  const WorkbookRead damaged = failed(WorkbookProblem::Damaged, "a planilha está danificada");
+
+  std::string bytes;
+  XmlDoc workbook, rels;
+  if (!part("xl/workbook.xml", bytes) || !parse(bytes, workbook)) return damaged;
+  if (!part("xl/_rels/workbook.xml.rels", bytes) || !parse(bytes, rels)) return damaged;
+  xmlNodePtr root = xmlDocGetRootElement(workbook.doc);
+  bool date1904 = false;
+  if (xmlNodePtr pr = child(root, "workbookPr"))
+    date1904 = attr(pr, "date1904") == "1" || attr(pr, "date1904") == "true";
+  int active = 0;
+  if (xmlNodePtr views = child(root, "bookViews"))
+    if (xmlNodePtr view = child(views, "workbookView")) active = std::atoi(attr(view, "activeTab").c_str());
+  std::vector<std::string> sheetIds;
+  if (xmlNodePtr sheets = child(root, "sheets"))
+    for (xmlNodePtr s = sheets->children; s != nullptr; s = s->next)
+      if (named(s, "sheet")) sheetIds.push_back(attr(s, "id"));
+  if (sheetIds.empty()) return damaged;
+  if (active < 0 || static_cast<std::size_t>(active) >= sheetIds.size()) active = 0;
+  std::string sheetPart;
+  for (xmlNodePtr r = xmlDocGetRootElement(rels.doc)->children; r != nullptr; r = r->next)
+    if (named(r, "Relationship") && attr(r, "Id") == sheetIds[static_cast<std::size_t>(active)])
+      sheetPart = resolved("xl/", attr(r, "Target"));
+  if (sheetPart.empty()) return damaged;
+
+  std::vector<std::string> shared;
+  if (zip->has("xl/sharedStrings.xml")) {
+    XmlDoc doc;
+    if (!part("xl/sharedStrings.xml", bytes) || !parse(bytes, doc)) return damaged;
+    for (xmlNodePtr si = xmlDocGetRootElement(doc.doc)->children; si != nullptr; si = si->next)
+      if (named(si, "si")) shared.push_back(stringItem(si));
+  }
+  // The number format of each cell style.
+  std::vector<std::string> styleFormats;
+  if (zip->has("xl/styles.xml")) {
+    XmlDoc doc;
+    if (!part("xl/styles.xml", bytes) || !parse(bytes, doc)) return damaged;
+    std::map<int, std::string> custom;
+    xmlNodePtr styles = xmlDocGetRootElement(doc.doc);
+    if (xmlNodePtr fmts = child(styles, "numFmts"))
+      for (xmlNodePtr f = fmts->children; f != nullptr; f = f->next)
+        if (named(f, "numFmt")) custom[std::atoi(attr(f, "numFmtId").c_str())] = attr(f, "formatCode");
+    if (xmlNodePtr xfs = child(styles, "cellXfs"))
+      for (xmlNodePtr xf = xfs->children; xf != nullptr; xf = xf->next)
+        if (named(xf, "xf")) {
+          const int id = std::atoi(attr(xf, "numFmtId").c_str());
+          styleFormats.push_back(custom.count(id) ? custom[id] : builtinFormat(id));
+        }
+  }
+
+  XmlDoc sheetDoc;
+  if (!part(sheetPart, bytes) || !parse(bytes, sheetDoc)) return damaged;
+  bytes.clear();
+  bytes.shrink_to_fit();
+  WorkbookRead out;
+  SheetCells& cells = out.sheet;
+  xmlNodePtr data = child(xmlDocGetRootElement(sheetDoc.doc), "sheetData");
+  int rowNumber = 0;
+  for (xmlNodePtr row = data ? data->children : nullptr; row != nullptr; row = row->next) {
+    if (!named(row, "row")) continue;
+    const std::string r = attr(row, "r");
+    rowNumber = r.empty() ? rowNumber + 1 : std::atoi(r.c_str());
+    if (rowNumber <= 0) return damaged;
+    int columnNumber = 0;
+    for (xmlNodePtr c = row->children; c != nullptr; c = c->next) {
+      if (!named(c, "c")) continue;
+      int column = columnNumber + 1, ignoredRow = 0;
+      const std::string ref = attr(c, "r");
+      if (!ref.empty() && !cellReference(ref, column, ignoredRow)) return damaged;
+      columnNumber = column;
+      const std::string type = attr(c, "t");
+      xmlNodePtr v = child(c, "v");
+      std::string text;
+      if (type == "inlineStr") {
+        if (xmlNodePtr is = child(c, "is")) text = stringItem(is);
+      } else if (v == nullptr) {
+        continue;
+      } else if (type == "s") {
+        const long index = std::strtol(content(v).c_str(), nullptr, 10);
+        if (index < 0 || static_cast<std::size_t>(index) >= shared.size()) return damaged;
+        text = shared[static_cast<std::size_t>(index)];
+      } else if (type == "str" || type == "e") {
+        text = content(v);
+      } else if (type == "b") {
+        text = content(v) == "1" ? "VERDADEIRO" : "FALSO";
+      } else {
+        const std::string number = content(v);
+        char* end = nullptr;
+        const double value = std::strtod(number.c_str(), &end);
+        if (end == number.c_str()) return damaged;
+        const std::string style = attr(c, "s");
+        const std::size_t s = style.empty() ? 0 : static_cast<std::size_t>(std::atoi(style.c_str()));
+        text = formatCellNumber(value, s < styleFormats.size() ? styleFormats[s] : "General", date1904);
+      }
+      cells.rows[rowNumber][column] = std::move(text);
+      cells.columns = std::max(cells.columns, column);
+    }
+  }
+  return out;
+}
+
+}  // namespace transfer

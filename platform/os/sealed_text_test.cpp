@@ -1,0 +1,95 @@
+#include "platform/os/sealed_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace os {
+namespace {
+
+const std::string kKey = "Chave#7";
+const std::string kPurpose = "PROXY_SENHA";
+
+std::string sealed(const std::string& text, const std::string& key = kKey) {
+  rt::Result<std::string> s = sealText(key, kPurpose, text);
+  EXPECT_TRUE(s.isOk()) << s.status().message();
+  return s ? *s : std::string();
+}
+
+TEST(SealedText, OpensWithItsKeyAndPurposeOnly) {
+  for (const std::string& text : {std::string(), std::string("s"), std::string("Senha com acentos \x87\x83"),
+                                  std::string(30, 'x'), std::string(31, 'y'), std::string(300, 'z')}) {
+    const std::string s = sealed(text);
+    ASSERT_TRUE(s.starts_with("AG1:")) << s;
+    rt::Result<std::string> opened = openSealedText(kKey, kPurpose, s);
+    ASSERT_TRUE(opened.isOk()) << opened.status().message();
+    EXPECT_EQ(*opened, text);
+    if (text.size() >= 8) {
+      EXPECT_EQ(s.find(text), std::string::npos);
+    }
+
+    rt::Result<std::string> wrongKey = openSealedText("Chave#8", kPurpose, s);
+    EXPECT_EQ(wrongKey.status().kind(), rt::Status::Kind::Corruption);
+    EXPECT_EQ(wrongKey.status().message(), "wrong key or damaged sealed value");
+    EXPECT_EQ(openSealedText(kKey, "PROXY_USUARIO", s).status().kind(), rt::Status::Kind::Corruption);
+  }
+}
+
+TEST(SealedText, EverySealIsNewAndTheLengthIsHiddenUnderThirtyBytes) {
+  const std::string a = sealed("segredo"), b = sealed("segredo");
+  EXPECT_NE(a, b);
+  // Texts up to 30 bytes fill the same 32-byte block: their sealed forms have one length.
+  EXPECT_EQ(sealed("").size(), sealed(std::string(30, 'q')).size());
+  EXPECT_LT(sealed(std::string(30, 'q')).size(), sealed(std::string(31, 'q')).size());
+}
+
+TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
+  const std::string good = sealed("segredo");
+  struct Case {
+    std::string value;
+    rt::Status::Kind kind;
+  };
+  std::string flipped = good;
+  flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+  std::string lastFlipped = good;
+  lastFlipped[lastFlipped.size() - 3] = lastFlipped[lastFlipped.size() - 3] == 'A' ? 'B' : 'A';
+  const std::vector<Case> cases = {
+      {flipped, rt::Status::Kind::Corruption},                               // a byte of the salt
+      {lastFlipped, rt::Status::Kind::Corruption},                           // a byte of the tag
+      {good.substr(0, good.size() - 4), rt::Status::Kind::InvalidArgument},  // cut short
+      {"segredo", rt::Status::Kind::InvalidArgument},                        // written in the clear
+      {"AG1:", rt::Status::Kind::InvalidArgument},
+      {"AG1:!!!!", rt::Status::Kind::InvalidArgument},
+      {"AG1:" + std::string(88, 'A') + "=A==", rt::Status::Kind::InvalidArgument},
+  };
+  for (const Case& c : cases) {
+    rt::Result<std::string> opened = openSealedText(kKey, kPurpose, c.value);
+    EXPECT_EQ(opened.status().kind(), c.kind) << c.value;
+  }
+  EXPECT_EQ(sealText("", kPurpose, "x").status().kind(), rt::Status::Kind::InvalidArgument);
+  EXPECT_EQ(sealText(kKey, kPurpose, std::string(70000, 'x')).status().kind(),
+            rt::Status::Kind::InvalidArgument);
+}
+
+// Python's own AES-GCM and PBKDF2 (python3-cryptography, hashlib) open what we sealed: the
+// cipher is the standard one, laid out as the header says.
+TEST(SealedText, AnIndependentAesGcmOpensIt) {
+  const std::string s = sealed("Senha do proxy");
+  const std::string script =
+      "import base64, hashlib, sys\n"
+      "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
+      "raw = base64.b64decode(sys.argv[1][4:], validate=True)\n"
+      "key = hashlib.pbkdf2_hmac('sha256', sys.argv[2].encode(), raw[:16], 100000, 32)\n"
+      "plain = AESGCM(key).decrypt(raw[16:28], raw[28:], sys.argv[3].encode())\n"
+      "n = plain[0] * 256 + plain[1]\n"
+      "sys.stdout.write(plain[2:2 + n].decode())\n";
+  std::string out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", script, s, kKey, kPurpose}, &out), 0) << out;
+  EXPECT_EQ(out, "Senha do proxy");
+}
+
+}  // namespace
+}  // namespace os
