@@ -2,6 +2,8 @@
 // the middle and at the end of the order: each page moves the browse by its height, draws the
 // rows and asks the key position and count (the scroll bar). What a page costs must not
 // depend on where it is; the ratios middle/top and end/top are printed (1.0 is the goal).
+// The same is then measured as the library browses a table: the work-area source of
+// lib/tables and the table editor's key routine drawing its scroll bar at every page.
 //   build/bench/browse_bench [--records=N]   (default 1000000)
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/table_editor/table_editor.h"
+#include "lib/tables/area_browse.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
@@ -48,14 +52,16 @@ scr::BrowseSource areaSource(ts::WorkArea& w) {
   return s;
 }
 
-// Microseconds per page for `pages` pages alternately down and up from where the browse is.
-double timePages(scr::Browse& b, int pages) {
+// Microseconds per page for `pages` pages alternately down and up from where the browse is;
+// with an editor, its idle call (the scroll bar) after each page.
+double timePages(scr::Browse& b, int pages, tabedit::TableEditor* editor = nullptr) {
   auto start = Clock::now();
   unsigned long long sink = 0;
   for (int i = 0; i < pages; ++i) {
     if (i % 2 == 0) b.pageDown();
     else b.pageUp();
     b.stabilise();
+    if (editor) (*editor)(0, b.colPos(), b);
     sink += static_cast<unsigned long long>(b.source().position() + b.source().count());
   }
   double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / pages;
@@ -126,6 +132,34 @@ int main(int argc, char** argv) {
   std::printf("  top    %8.1f us per page   (baseline)\n", top);
   std::printf("  middle %8.1f us per page   ratio %.2f\n", middle, middle / top);
   std::printf("  end    %8.1f us per page   ratio %.2f\n", end, end / top);
+
+  // Through the work area, as the table editor browses it (scroll bar from the key position).
+  const int area = w.number();
+  scr::Browse e(1, 0, 23, 78, tables::areaBrowseSource(area));
+  e.addColumn(tabedit::fieldColumn(area, 1, "Codigo"));
+  e.addColumn(tabedit::fieldColumn(area, 2, "Descricao"));
+  tabedit::EditorOptions options;
+  options.scrollBar = true;
+  options.columnFile = "";
+  tabedit::TableEditor editor(std::move(options));
+  e.goTop();
+  e.stabilise();
+  timePages(e, 50, &editor);
+  double eTop = timePages(e, pages, &editor);
+  w.seek(rt::Value("P" + std::to_string(1000000000L + records / 2).substr(1)), true, false);
+  e.refreshAll();
+  e.stabilise();
+  timePages(e, 50, &editor);
+  double eMiddle = timePages(e, pages, &editor);
+  e.goBottom();
+  e.stabilise();
+  for (int i = 0; i < 3; ++i) e.pageUp(), e.stabilise();
+  timePages(e, 50, &editor);
+  double eEnd = timePages(e, pages, &editor);
+  std::printf("through the work area with the editor's scroll bar:\n");
+  std::printf("  top    %8.1f us per page   ratio to the plain top %.2f\n", eTop, eTop / top);
+  std::printf("  middle %8.1f us per page   ratio %.2f\n", eMiddle, eMiddle / eTop);
+  std::printf("  end    %8.1f us per page   ratio %.2f\n", eEnd, eEnd / eTop);
   ts::store().closeAll();
   fs::remove_all(dir);
   return 0;

@@ -292,10 +292,7 @@ std::string tablePath(std::string_view alias) {
   return a ? a->fullPath() : std::string();
 }
 
-namespace {
-
-// Arguments 1-9 of ABREARQ / ARQCONS as OpenOptions.
-OpenOptions optionsFrom(std::span<rt::Value> args) {
+OpenOptions openOptionsFrom(std::span<rt::Value> args) {
   OpenOptions o;
   const rt::Value& idx = rt::arg(args, 1);
   if (idx.isText() && !rt::alltrim(idx.text()).empty()) o.indexes.push_back(rt::alltrim(idx.text()));
@@ -311,6 +308,10 @@ OpenOptions optionsFrom(std::span<rt::Value> args) {
   o.password = rt::arg(args, 8).textOr("");
   return o;
 }
+
+namespace {
+
+OpenOptions optionsFrom(std::span<rt::Value> args) { return openOptionsFrom(args); }
 
 rt::Value abreArq(std::span<rt::Value> args) {
   bool alreadyOpen = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct OpenOptions {
   std::string connection;            // server drivers only
   std::string password;              // decrypts an encrypted table
 };
+
+// Arguments 1-9 of ABREARQ / ARQCONS (table, index list, mode, order, area, alias, driver,
+// connection, password) as OpenOptions; the table itself is argument 1.
+OpenOptions openOptionsFrom(std::span<rt::Value> args);
 
 // ABREARQ: opens table (".DBF" optional, any case) with its indexes under an alias. While
 // another process holds the file it shows "Arquivo (...) Sendo Usado. Aguarde Liberacao !!!"

@@ -54,6 +54,22 @@ void Browse::setColPos(int pos) {
   layoutDirty_ = true;
 }
 
+int Browse::cellCol() {
+  if (layoutDirty_) layoutColumns();
+  int x = left_;
+  for (int i : visible_) {
+    if (i == colPos_) break;
+    x += widths_[static_cast<std::size_t>(i)] + 1;
+  }
+  return x;
+}
+
+int Browse::cellWidth() {
+  if (layoutDirty_) layoutColumns();
+  if (columns_.empty()) return 0;
+  return std::min(widths_[static_cast<std::size_t>(colPos_)], right_ - cellCol() + 1);
+}
+
 void Browse::setFrozen(int n) {
   frozen_ = std::max(0, n);
   layoutDirty_ = true;

@@ -42,6 +42,9 @@ struct BrowseColumn {
   std::string picture;               // "" shows the value's default text
   int width = 0;                     // 0: the wider of the heading and the first value shown
   std::string colour;                // "" the browse's colours; else "standard,current cell"
+  // Stores an edited value into the current record (the "set" half of a column's block);
+  // empty for a column that shows a value it cannot store (an expression).
+  std::function<void(const rt::Value&)> assign{};
 };
 
 class Browse {
@@ -73,6 +76,14 @@ class Browse {
   std::string colour() const { return colour_; }
   void setColour(std::string c);  // "standard,current cell"; "" the screen's
   const BrowseSource& source() const { return source_; }
+  // Where the current cell is on the screen (row, first column, width), as last laid out.
+  int cellRow() const { return dataTop_ + rowPos_; }
+  int cellCol();
+  int cellWidth();
+  // A flag a key routine keeps in the browse: its one-time set-up was done (a routine that
+  // serves several browses sets each up once).
+  bool setUpDone() const { return setUpDone_; }
+  void markSetUpDone() { setUpDone_ = true; }
 
   // ---- moves (draw at the next stabilise) ----
   void up();
@@ -135,6 +146,7 @@ class Browse {
   bool layoutDirty_ = true;
   bool stable_ = false;
   bool hitTop_ = false, hitBottom_ = false;
+  bool setUpDone_ = false;
   std::string colour_;
   std::uint64_t rowsDrawn_ = 0;
   std::uint64_t recordsSkipped_ = 0;

@@ -1,4 +1,4 @@
-#include "lib/widgets/check_list.h"
+#include "lib/table_editor/check_list.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "platform/tablestore/table_store.h"
 
-namespace widgets {
+namespace tabedit {
 namespace {
 
 using ui::testing::kLook;
@@ -29,7 +30,9 @@ TEST(CheckList, SpaceTogglesTheCurrentOptionAndTabEnds) {
   r.title = "Marcar";
   r.top = 5;
   r.left = 10;
+  const int freeBefore = ts::store().freeArea();
   checkList(r);
+  EXPECT_EQ(ts::store().freeArea(), freeBefore);  // the work table is closed (and deleted)
   EXPECT_TRUE(options.arr()[0].arr()[1].logical());
   EXPECT_FALSE(options.arr()[1].arr()[1].logical());
   EXPECT_FALSE(options.arr()[2].arr()[1].logical());
@@ -52,4 +55,4 @@ TEST(CheckList, ByNameWithEsc) {
 }
 
 }  // namespace
-}  // namespace widgets
+}  // namespace tabedit

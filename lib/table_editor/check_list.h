@@ -1,4 +1,4 @@
-// CHECK_BOX2: a scrolling check list in a window. An option is {label, marked, information
+// CHECK_BOX2: a scrolling check list in a window, browsed with the table editor (CTRLDBEDIT). An option is {label, marked, information
 // text}; Space (or a double click) marks and unmarks the current option, Tab or Esc ends, and
 // the new states are written back into the options.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include "platform/runtime/value.h"
 
-namespace widgets {
+namespace tabedit {
 
 struct CheckListRequest {
   rt::Value options;         // changed in place
@@ -19,4 +19,4 @@ struct CheckListRequest {
 
 void checkList(const CheckListRequest& request);
 
-}  // namespace widgets
+}  // namespace tabedit
