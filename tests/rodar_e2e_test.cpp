@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "tests/support/ampliar_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -85,6 +87,17 @@ TEST(Rodar, AProxySettingsObjectAnswersAndOutlivesTheRun) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "O\n.F.\ntCfgProxy\n.F.\n");
+}
+
+// A terminal that goes away while a routine waits for a key, with the hang-up signal never
+// delivered (blocked here): the program must notice and end, not spin on the dead terminal.
+TEST(Rodar, EndsWhenItsTerminalIsGoneWithoutTheHangUpSignal) {
+  std::string output;
+  const int code = testsupport::runTool({"/usr/bin/python3", testsupport::sourceDir() + "/tests/tools/lost_terminal.py",
+                                         testsupport::buildDir() + "/rodar", "--tela", "-e", "INKEY(0)"},
+                                        &output);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(output, "ended 1\n");
 }
 
 }  // namespace

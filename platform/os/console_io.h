@@ -12,6 +12,9 @@ namespace os {
 
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
+// True once the terminal on standard input has hung up (its window closed, its connection
+// lost), even when the hang-up signal never reached this process.
+bool stdinHungUp();
 
 // The lock keys of the Linux virtual console standard input is on: which of Scroll, Num and
 // Caps Lock are on (the console's keyboard flags). nullopt anywhere else: a terminal emulator,

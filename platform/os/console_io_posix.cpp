@@ -36,6 +36,11 @@ std::optional<LockKeys> consoleLockKeys() {
 }
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool stdinHungUp() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 StdinRead readStdin(std::string& bytes, int timeoutMs) {
   pollfd p{STDIN_FILENO, POLLIN, 0};
   for (;;) {

@@ -100,6 +100,10 @@ std::optional<LockKeys> consoleLockKeys() {
   return locks;
 }
 
+// A console does not hang up: closing its window arrives as a console event (key 256), and a
+// pipe's end is the end of input.
+bool stdinHungUp() { return false; }
+
 StdinRead readStdin(std::string& bytes, int timeoutMs) { return StdinReader::instance().read(bytes, timeoutMs); }
 
 void writeStdout(std::string_view bytes) { writeAll(STD_OUTPUT_HANDLE, bytes); }

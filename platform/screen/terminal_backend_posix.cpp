@@ -119,7 +119,13 @@ class TerminalBackend : public Backend {
     wtimeout(stdscr, timeoutMs < 0 ? -1 : timeoutMs);
     int ch = wgetch(stdscr);
     if (hangUp) return ReadOutcome::TimedOut;
-    if (ch == ERR) return ReadOutcome::TimedOut;
+    if (ch == ERR) {
+      // A terminal that went away without the hang-up signal reaching us (the signal blocked,
+      // or sent to another process group) makes every read fail at once: without this, a
+      // program waiting for a key would spin on it for ever. It ends as a hang-up does.
+      if (os::stdinHungUp()) hangUp = 1;
+      return ReadOutcome::TimedOut;
+    }
     std::string got;
     for (;;) {
       if (ch == KEY_RESIZE) {
