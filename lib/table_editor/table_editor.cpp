@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/table_editor/browse_object.h"
 #include "lib/table_editor/column_file.h"
 #include "lib/table_editor/one_field.h"
 #include "lib/table_editor/quiet_eval.h"
@@ -484,7 +485,8 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
     return 1;
   }
   if (k == kCtrlCopyKey) {
-    rt::registry().callIfRegistered("TABLETOCLIPBOARD", {rt::Value(), rt::Value(true)});
+    // What the browse shows goes to the clipboard: its columns, under their headings.
+    rt::registry().callIfRegistered("TABLETOCLIPBOARD", {browseObject(b), rt::Value(true)});
     return 1;
   }
   if (k == key::kAltIns) {

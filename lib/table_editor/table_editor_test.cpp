@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "lib/table_editor/column_file.h"
@@ -11,6 +12,7 @@
 #include "lib/tables/table_open.h"
 #include "platform/os/files.h"
 #include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/objects.h"
 #include "platform/runtime/registry.h"
 #include "tests/support/second_process.h"
 
@@ -399,6 +401,36 @@ TEST(EditorHelp, TenLinesOfFortyFiveBetweenNonBreakingBlanks) {
   }
   EXPECT_EQ(lines[6], "\xFF" "Ctrl+\x18   = Move coluna para a esquerda     \xFF");
   EXPECT_EQ(lines[9], "\xFF" "                [ESC]=Sair    \xFF            \xFF");
+}
+
+// Ctrl+C hands the browse on screen to the clipboard copy: an object whose columns give their
+// headings and read the current record (a stand-in copy routine walks it as the real one does).
+TEST_F(Editor, CtrlCHandsTheBrowsesColumnsToTheClipboardCopy) {
+  std::string walked;
+  const rt::Routine* real = rt::registry().find("TABLETOCLIPBOARD");
+  const std::optional<rt::Routine> kept = real ? std::optional<rt::Routine>(*real) : std::nullopt;
+  rt::registry().add("TABLETOCLIPBOARD", [&walked](std::span<rt::Value> args) {
+    const rt::Value& browse = rt::arg(args, 0);
+    const long long count = rt::send(browse, "COLCOUNT").intOr(0);
+    for (long long n = 1; n <= count; ++n) {
+      rt::Value column = rt::send(browse, "GETCOLUMN", std::vector<rt::Value>{rt::Value(n)});
+      walked += rt::send(column, "HEADING").textOr("?") + "=";
+      walked += rt::send(column, "BLOCK").blockRef()->body(std::span<rt::Value>()).textOr("?") + ";";
+    }
+    walked += rt::send(browse, "GETCOLUMN", std::vector<rt::Value>{rt::Value(count + 1)}).isNil() ? "end" : "more";
+    return rt::Value();
+  });
+  {
+    ui::testing::ScreenFixture screen("");
+    scr::screen().pushKey(kCtrlCopyKey);
+    scr::screen().pushKey(27);
+    auto b = openBrowse();
+    browseTable(*b, {});
+    ts::store().closeAll();
+  }
+  if (kept) rt::registry().add("TABLETOCLIPBOARD", *kept);
+  else rt::registry().remove("TABLETOCLIPBOARD");
+  EXPECT_EQ(walked, "ITEM=1  ;DESCRICAO=Parafuso            ;end");
 }
 
 }  // namespace
