@@ -11,21 +11,6 @@
 
 namespace os {
 
-OutputFile::~OutputFile() { (void)close(); }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), failure_(std::move(other.failure_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    failure_ = std::move(other.failure_);
-  }
-  return *this;
-}
-
 rt::Result<OutputFile> OutputFile::open(std::string_view path, bool append) {
   std::string p(path);
   int fd;
