@@ -45,6 +45,9 @@ struct Frame {
 
 enum class ReadOutcome { Bytes, TimedOut, EndOfInput };
 
+// The system's steady clock in milliseconds.
+std::int64_t steadyClockMs();
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -54,9 +57,10 @@ class Backend {
   // Waits up to `timeoutMs` milliseconds (-1: without limit) for input and appends what came to
   // `bytes`. EndOfInput: the input is closed (headless input ran out, the terminal hung up).
   virtual ReadOutcome read(std::string& bytes, int timeoutMs) = 0;
-  // A monotonic clock in milliseconds (the in-memory backend's advances only when it is
-  // asked to wait, so tests with time-outs run instantly).
-  virtual std::int64_t nowMs() = 0;
+  // A monotonic clock in milliseconds: the system's steady clock unless a backend keeps its
+  // own (the in-memory backend's advances only when it is asked to wait, so tests with
+  // time-outs run instantly).
+  virtual std::int64_t nowMs();
   // True when the terminal sends Alt+letter as ESC followed by the letter. Headless input
   // takes ESC as the Esc key whatever follows it (unless it begins a cursor or function key
   // sequence).

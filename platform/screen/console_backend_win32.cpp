@@ -169,11 +169,6 @@ class ConsoleBackend : public Backend {
     return 0;
   }
 
-  std::int64_t nowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-
   bool escapePrefixesAlt() const override { return true; }
   void bell() override { ::MessageBeep(MB_OK); }
   void tone(double frequencyHz, double seconds) override {

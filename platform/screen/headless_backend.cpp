@@ -41,11 +41,6 @@ std::string toLatin1(std::string_view cp850) {
   return out;
 }
 
-std::int64_t steadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(InputFn input, OutputFn output, OutputFn errors, ClockFn clock, bool utf8Output)
@@ -56,6 +51,13 @@ ReadOutcome HeadlessBackend::read(std::string& bytes, int timeoutMs) {
   ReadOutcome r = input_(bytes, timeoutMs);
   return r;
 }
+
+std::int64_t steadyClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t Backend::nowMs() { return steadyClockMs(); }
 
 std::int64_t HeadlessBackend::nowMs() { return clock_(); }
 
@@ -112,7 +114,7 @@ std::unique_ptr<Backend> makeStdioBackend() {
   };
   return std::make_unique<HeadlessBackend>(
       input, [](std::string_view s) { os::writeStdout(s); }, [](std::string_view s) { os::writeStderr(s); },
-      steadyMs, localeIsUtf8());
+      steadyClockMs, localeIsUtf8());
 }
 
 std::unique_ptr<Backend> makeDefaultBackend() {

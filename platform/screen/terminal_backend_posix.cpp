@@ -155,11 +155,6 @@ class TerminalBackend : public Backend {
     return 0;
   }
 
-  std::int64_t nowMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-
   bool escapePrefixesAlt() const override { return true; }
   void bell() override { beep(); }
   void tone(double frequencyHz, double seconds) override {
