@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/os/system_info.h"
@@ -62,10 +64,16 @@ TEST(ProcessList, AProgramStartedThroughALinkCarriesTheLinksName) {
 TEST(ProcessList, AnEndedChildNotYetCollectedIsNotListed) {
   TempDir dir;
   NamedChild child(dir.path(), "Breve", programPath("true"), {});
-  // Give it time to end; it stays a zombie until collected.
-  for (int i = 0; i < 200 && entryOf(child.pid()); ++i) ::usleep(10000);
+  // Wait until it has ended but leave it uncollected (WNOWAIT): it stays a zombie, whatever
+  // the machine's load, until waitEnded collects it below.
+  siginfo_t info{};
+  int rc;
+  do {
+    rc = ::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT);
+  } while (rc != 0 && errno == EINTR);
+  ASSERT_EQ(rc, 0);
   EXPECT_FALSE(entryOf(child.pid()));
-  EXPECT_TRUE(child.waitEnded(1000));
+  EXPECT_TRUE(child.waitEnded(5000));
 }
 
 TEST(StopProcess, AskedToEndItEnds) {
