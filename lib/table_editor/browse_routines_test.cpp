@@ -12,6 +12,7 @@
 #include "lib/tables/table_open.h"
 #include "platform/expr/expr.h"
 #include "platform/runtime/objects.h"
+#include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/keys.h"
 
@@ -32,16 +33,22 @@ class ByName : public testing::ItemFolder {
     for (const char* v : {"SEEN", "KEPT", "SETUP"}) rt::variables().erase(v);
     ItemFolder::TearDown();
   }
-  // RIITEM open shared, a browse of ITEM and DESCRICAO on rows 2-8, columns 2-40.
+  // RIITEM open shared, a browse of ITEM and DESCRICAO on rows 2-8, columns 2-60.
   std::unique_ptr<scr::Browse> openBrowse() {
     tables::openTable("RIITEM");
     int area = ts::store().current();
-    auto b = std::make_unique<scr::Browse>(2, 2, 8, 40, tables::areaBrowseSource(area));
+    auto b = std::make_unique<scr::Browse>(2, 2, 8, 60, tables::areaBrowseSource(area));
     b->addColumn(fieldColumn(area, 1, "ITEM"));
     b->addColumn(fieldColumn(area, 4, "DESCRICAO"));
     return b;
   }
-  static std::string row(int r) { return scr::screen().rowText(r).substr(0, 41); }
+  static std::string row(int r) { return scr::screen().rowText(r).substr(0, 61); }
+  // A row of the three columns ITEM (4 wide), Dobro (a number's default text: 10 digits, the point and 5 decimals) and
+  // DESCRICAO (20), from column 2 to 60.
+  static std::string cells(const std::string& item, const std::string& dobro, const std::string& descricao) {
+    return "  " + rt::padRight(item, 4) + " " + rt::padLeft(dobro, 16) + " " + rt::padRight(descricao, 20) +
+           std::string(17, ' ');
+  }
 };
 
 // The browse's key routine is a block that calls CTRLDBEDIT by name with actions written as
@@ -65,10 +72,11 @@ TEST_F(ByName, AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrow
   ASSERT_EQ(b->columnCount(), 3);
   EXPECT_EQ(b->column(2).heading, "Dobro");
   // The browse on screen: the new column between the two, the last record edited.
-  EXPECT_EQ(row(2), "  ITEM Dobro    DESCRICAO                ");
-  EXPECT_EQ(row(3), "  1       2.00 Parafuso                  ");
-  EXPECT_EQ(row(4), "  2       4.00 Porca                     ");
-  EXPECT_EQ(row(5), "  3       6.00 Roda                      ");
+  EXPECT_EQ(row(2), "  ITEM Dobro            DESCRICAO" + std::string(28, ' '));
+  EXPECT_EQ(row(3), cells("1", "2.00000", "Parafuso"));
+  EXPECT_EQ(row(4), cells("2", "4.00000", "Porca"));
+  EXPECT_EQ(row(5), cells("3", "6.00000", "Roda"));
+  EXPECT_EQ(row(6), std::string(61, ' '));
   ts::store().closeAll();
   EXPECT_EQ(dbfreadDump("RIITEM.DBF")[3], "{\"deleted\": false, \"values\": {\"ITEM\": \"3\", \"NCM\": \"73181502\", "
                                           "\"QTDE\": \"3.0\", \"DESCRICAO\": \"Roda\", \"OBS\": \"\"}}");
@@ -102,7 +110,7 @@ TEST_F(ByName, TheBrowseObjectMovesTheBrowseAndReadsItsState) {
   } cases[] = {
       {"KEPT:ColCount", "2"},
       {"KEPT:nTop", "2"},
-      {"KEPT:nRight", "40"},
+      {"KEPT:nRight", "60"},
       {"KEPT:GetColumn(2):Heading", "DESCRICAO"},
       {"EVAL(KEPT:GetColumn(2):Block)", "Parafuso            "},
       {"KEPT:Down():Down():RowPos", "3"},

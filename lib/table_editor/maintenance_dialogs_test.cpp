@@ -119,7 +119,7 @@ TEST_F(Dialogs, CampovalorShowsTheHostsCodeListLengthOnlyWhenTheHostHasListAndRo
   const std::string inside = "\xB3" + std::string(43, ' ') + "\xB3";
   const rt::Value three = rt::Value::array({rt::Value("01"), rt::Value("02"), rt::Value("03")});
   const Case cases[] = {
-      {"routine and list", true, rt::Value::array(), three, {1}, "\xB3            Valor valido : 1..3              \xB3"},
+      {"routine and list", true, rt::Value::array(), three, {1}, "\xB3            Valor valido : 1..3            \xB3"},
       {"list without the routine", false, three, std::nullopt, {}, inside},
       {"routine without the list", true, std::nullopt, three, {}, inside},
       {"the routine drops the list", true, three, rt::Value(0), {1}, inside},

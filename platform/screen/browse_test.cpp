@@ -291,7 +291,7 @@ TEST_F(BrowseTest, FootingsAndSeparatorsTakeTheirRowsFromTheRectangle) {
        rows({"Codigo Nome", line(1), line(2), line(3), "Total  9 itens"}), 3},
       {"both separators, one line", 8, "\xC4", "\xC4", true, "",
        rows({"Codigo Nome", std::string(17, '\xC4'), line(1), line(2), line(3), std::string(17, '\xC4'), "Total  9 itens"}), 3},
-      {"a junction between columns", 6, "\xCD\xD1\xCD", "\xC4\xC1", false, "",
+      {"a junction between columns", 6, "\xCD\xD1\xCD", "\xC1\xC4", false, "",
        rows({"Codigo Nome", std::string(6, '\xCD') + "\xD1" + std::string(10, '\xCD'), line(1), line(2),
              std::string(6, '\xC4') + "\xC1" + std::string(10, '\xC4')}), 2},
       {"scrolling keeps the frame", 8, "\xC4", "\xC4", true, kDown + kDown + kDown + kDown,
