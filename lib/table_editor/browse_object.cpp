@@ -50,9 +50,8 @@ rt::Value columnObject(const scr::BrowseColumn& c) {
   col->var("FOOTING") = rt::Value(c.footing);
   col->var("PICTURE") = rt::Value(c.picture);
   auto read = c.value;
-  col->var("BLOCK") = rt::Value::block("{|| " + c.heading + " }", [read](std::span<rt::Value>) {
-    return read ? read() : rt::Value();
-  });
+  col->var("BLOCK") = rt::Value::block("{|| " + c.heading + " }",
+                                       [read](std::span<rt::Value>) { return read ? read() : rt::Value(); });
   return column;
 }
 
@@ -62,14 +61,22 @@ struct NamedMove {
   Move move;
 };
 const NamedMove kMoves[] = {
-    {"UP", &scr::Browse::up},           {"DOWN", &scr::Browse::down},
-    {"PAGEUP", &scr::Browse::pageUp},   {"PAGEDOWN", &scr::Browse::pageDown},
-    {"GOTOP", &scr::Browse::goTop},     {"GOBOTTOM", &scr::Browse::goBottom},
-    {"LEFT", &scr::Browse::left},       {"RIGHT", &scr::Browse::right},
-    {"HOME", &scr::Browse::home},       {"END", &scr::Browse::end},
-    {"PANHOME", &scr::Browse::panHome}, {"PANEND", &scr::Browse::panEnd},
-    {"PANLEFT", &scr::Browse::panLeft}, {"PANRIGHT", &scr::Browse::panRight},
-    {"REFRESHALL", &scr::Browse::refreshAll}, {"REFRESHCURRENT", &scr::Browse::refreshCurrent},
+    {"UP", &scr::Browse::up},
+    {"DOWN", &scr::Browse::down},
+    {"PAGEUP", &scr::Browse::pageUp},
+    {"PAGEDOWN", &scr::Browse::pageDown},
+    {"GOTOP", &scr::Browse::goTop},
+    {"GOBOTTOM", &scr::Browse::goBottom},
+    {"LEFT", &scr::Browse::left},
+    {"RIGHT", &scr::Browse::right},
+    {"HOME", &scr::Browse::home},
+    {"END", &scr::Browse::end},
+    {"PANHOME", &scr::Browse::panHome},
+    {"PANEND", &scr::Browse::panEnd},
+    {"PANLEFT", &scr::Browse::panLeft},
+    {"PANRIGHT", &scr::Browse::panRight},
+    {"REFRESHALL", &scr::Browse::refreshAll},
+    {"REFRESHCURRENT", &scr::Browse::refreshCurrent},
 };
 
 using Reading = rt::Value (*)(scr::Browse&);
@@ -199,11 +206,14 @@ scr::Browse::KeyRoutine languageKeyRoutine(rt::Value routine) {
   auto state = std::make_shared<State>();
   state->routine = std::move(routine);
   return [state](int mode, int column, scr::Browse& b) {
-    if (!state->binding || &state->binding->browse() != &b) state->binding = std::make_unique<BrowseBinding>(b);
+    if (!state->binding || &state->binding->browse() != &b)
+      state->binding = std::make_unique<BrowseBinding>(b);
     std::vector<rt::Value> args = {rt::Value(mode), rt::Value(column), state->binding->object()};
     rt::Value result;
-    if (state->routine.isBlock()) result = expr::evalBlock(state->routine, args);
-    else result = rt::registry().call(state->routine.text(), args);
+    if (state->routine.isBlock())
+      result = expr::evalBlock(state->routine, args);
+    else
+      result = rt::registry().call(state->routine.text(), args);
     return keyRoutineResult(result);
   };
 }

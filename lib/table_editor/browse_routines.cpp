@@ -32,7 +32,9 @@ using rt::arg;
 
 scr::Browse* browseArgument(std::string_view routine, std::span<rt::Value> a, std::size_t n) {
   scr::Browse* b = browseOf(arg(a, n));
-  if (!b) expr::raiseArgument(expr::subcode::kFunctionArgument, routine, std::span<const rt::Value>(a.data(), a.size()));
+  if (!b)
+    expr::raiseArgument(expr::subcode::kFunctionArgument, routine,
+                        std::span<const rt::Value>(a.data(), a.size()));
   return b;
 }
 
@@ -47,7 +49,8 @@ KeyAction blockAction(rt::Value block, rt::Value object) {
 
 void addActions(EditorOptions& o, const rt::Value& actions, const rt::Value& object) {
   auto add = [&](const rt::Value& key, const rt::Value& block) {
-    if (key.isNumber() && block.isBlock()) o.actions[static_cast<int>(key.asInt())] = blockAction(block, object);
+    if (key.isNumber() && block.isBlock())
+      o.actions[static_cast<int>(key.asInt())] = blockAction(block, object);
   };
   if (actions.isHash()) {
     for (const auto& [key, block] : actions.hsh().entries()) add(key, block);
@@ -108,7 +111,8 @@ rt::Value insereColunaRoutine(std::span<rt::Value> a) {
   scr::Browse* b = browseArgument("INSERECOLUNA", a, 0);
   if (!b) return rt::Value(2);
   const int position = static_cast<int>(arg(a, 1).intOr(b->colPos()));
-  return rt::Value(insertColumn(*b, position, arg(a, 2).textOr(""), arg(a, 3).textOr(""), arg(a, 4).logicalOr(false)));
+  return rt::Value(
+      insertColumn(*b, position, arg(a, 2).textOr(""), arg(a, 3).textOr(""), arg(a, 4).logicalOr(false)));
 }
 
 const rt::RoutineRegistration kRoutines{

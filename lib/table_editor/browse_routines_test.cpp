@@ -43,8 +43,8 @@ class ByName : public testing::ItemFolder {
     return b;
   }
   static std::string row(int r) { return scr::screen().rowText(r).substr(0, 61); }
-  // A row of the three columns ITEM (4 wide), Dobro (a number's default text: 10 digits, the point and 5 decimals) and
-  // DESCRICAO (20), from column 2 to 60.
+  // A row of the three columns ITEM (4 wide), Dobro (a number's default text: 10 digits, the point and 5
+  // decimals) and DESCRICAO (20), from column 2 to 60.
   static std::string cells(const std::string& item, const std::string& dobro, const std::string& descricao) {
     return "  " + rt::padRight(item, 4) + " " + rt::padLeft(dobro, 16) + " " + rt::padRight(descricao, 20) +
            std::string(17, ' ');
@@ -59,8 +59,12 @@ TEST_F(ByName, AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrow
   rt::Value routine = expr::makeBlock(
       "{|nMode, nCol, oB| CTRLDBEDIT(nMode, nCol, oB, {"
       "{32, {|o, c, col| SEEN := col:HEADING + '/' + STR(c, 1), INSERECOLUNA(o, 2, 'Dobro', 'QTDE * 2')}}, "
-      "{" + f4 + ", {|o| o:GoBottom(), 1}}, "
-      "{" + f3 + ", {|o| KEPT := o, DOGET(o), 1}}}, "
+      "{" +
+      f4 +
+      ", {|o| o:GoBottom(), 1}}, "
+      "{" +
+      f3 +
+      ", {|o| KEPT := o, DOGET(o), 1}}}, "
       ".F., 0, .F., .F., .F., NIL, .F., {|o| SETUP := o:ColCount})}");
   ASSERT_TRUE(routine.isBlock());
   ui::testing::ScreenFixture screen(" " + kRight + kRight + kF4 + kF3 + kCtrlY + "Roda\r" + kEsc);
@@ -78,8 +82,9 @@ TEST_F(ByName, AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrow
   EXPECT_EQ(row(5), cells("3", "6.00000", "Roda"));
   EXPECT_EQ(row(6), std::string(61, ' '));
   ts::store().closeAll();
-  EXPECT_EQ(dbfreadDump("RIITEM.DBF")[3], "{\"deleted\": false, \"values\": {\"ITEM\": \"3\", \"NCM\": \"73181502\", "
-                                          "\"QTDE\": \"3.0\", \"DESCRICAO\": \"Roda\", \"OBS\": \"\"}}");
+  EXPECT_EQ(dbfreadDump("RIITEM.DBF")[3],
+            "{\"deleted\": false, \"values\": {\"ITEM\": \"3\", \"NCM\": \"73181502\", "
+            "\"QTDE\": \"3.0\", \"DESCRICAO\": \"Roda\", \"OBS\": \"\"}}");
 
   // The object kept past its browse answers nothing and the routines refuse it.
   const rt::Value kept = rt::variables().get("KEPT");
@@ -87,7 +92,8 @@ TEST_F(ByName, AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrow
   EXPECT_TRUE(rt::send(kept, "COLCOUNT").isNil());
   EXPECT_TRUE(rt::send(kept, "GOTOP").isNil());
   handler.records.clear();
-  for (const char* call : {"INSERECOLUNA(KEPT, 1, 'X', 'ITEM')", "DOGET(KEPT)", "CTRLDBEDIT(4, 1, KEPT)", "DOGET(5)"})
+  for (const char* call :
+       {"INSERECOLUNA(KEPT, 1, 'X', 'ITEM')", "DOGET(KEPT)", "CTRLDBEDIT(4, 1, KEPT)", "DOGET(5)"})
     expr::evaluate(call);
   ASSERT_EQ(handler.records.size(), 4u);
   const char* operations[] = {"INSERECOLUNA", "DOGET", "CTRLDBEDIT", "DOGET"};
@@ -126,7 +132,9 @@ TEST_F(ByName, TheBrowseObjectMovesTheBrowseAndReadsItsState) {
   };
   for (const auto& c : cases) {
     rt::Value v = expr::evaluate(c.expression);
-    std::string text = v.isNumber() ? std::to_string(v.asInt()) : v.isLogical() ? (v.logical() ? ".T." : ".F.") : v.textOr("<?>");
+    std::string text = v.isNumber()    ? std::to_string(v.asInt())
+                       : v.isLogical() ? (v.logical() ? ".T." : ".F.")
+                                       : v.textOr("<?>");
     EXPECT_EQ(text, c.value) << c.expression;
   }
   EXPECT_EQ(handler.records.size(), 0u);
