@@ -42,19 +42,6 @@ const rt::ClassRegistration kColumn([] {
   return c;
 });
 
-// A snapshot of column n: its texts and a block reading it from the current record.
-rt::Value columnObject(const scr::BrowseColumn& c) {
-  rt::Value column = rt::newInstance(kColumnClass);
-  rt::Instance* col = rt::instanceOf(column);
-  col->var("HEADING") = rt::Value(c.heading);
-  col->var("FOOTING") = rt::Value(c.footing);
-  col->var("PICTURE") = rt::Value(c.picture);
-  auto read = c.value;
-  col->var("BLOCK") = rt::Value::block("{|| " + c.heading + " }",
-                                       [read](std::span<rt::Value>) { return read ? read() : rt::Value(); });
-  return column;
-}
-
 using Move = void (scr::Browse::*)();
 struct NamedMove {
   const char* name;
@@ -165,6 +152,18 @@ const rt::ClassRegistration kBrowse([] {
 });
 
 }  // namespace
+
+rt::Value columnObject(const scr::BrowseColumn& c) {
+  rt::Value column = rt::newInstance(kColumnClass);
+  rt::Instance* col = rt::instanceOf(column);
+  col->var("HEADING") = rt::Value(c.heading);
+  col->var("FOOTING") = rt::Value(c.footing);
+  col->var("PICTURE") = rt::Value(c.picture);
+  auto read = c.value;
+  col->var("BLOCK") = rt::Value::block("{|| " + c.heading + " }",
+                                       [read](std::span<rt::Value>) { return read ? read() : rt::Value(); });
+  return column;
+}
 
 BrowseBinding::BrowseBinding(scr::Browse& browse) : link_(std::make_shared<BrowseLink>()) {
   link_->browse = &browse;

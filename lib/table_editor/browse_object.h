@@ -43,6 +43,9 @@ class BrowseBinding {
   rt::Value object_;
 };
 
+// A TBCOLUMN object of a column as it is now (HEADING, FOOTING, PICTURE, BLOCK).
+rt::Value columnObject(const scr::BrowseColumn& column);
+
 // The browse a TBROWSE object stands for; nullptr for any other value and once it is gone.
 scr::Browse* browseOf(const rt::Value& object);
 

@@ -21,7 +21,6 @@
 #include "lib/table_editor/table_editor.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/raise.h"
-#include "platform/runtime/objects.h"
 #include "platform/runtime/registry.h"
 
 namespace tabedit {
@@ -40,9 +39,8 @@ scr::Browse* browseArgument(std::string_view routine, std::span<rt::Value> a, st
 
 // A block of the caller as a key action: (oBrowse, nColumn, oColumn).
 KeyAction blockAction(rt::Value block, rt::Value object) {
-  return [block, object](scr::Browse&, int column, scr::BrowseColumn&) {
-    std::vector<rt::Value> args = {object, rt::Value(column),
-                                   rt::send(object, "GETCOLUMN", std::vector<rt::Value>{rt::Value(column)})};
+  return [block, object](scr::Browse&, int column, scr::BrowseColumn& current) {
+    std::vector<rt::Value> args = {object, rt::Value(column), columnObject(current)};
     return expr::evalBlock(block, args);
   };
 }

@@ -140,5 +140,34 @@ TEST_F(ByName, TheBrowseObjectMovesTheBrowseAndReadsItsState) {
   EXPECT_EQ(handler.records.size(), 0u);
 }
 
+// A caller by name may pass any column number, and may have deleted every column: the key
+// action still runs, on the current column or on an empty one, and nothing reads past the
+// browse's columns.
+TEST_F(ByName, AnyColumnNumberAndABrowseWithoutColumnsAreSafe) {
+  auto b = openBrowse();
+  ui::testing::ScreenFixture screen;
+  BrowseBinding binding(*b);
+  rt::variables().set("KEPT", binding.object());
+  const std::string f2 = std::to_string(scr::key::f(2));
+  const std::string call =
+      "CTRLDBEDIT(4, 99, KEPT, {{" + f2 + ", {|o, c, col| SEEN := STR(c, 1) + '[' + col:HEADING + ']', 1}}})";
+  struct Step {
+    const char* before;
+    std::string seen;
+  } steps[] = {
+      {"KEPT:ColPos := 2", "2[DESCRICAO]"},
+      {"KEPT:DelColumn(1):Heading + KEPT:DelColumn(1):Heading", "1[]"},
+  };
+  for (const auto& step : steps) {
+    expr::evaluate(step.before);
+    scr::screen().pushKey(scr::key::f(2));
+    ASSERT_EQ(scr::screen().inkey(0), scr::key::f(2));
+    EXPECT_EQ(expr::evaluate(call).intOr(-1), 1) << step.before;
+    EXPECT_EQ(rt::variables().get("SEEN").textOr("?"), step.seen) << step.before;
+  }
+  EXPECT_EQ(b->columnCount(), 0);
+  EXPECT_EQ(handler.records.size(), 0u);
+}
+
 }  // namespace
 }  // namespace tabedit

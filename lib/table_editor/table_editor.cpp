@@ -420,10 +420,14 @@ void TableEditor::addColumnByUser(scr::Browse& b) {
 int TableEditor::handleKey(int k, int column, scr::Browse& b) {
   scr::Screen& s = scr::screen();
   ts::WorkArea* w = areaNumbered(area_);
+  // A browse whose columns were all deleted (the language can) still answers its keys; what
+  // needs a column sees an empty one.
+  scr::BrowseColumn none;
+  scr::BrowseColumn& current = b.columnCount() > 0 ? b.column(column) : none;
   if (auto it = options_.actions.find(k); it != options_.actions.end()) {
     scr::KeyAction held = s.setKey(k, rt::Value());
     s.clearKeys();
-    int r = keyRoutineResult(it->second(b, column, b.column(column)));
+    int r = keyRoutineResult(it->second(b, column, current));
     s.setKey(k, held);
     return r;
   }
@@ -471,7 +475,7 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
     return 1;
   }
   if (k == key::kCtrlDown || k == key::kCtrlUp) {
-    if (!columnFile_.empty()) {
+    if (!columnFile_.empty() && b.columnCount() > 0) {
       ColumnFileRead read = readColumnFile(columnFile_);
       ColumnFileContent content = read.content;
       if (read.damaged || content.find(titleCase(rt::alltrim(b.column(column).heading))))
@@ -490,8 +494,7 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
     return 1;
   }
   if (k == key::kAltIns) {
-    scr::BrowseColumn& c = b.column(column);
-    rt::Value v = c.value ? c.value() : rt::Value();
+    rt::Value v = current.value ? current.value() : rt::Value();
     if (v.isText()) v = rt::Value(rt::alltrim(v.text()));
     rt::registry().callIfRegistered("COPYTOCLIPBOARD", {v});
     return 1;
@@ -504,6 +507,8 @@ int TableEditor::operator()(int mode, int column, scr::Browse& b) {
   scr::Screen& s = scr::screen();
   const int k = s.lastKey();
   ts::WorkArea* w = areaNumbered(area_);
+  // A column number from a caller by name may be anything: the columns the browse has.
+  column = std::clamp(column, 1, std::max(1, b.columnCount()));
   if (options_.highlightRow && mode != -1 && b.columnCount() > 0) {
     // The browse's standard colour inverted (set, not toggled, so that calls without a redraw
     // in between leave the row as it is); the current cell keeps its own colour.
