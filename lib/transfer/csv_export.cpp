@@ -37,6 +37,13 @@ std::string withoutDbf(std::string name) {
 // Appends the value with every occurrence of the separator text and every double quote
 // removed, then trimmed of blanks.
 void cleanInto(std::string_view value, std::string_view separator, std::string& out) {
+  const char first = separator.empty() ? '"' : separator[0];
+  // Most values hold neither: then only the blanks around them go.
+  if (std::none_of(value.begin(), value.end(), [&](char c) { return c == '"' || c == first; })) {
+    const std::size_t b = value.find_first_not_of(' ');
+    if (b != std::string_view::npos) out.append(value.substr(b, value.find_last_not_of(' ') - b + 1));
+    return;
+  }
   const std::size_t start = out.size();
   auto append = [&](std::string_view run) {
     if (out.size() == start) {  // leading blanks go
@@ -46,7 +53,6 @@ void cleanInto(std::string_view value, std::string_view separator, std::string& 
     }
     out.append(run);
   };
-  const char first = separator.empty() ? '"' : separator[0];
   std::size_t from = 0;
   for (std::size_t i = 0; i < value.size();) {
     const char c = value[i];

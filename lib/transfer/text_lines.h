@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +48,7 @@ class TextLineReader {
 
  private:
   bool fill();
+  bool readLine();
   void endLine();
   void addSegment(std::string_view raw);
 
@@ -56,12 +56,15 @@ class TextLineReader {
   TextFileFacts facts_;
   std::size_t width_;
   Cp850Decoder decoder_;
-  std::string buffer_;
+  std::string buffer_;  // the piece read last, and how far it has been taken
+  std::size_t at_ = 0;
   std::uint64_t offset_ = 0;
   bool eof_ = false;
   bool pendingCr_ = false;  // a carriage return at the end of the last piece
-  std::string current_;
-  std::deque<std::string> ready_;
+  std::string current_;     // the line being read, decoded
+  std::string finished_;    // the last line whose end was seen, and how much of it was handed out
+  std::size_t finishedAt_ = 0;
+  bool haveFinished_ = false;
   rt::Status status_;
 };
 

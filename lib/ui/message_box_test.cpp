@@ -450,6 +450,26 @@ TEST(ProgressBar, EscAsksWhetherToCancel) {
   }
 }
 
+// A loop calls the bar for every record: it reads the keyboard at the first step, and after
+// that only once the screen's clock has moved on 100 ms, so an Esc typed meanwhile waits.
+TEST(ProgressBar, ReadsTheKeyboardAtTheFirstStepThenEvery100Ms) {
+  ScreenFixture f;
+  ProgressRequest request;
+  request.total = 1000;
+  request.cancellable = true;
+  request.current = 1;
+  EXPECT_TRUE(progressBar(request));
+  f.backend().feed("\x1b\r");  // Esc, then "Sim"
+  request.current = 2;
+  EXPECT_TRUE(progressBar(request)) << "the Esc is not read yet";
+  f.backend().advance(99);
+  request.current = 3;
+  EXPECT_TRUE(progressBar(request)) << "99 ms later, still not";
+  f.backend().advance(1);
+  request.current = 4;
+  EXPECT_FALSE(progressBar(request)) << "100 ms after the last read";
+}
+
 // ---- MOUSEAREA -------------------------------------------------------------------------------
 
 TEST(MouseArea, InsideMeansRowsTopToBottomMinusOneAndColumnsInsideTheSides) {
