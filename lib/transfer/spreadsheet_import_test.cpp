@@ -42,25 +42,55 @@ class SpreadsheetImport : public testing::TransferFolder {
   }
   // make_ods.py FILE [rows|columns|encrypted]
   void makeOds(const std::string& name, const std::string& kind = "") {
-    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() + "/tests/tools/make_ods.py '" +
-                                          (dir / name).string() + "' " + kind + " 2>&1"),
+    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                          "/tests/tools/make_ods.py '" + (dir / name).string() + "' " + kind +
+                                          " 2>&1"),
               "");
   }
   // The alert's rows, in UTF-8, without the button row.
   static std::vector<std::string> alertRows(ui::testing::ScreenFixture& s) {
     std::vector<std::string> rows;
     for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));
-    while (!rows.empty() && (rows.back().empty() || rows.back().find("Ok") != std::string::npos)) rows.pop_back();
+    while (!rows.empty() && (rows.back().empty() || rows.back().find("Ok") != std::string::npos))
+      rows.pop_back();
     return rows;
   }
 };
+
+// Texts kept in the shared-strings part (python3-xlsxwriter writes them there): two cells
+// pointing at one string, a rich text whose runs are joined, accents.
+TEST_F(SpreadsheetImport, SharedStringsAndRichText) {
+  screen();
+  ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                        "/tests/tools/make_shared_strings.py '" +
+                                        (dir / "textos.xlsx").string() + "' 2>&1"),
+            "");
+  const rt::Value alias =
+      call("_XLSDBF", {rt::Value("textos.xlsx"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
+  ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
+  ts::WorkArea* a = ts::store().currentArea();
+  ASSERT_NE(a, nullptr);
+  const std::string file = a->fullPath();
+  ts::store().close(a->number());
+  EXPECT_EQ(
+      readWithDbfread(file),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 10, 0], ["DESCRICAO", "C", 14, 0], ["PRECO", "C", 10, 0], )"
+          R"(["OBSERVACAO", "C", 25, 0]])",
+          record(R"({"CODIGO": "A1", "DESCRICAO": "Açúcar cristal", "PRECO": "1.234,50", )"
+                 R"("OBSERVACAO": "Entrega urgente até sexta"})"),
+          record(
+              R"({"CODIGO": "B2", "DESCRICAO": "Açúcar cristal", "PRECO": "7,00", "OBSERVACAO": "Código"})")}));
+  EXPECT_TRUE(handler.records.empty());
+}
 
 // The displayed texts (text:p) of the sheet the view settings name; repeated rows given once
 // per repeat, covered cells and comments showing nothing, the sheet ending at the empty row.
 TEST_F(SpreadsheetImport, OpenDocumentSheet) {
   auto& s = screen();
   makeOds("precos.ods");
-  const rt::Value alias = call("_XLSDBF", {rt::Value("precos.ods"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
+  const rt::Value alias =
+      call("_XLSDBF", {rt::Value("precos.ods"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
   ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
   ts::WorkArea* a = ts::store().currentArea();
   ASSERT_NE(a, nullptr);
@@ -69,18 +99,20 @@ TEST_F(SpreadsheetImport, OpenDocumentSheet) {
   const std::string first =
       record(R"({"CODIGO": "A1", "PRECOUNIT": "1.234,50", "DATA": "03/12/2026", "PERCENTUAL": "12,50%", )"
              R"("DESCRICAO": "Açúcar   fino", "GRUPO": "x", "COLUNA7": "", "FIM": "ok"})");
-  EXPECT_EQ(readWithDbfread(file),
-            (std::vector<std::string>{
-                R"([["CODIGO", "C", 10, 0], ["PRECOUNIT", "C", 10, 0], ["DATA", "C", 10, 0], )"
-                R"(["PERCENTUAL", "C", 10, 0], ["DESCRICAO", "C", 15, 0], ["GRUPO", "C", 10, 0], )"
-                R"(["COLUNA7", "C", 10, 0], ["FIM", "C", 10, 0]])",
-                first, first,
-                record(R"({"CODIGO": "B2", "PRECOUNIT": "-1,50", "DATA": "29/02/2024", "PERCENTUAL": "100%", )"
-                       R"("DESCRICAO": "linha 1\nlinha 2", "GRUPO": "", "COLUNA7": "", "FIM": "último"})")}));
+  EXPECT_EQ(
+      readWithDbfread(file),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 10, 0], ["PRECOUNIT", "C", 10, 0], ["DATA", "C", 10, 0], )"
+          R"(["PERCENTUAL", "C", 10, 0], ["DESCRICAO", "C", 15, 0], ["GRUPO", "C", 10, 0], )"
+          R"(["COLUNA7", "C", 10, 0], ["FIM", "C", 10, 0]])",
+          first, first,
+          record(R"({"CODIGO": "B2", "PRECOUNIT": "-1,50", "DATA": "29/02/2024", "PERCENTUAL": "100%", )"
+                 R"("DESCRICAO": "linha 1\nlinha 2", "GRUPO": "", "COLUNA7": "", "FIM": "último"})")}));
   std::vector<std::string> titles;
-  for (const rt::Value& t : rt::variables().get("_CabecCSV").arr()) titles.push_back(rt::cp850ToUtf8(t.text()));
-  EXPECT_EQ(titles, (std::vector<std::string>{"Código", "Preço unit.", "Data", "Percentual", "Descrição", "Grupo",
-                                              "", "Fim"}));
+  for (const rt::Value& t : rt::variables().get("_CabecCSV").arr())
+    titles.push_back(rt::cp850ToUtf8(t.text()));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Código", "Preço unit.", "Data", "Percentual", "Descrição",
+                                              "Grupo", "", "Fim"}));
   EXPECT_EQ(rt::rtrim(s.row(24)), "Recuperando dados da planilha, Linha: 4");
   EXPECT_TRUE(handler.records.empty());
 }

@@ -279,7 +279,8 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (need_ == 0) {  // a run of ASCII bytes goes in at once
           const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
-          const unsigned char* run = asciiRunEnd(p, reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+          const unsigned char* run =
+              asciiRunEnd(p, reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
           out.append(bytes.substr(i, static_cast<std::size_t>(run - p)));
           i += static_cast<std::size_t>(run - p);
           if (i == bytes.size()) break;

@@ -65,7 +65,8 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
     detector.feed(view);
     for (std::size_t i = 0; i < n;) {
       const void* lf = std::memchr(view.data() + i, '\n', n - i);
-      const std::size_t end = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
+      const std::size_t end =
+          lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
       const std::string_view segment = view.substr(i, end - i);
       lineBytes += segment.size();
       noteLineBytes(segment, facts, controls);
@@ -146,9 +147,11 @@ bool TextLineReader::readLine() {
       addSegment(" ");
     }
     const void* lf = std::memchr(view.data(), '\n', view.size());
-    const std::size_t lfAt = lf == nullptr ? view.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
+    const std::size_t lfAt =
+        lf == nullptr ? view.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
     const void* cr = std::memchr(view.data(), '\r', lfAt);
-    const std::size_t end = cr == nullptr ? lfAt : static_cast<std::size_t>(static_cast<const char*>(cr) - view.data());
+    const std::size_t end =
+        cr == nullptr ? lfAt : static_cast<std::size_t>(static_cast<const char*>(cr) - view.data());
     addSegment(view.substr(0, end));
     at_ += end;
     if (end == view.size()) continue;  // the line goes on in the next piece
