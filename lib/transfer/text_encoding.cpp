@@ -1,5 +1,6 @@
 #include "lib/transfer/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -256,23 +257,41 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
       out += bytes;
       return;
     case TextEncoding::Windows1252: {
+      // Each byte's code page 850 form: up to three bytes (the ellipsis), none for the bytes
+      // Windows-1252 leaves undefined.
+      struct Form {
+        char bytes[3];
+        unsigned char length;
+      };
       static const auto kDecoded = [] {
-        // Each byte's code page 850 form: up to three bytes (the ellipsis), none for the bytes
-        // Windows-1252 leaves undefined.
-        std::array<std::string, 256> t;
+        std::array<Form, 256> t{};
         for (int b = 0; b < 256; ++b) {
+          std::string form;
           const char32_t cp = windows1252CodePoint(static_cast<unsigned char>(b));
-          if (cp != 0 || b == 0) appendCodePoint(cp, t[static_cast<std::size_t>(b)]);
+          if (cp != 0 || b == 0) appendCodePoint(cp, form);
+          Form& f = t[static_cast<std::size_t>(b)];
+          f.length = static_cast<unsigned char>(std::min<std::size_t>(form.size(), 3));
+          std::memcpy(f.bytes, form.data(), f.length);
         }
         return t;
       }();
+      // Room for the longest outcome first, then the bytes written in place.
+      const std::size_t start = out.size();
+      out.resize(start + bytes.size() * 3);
+      char* to = out.data() + start;
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
       const auto* end = p + bytes.size();
       while (p < end) {
         const unsigned char* run = asciiRunEnd(p, end);
-        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
-        for (p = run; p < end && *p >= 0x80; ++p) out += kDecoded[*p];
+        std::memcpy(to, p, static_cast<std::size_t>(run - p));
+        to += run - p;
+        for (p = run; p < end && *p >= 0x80; ++p) {
+          const Form& f = kDecoded[*p];
+          std::memcpy(to, f.bytes, 3);
+          to += f.length;
+        }
       }
+      out.resize(static_cast<std::size_t>(to - out.data()));
       return;
     }
     case TextEncoding::Utf8:
