@@ -97,16 +97,22 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
 TextLineReader::TextLineReader(os::File file, const TextFileFacts& facts, std::size_t width)
     : file_(std::move(file)), facts_(facts), width_(width), decoder_(facts.encoding) {}
 
-// The raw bytes of a line are decoded as they are met; a line is handed out once its end is
-// seen, cut into pieces of the width when longer.
+// The raw bytes of a line are decoded as they are met. A line longer than the width goes out
+// in pieces of the width as it is read (the last piece, from 1 to the width, when its end is
+// seen), so a file of one huge line still takes little memory.
 void TextLineReader::addSegment(std::string_view raw) {
-  if (!raw.empty()) decoder_.decode(raw, current_);
+  if (raw.empty()) return;
+  decoder_.decode(raw, current_);
+  if (current_.size() <= width_) return;
+  std::size_t at = 0;
+  for (; current_.size() - at > width_; at += width_) pieces_.emplace_back(current_, at, width_);
+  current_.erase(0, at);
 }
 
 void TextLineReader::endLine() {
   current_.swap(finished_);
   current_.clear();
-  finishedAt_ = 0;
+  haveFinished_ = true;
 }
 
 bool TextLineReader::fill() {
@@ -126,13 +132,16 @@ bool TextLineReader::fill() {
   return !eof_;
 }
 
-// Reads raw bytes up to the next line end; false at the end of the file with no line left.
+// Reads raw bytes up to the next line end, or until pieces of a long line are ready; false
+// at the end of the file (or a read failure) with nothing left.
 bool TextLineReader::readLine() {
   for (;;) {
+    if (!pieces_.empty()) return true;
     if (at_ == buffer_.size() && !fill()) {
+      if (!status_.isOk()) return false;
       if (pendingCr_) addSegment(" ");
       pendingCr_ = false;
-      if (current_.empty()) return false;
+      if (current_.empty()) return !pieces_.empty();
       endLine();
       return true;
     }
@@ -176,19 +185,14 @@ bool TextLineReader::readLine() {
 }
 
 bool TextLineReader::next(std::string& line) {
-  if (!haveFinished_) {
-    if (!readLine()) return false;
-    haveFinished_ = true;
-  }
-  if (finishedAt_ == 0 && finished_.size() <= width_) {
-    line.swap(finished_);  // the caller's old buffer comes back to be filled again
-    haveFinished_ = false;
+  if (pieces_.empty() && !haveFinished_ && !readLine()) return false;
+  if (!pieces_.empty()) {
+    line.swap(pieces_.front());
+    pieces_.pop_front();
     return true;
   }
-  // A line longer than the width: a piece of the width at a time.
-  line.assign(finished_, finishedAt_, width_);
-  finishedAt_ += width_;
-  if (finishedAt_ >= finished_.size()) haveFinished_ = false;
+  line.swap(finished_);  // the caller's old buffer comes back to be filled again
+  haveFinished_ = false;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,10 +61,10 @@ class TextLineReader {
   std::size_t at_ = 0;
   std::uint64_t offset_ = 0;
   bool eof_ = false;
-  bool pendingCr_ = false;  // a carriage return at the end of the last piece
-  std::string current_;     // the line being read, decoded
-  std::string finished_;    // the last line whose end was seen, and how much of it was handed out
-  std::size_t finishedAt_ = 0;
+  bool pendingCr_ = false;          // a carriage return at the end of the last piece
+  std::string current_;             // the line being read, decoded
+  std::deque<std::string> pieces_;  // pieces of the width of a longer line, to hand out first
+  std::string finished_;            // the last line whose end was seen, not handed out yet
   bool haveFinished_ = false;
   rt::Status status_;
 };
