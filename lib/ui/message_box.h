@@ -142,7 +142,8 @@ struct ProgressRequest {
   std::optional<int> row;               // none = last row / 2 - 3 (9)
   int column = 19;
   bool cancellable = false;             // Esc asks "Atenção !;Cancela o procedimento ?" (the
-                                        // keys are read at the first step, then every 100 ms)
+                                        // keys are read at the first step, when the bar is
+                                        // drawn, and otherwise every 100 ms)
   std::optional<double> startSeconds;   // seconds since midnight; adds "Tempo restante: ..."
 };
 
