@@ -461,7 +461,7 @@ TEST(ProgressBar, ReadsTheKeyboardAtTheFirstStepWhenDrawnAndEvery100Ms) {
   request.current = 1;
   EXPECT_TRUE(progressBar(request));
   f.backend().feed("\x1b\r");  // Esc, then "Sim"
-  request.current = 501;        // 50,1 %: nothing drawn
+  request.current = 501;       // 50,1 %: nothing drawn
   EXPECT_TRUE(progressBar(request)) << "the Esc is not read yet";
   f.backend().advance(99);
   request.current = 502;
