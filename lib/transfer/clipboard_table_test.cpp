@@ -65,8 +65,10 @@ TEST_F(ClipboardTable, TableFieldsAsTabSeparatedText) {
 }
 
 TEST_F(ClipboardTable, FilterAndConfirmation) {
-  // The cancellable bar reads a key for each of the three records; then the alert's keys.
-  auto& s = screen("xxx" + std::string(1, static_cast<char>(ui::testing::kSnapshotKey)) + "\r");
+  // The cancellable bar reads a key at its first step and when it draws (at 100 %, not at
+  // 33,33 % nor 66,67 %; the 100 ms between reads three records do not take); then the
+  // alert's keys.
+  auto& s = screen("xx" + std::string(1, static_cast<char>(ui::testing::kSnapshotKey)) + "\r");
   call("TABLETOCLIPBOARD", {rt::Value(), rt::Value(true), rt::Value("ATIVO .AND. PRECO > 100")});
   EXPECT_EQ(scr::screen().clipboard(),
             "CODIGO\tPRECO\tDATA\tATIVO\tOBS\t\r\n"

@@ -1,6 +1,7 @@
 #include "lib/transfer/csv_export.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/tables/table_open.h"
 #include "lib/text/value_text.h"
@@ -37,6 +38,17 @@ std::string withoutDbf(std::string name) {
 // Appends the value with every occurrence of the separator text and every double quote
 // removed, then trimmed of blanks.
 void cleanInto(std::string_view value, std::string_view separator, std::string& out) {
+  const char first = separator.empty() ? '"' : separator[0];
+  // Most values hold neither: then only the blanks around them go.
+  std::size_t end = value.size();
+  while (end > 0 && value[end - 1] == ' ') --end;  // stored texts are padded on the right
+  std::size_t begin = 0;
+  while (begin < end && value[begin] == ' ') ++begin;
+  const char* text = value.data() + begin;
+  if (std::memchr(text, '"', end - begin) == nullptr && std::memchr(text, first, end - begin) == nullptr) {
+    out.append(text, end - begin);
+    return;
+  }
   const std::size_t start = out.size();
   auto append = [&](std::string_view run) {
     if (out.size() == start) {  // leading blanks go
@@ -46,7 +58,6 @@ void cleanInto(std::string_view value, std::string_view separator, std::string& 
     }
     out.append(run);
   };
-  const char first = separator.empty() ? '"' : separator[0];
   std::size_t from = 0;
   for (std::size_t i = 0; i < value.size();) {
     const char c = value[i];
@@ -62,6 +73,15 @@ void cleanInto(std::string_view value, std::string_view separator, std::string& 
   }
   append(value.substr(from));
   while (out.size() > start && out.back() == ' ') out.pop_back();
+}
+
+// Appends the value without the blanks around it.
+void appendTrimmed(std::string_view value, std::string& out) {
+  std::size_t end = value.size();
+  while (end > 0 && value[end - 1] == ' ') --end;  // stored texts are padded on the right
+  std::size_t begin = 0;
+  while (begin < end && value[begin] == ' ') ++begin;
+  out.append(value.data() + begin, end - begin);
 }
 
 struct FieldOut {
@@ -181,14 +201,19 @@ bool exportCsv(const CsvExportRequest& request) {
   int shownPercent = -1;
   bool cancelled = false;
   // Progress and Esc, once per record; false once the user cancelled.
+  // The percentage changes only every total / 100 records: it is worked out again when the
+  // count reaches the next record where it can.
+  std::uint64_t nextPercentAt = 0;
   auto goOn = [&] {
     ++done;
-    if (message) {
+    if (message && done >= nextPercentAt) {
       const int percent = total == 0 ? 100 : static_cast<int>(std::min(done, total) * 100 / total);
       if (percent != shownPercent) {
         shownPercent = percent;
         ui::messageLine(*message + " " + std::to_string(percent) + "%");
       }
+      // The first record count that gives percent + 1.
+      nextPercentAt = total == 0 ? done + 1 : ((static_cast<std::uint64_t>(percent) + 1) * total + 99) / 100;
     }
     if (done % kKeyCheckEvery == 1 && screen.inkey() == scr::key::kEsc &&
         ui::alertBox(rt::Value("Deseja realmente cancelar este procedimento ?"),
@@ -199,10 +224,14 @@ bool exportCsv(const CsvExportRequest& request) {
     return !cancelled;
   };
   // One line from the stored bytes of each field (memo texts through the table, by `memo`).
-  auto line = [&](const auto& raw, const auto& memo) {
+  // `plain`: the record's bytes hold neither a double quote nor the separator's first
+  // character, so its character fields lose only their blanks.
+  auto line = [&](const auto& raw, const auto& memo, bool plain) {
     for (const FieldOut& c : columns) {
       if (c.quoted) buffer += '"';
-      if (c.type == 'C')
+      if (c.type == 'C' && plain)
+        appendTrimmed(raw(c.pos), buffer);
+      else if (c.type == 'C')
         cleanInto(raw(c.pos), sep, buffer);
       else if (c.type == 'M')
         cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
@@ -223,16 +252,20 @@ bool exportCsv(const CsvExportRequest& request) {
       !ts::isMemPath(area->fullPath())) {
     // A table opened here, in record order, without filter, memos or encryption: its records
     // are read straight from the file a megabyte at a time (read through the shared open, each
-    // record would cost a read of the header and one of the record).
+    // record would cost a read of its own).
+    const char sepFirst = sep.empty() ? '"' : sep[0];
+    const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
-      if (record[0] == '*' && rt::settings().deletedHidden()) return true;
+      if (record[0] == '*' && hideDeleted) return true;
+      const bool plain = std::memchr(record.data(), '"', record.size()) == nullptr &&
+                         std::memchr(record.data(), sepFirst, record.size()) == nullptr;
       line(
           [&](int pos) {
             return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
                                  static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length));
           },
-          [](int) { return rt::Value(); });
+          [](int) { return rt::Value(); }, plain);
       return true;
     });
   } else {
@@ -242,7 +275,7 @@ bool exportCsv(const CsvExportRequest& request) {
         const rt::Value keep = condition->eval();
         if (!keep.isLogical() || !keep.logical()) continue;
       }
-      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); });
+      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); }, false);
     }
   }
   flush();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "lib/files/temp_names.h"
 #include "lib/text/accents.h"
@@ -224,18 +225,12 @@ std::vector<std::string> csvHeaderTexts(std::string_view headerLine) {
   return texts;
 }
 
-bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  const std::size_t b = raw.find_first_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  raw = raw.substr(b, raw.find_last_not_of(' ') - b + 1);
-  if (raw.find_first_not_of("; ") == std::string_view::npos) return false;
-  line.assign(1, ';');
-  line += raw;
-  if (line.back() != ';') line += ';';
-  // A quoted value: from a ";" followed by a quote to the next quote followed by ";". Its ";"
-  // become blanks and its quotes go. Nothing before the opening ";" can form a new pair, so
-  // the search goes on from there.
+namespace {
+
+// The quoted values resolved as the rule says it, one search after another: from a ";"
+// followed by a quote to the next quote followed by ";", the ";" between become blanks and
+// both quotes go; the search goes on from the opening ";" in the text so changed.
+void resolveQuotesLiterally(std::string& line) {
   for (std::size_t from = 0;;) {
     const std::size_t open = line.find(";\"", from);
     if (open == std::string::npos) break;
@@ -247,10 +242,64 @@ bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::stri
     line.erase(open + 1, 1);
     from = open;
   }
+}
+
+// The same in one pass, the text moved left in place as the quotes go. After a value is
+// resolved it holds no ";", so unless it starts with a quote (which makes the opening ";"
+// match again: left to the literal form) the next match lies past its closing quote.
+// False when the line needs the literal form.
+bool resolveQuotesInPlace(std::string& line) {
+  std::size_t read = 0, write = 0;
+  for (;;) {
+    const std::size_t open = line.find(";\"", read);
+    if (open == std::string::npos) break;
+    const std::size_t close = line.find("\";", open + 2);
+    if (close == std::string::npos) break;
+    if (close > open + 2 && line[open + 2] == '"') return false;
+    char* d = line.data();
+    std::memmove(d + write, d + read, open + 1 - read);
+    write += open + 1 - read;
+    const std::size_t length = close - open - 2;
+    std::memmove(d + write, d + open + 2, length);
+    for (char *at = d + write, *end = at + length;
+         (at = static_cast<char*>(std::memchr(at, ';', static_cast<std::size_t>(end - at)))) != nullptr;)
+      *at = ' ';
+    write += length;
+    read = close + 1;
+  }
+  if (write != read) {
+    std::memmove(line.data() + write, line.data() + read, line.size() - read);
+    line.resize(write + line.size() - read);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const std::size_t b = raw.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  raw = raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+  if (raw.find_first_not_of("; ") == std::string_view::npos) return false;
+  auto source = [&] {
+    line.assign(1, ';');
+    line += raw;
+    if (line.back() != ';') line += ';';
+  };
+  source();
+  if (!resolveQuotesInPlace(line)) {
+    source();
+    resolveQuotesLiterally(line);
+  }
   const std::string_view view = line;
-  std::size_t start = 1;
-  for (std::size_t at; (at = view.find(';', start)) != std::string_view::npos; start = at + 1)
-    fields.push_back(view.substr(start, at - start));
+  for (std::size_t start = 1; start < view.size();) {
+    const auto* at = static_cast<const char*>(std::memchr(view.data() + start, ';', view.size() - start));
+    if (at == nullptr) break;
+    const auto end = static_cast<std::size_t>(at - view.data());
+    fields.push_back(view.substr(start, end - start));
+    start = end + 1;
+  }
   return true;
 }
 
@@ -311,7 +360,7 @@ std::string importCsv(const CsvImportRequest& request) {
   std::vector<std::string_view> fields;
   bool firstNonBlankSeen = false;
   auto size = [&](std::uint64_t record, const std::string& line) {
-    const bool blank = rt::alltrim(line).empty();
+    const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
     if (!blank && !firstNonBlankSeen) {
       firstNonBlankSeen = true;
       if (!request.noHeader) {

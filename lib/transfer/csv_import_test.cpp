@@ -31,6 +31,32 @@ class CsvImport : public testing::TransferFolder {
   }
 };
 
+// The quoted values of a line, resolved one search after another as the rule says: from a
+// ";" and a quote to the next quote and ";", the ";" between become blanks and both quotes go,
+// and the search goes on from that ";" in the line so changed (a value that starts with a
+// quote makes it match again).
+TEST(CsvLines, QuotedValuesAsTheRuleResolvesThem) {
+  const struct {
+    const char* line;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"a;\"b;c\";d", {"a", "b c", "d"}},
+      {"\"x\";\"y\"", {"x", "y"}},
+      {"a;\"\";b", {"a", "", "b"}},
+      {";\"\"x\"\";", {"", "x"}},
+      {"\"a;b", {"\"a", "b"}},
+      {"'x';\"y;z\"", {"'x'", "y z"}},
+      {"x;\"a\"b\";c", {"x", "a\"b", "c"}},
+      {"  ; ;  ", {}},
+  };
+  for (const auto& c : cases) {
+    std::string work;
+    std::vector<std::string_view> fields;
+    EXPECT_EQ(splitCsvLine(c.line, work, fields), !c.fields.empty()) << c.line;
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.fields) << c.line;
+  }
+}
+
 TEST_F(CsvImport, HeaderNamesQuotedSeparatorsAndWidths) {
   screen();
   write("precos.csv",

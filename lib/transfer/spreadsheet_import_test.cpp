@@ -1,5 +1,5 @@
-// _XLSDBF called by name on workbooks written by python3-openpyxl; the tables read back by
-// python3-dbfread.
+// _XLSDBF called by name on workbooks written by independent writers (python3-openpyxl and
+// python3-xlsxwriter for .xlsx, python3-odf for .ods); the tables read back by python3-dbfread.
 #include "lib/transfer/spreadsheet_import.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,110 @@ class SpreadsheetImport : public testing::TransferFolder {
                                     "/tests/tools/make_workbook.py '" + (dir / name).string() + "' 2>&1"),
         "");
   }
+  // make_ods.py FILE [rows|columns|encrypted]
+  void makeOds(const std::string& name, const std::string& kind = "") {
+    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                          "/tests/tools/make_ods.py '" + (dir / name).string() + "' " + kind +
+                                          " 2>&1"),
+              "");
+  }
+  // The alert's rows, in UTF-8, without the button row.
+  static std::vector<std::string> alertRows(ui::testing::ScreenFixture& s) {
+    std::vector<std::string> rows;
+    for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));
+    while (!rows.empty() && (rows.back().empty() || rows.back().find("Ok") != std::string::npos))
+      rows.pop_back();
+    return rows;
+  }
 };
+
+// Texts kept in the shared-strings part (python3-xlsxwriter writes them there): two cells
+// pointing at one string, a rich text whose runs are joined, accents.
+TEST_F(SpreadsheetImport, SharedStringsAndRichText) {
+  screen();
+  ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                        "/tests/tools/make_shared_strings.py '" +
+                                        (dir / "textos.xlsx").string() + "' 2>&1"),
+            "");
+  const rt::Value alias =
+      call("_XLSDBF", {rt::Value("textos.xlsx"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
+  ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
+  ts::WorkArea* a = ts::store().currentArea();
+  ASSERT_NE(a, nullptr);
+  const std::string file = a->fullPath();
+  ts::store().close(a->number());
+  EXPECT_EQ(
+      readWithDbfread(file),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 10, 0], ["DESCRICAO", "C", 14, 0], ["PRECO", "C", 10, 0], )"
+          R"(["OBSERVACAO", "C", 25, 0]])",
+          record(R"({"CODIGO": "A1", "DESCRICAO": "Açúcar cristal", "PRECO": "1.234,50", )"
+                 R"("OBSERVACAO": "Entrega urgente até sexta"})"),
+          record(
+              R"({"CODIGO": "B2", "DESCRICAO": "Açúcar cristal", "PRECO": "7,00", "OBSERVACAO": "Código"})")}));
+  EXPECT_TRUE(handler.records.empty());
+}
+
+// The displayed texts (text:p) of the sheet the view settings name; repeated rows given once
+// per repeat, covered cells and comments showing nothing, the sheet ending at the empty row.
+TEST_F(SpreadsheetImport, OpenDocumentSheet) {
+  auto& s = screen();
+  makeOds("precos.ods");
+  const rt::Value alias =
+      call("_XLSDBF", {rt::Value("precos.ods"), rt::Value(), rt::Value("PLAN"), rt::Value(false)});
+  ASSERT_EQ(alias.textOr("<nil>"), "PLAN");
+  ts::WorkArea* a = ts::store().currentArea();
+  ASSERT_NE(a, nullptr);
+  const std::string file = a->fullPath();
+  ts::store().close(a->number());
+  const std::string first =
+      record(R"({"CODIGO": "A1", "PRECOUNIT": "1.234,50", "DATA": "03/12/2026", "PERCENTUAL": "12,50%", )"
+             R"("DESCRICAO": "Açúcar   fino", "GRUPO": "x", "COLUNA7": "", "FIM": "ok"})");
+  EXPECT_EQ(
+      readWithDbfread(file),
+      (std::vector<std::string>{
+          R"([["CODIGO", "C", 10, 0], ["PRECOUNIT", "C", 10, 0], ["DATA", "C", 10, 0], )"
+          R"(["PERCENTUAL", "C", 10, 0], ["DESCRICAO", "C", 15, 0], ["GRUPO", "C", 10, 0], )"
+          R"(["COLUNA7", "C", 10, 0], ["FIM", "C", 10, 0]])",
+          first, first,
+          record(R"({"CODIGO": "B2", "PRECOUNIT": "-1,50", "DATA": "29/02/2024", "PERCENTUAL": "100%", )"
+                 R"("DESCRICAO": "linha 1\nlinha 2", "GRUPO": "", "COLUNA7": "", "FIM": "último"})")}));
+  std::vector<std::string> titles;
+  for (const rt::Value& t : rt::variables().get("_CabecCSV").arr())
+    titles.push_back(rt::cp850ToUtf8(t.text()));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Código", "Preço unit.", "Data", "Percentual", "Descrição",
+                                              "Grupo", "", "Fim"}));
+  EXPECT_EQ(rt::rtrim(s.row(24)), "Recuperando dados da planilha, Linha: 4");
+  EXPECT_TRUE(handler.records.empty());
+}
+
+// Repeats a hostile file claims are counted, not stored: a billion copies of a row is refused
+// before it takes memory, two billion copies of a cell keep the columns the import reads.
+TEST_F(SpreadsheetImport, OpenDocumentRepeatsAreCapped) {
+  {
+    auto& s = screen(std::string(1, static_cast<char>(ui::testing::kSnapshotKey)) + "\r");
+    makeOds("linhas.ods", "rows");
+    EXPECT_TRUE(call("_XLSDBF", {rt::Value("linhas.ods")}).isNil());
+    EXPECT_EQ(alertRows(s), (std::vector<std::string>{"Não foi possível abrir a planilha", "linhas.ods",
+                                                      "a planilha repete mais células do que se pode ler"}));
+    EXPECT_EQ(ts::store().currentArea(), nullptr);
+  }
+  {
+    screen();
+    makeOds("colunas.ods", "columns");
+    rt::Value rows = rt::Value::array();
+    std::vector<rt::Value> args{rt::Value("colunas.ods"), rt::Value(), rt::Value(), rt::Value(), rows};
+    EXPECT_TRUE(call("_XLSDBF", args).isNil());
+    ASSERT_EQ(rows.arr().size(), 1u);
+    const rt::Array& only = rows.arr()[0].arr();
+    ASSERT_EQ(only.size(), 512u) << "the columns the import reads";
+    EXPECT_EQ(only.front().text(), "fim");
+    EXPECT_EQ(only.back().text(), "");
+    const rt::Value titles = rt::variables().get("_CabecCSV");
+    ASSERT_EQ(titles.arr().size(), 512u);
+    EXPECT_EQ(titles.arr().back().text(), "x");
+  }
+}
 
 TEST_F(SpreadsheetImport, DisplayedTextsOfTheActiveSheet) {
   auto& s = screen();
@@ -113,10 +216,14 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
        {"Não foi possível abrir a planilha", "texto.xlsx",
         "o arquivo não é uma planilha ou está danificado"}},
       {"nada.xlsx", "", {"Não foi possível abrir a planilha", "nada.xlsx", "arquivo não encontrado"}},
+      {"senha.ods", "", {"Erro! Excel não disponível [a planilha está protegida por", "senha]"}},
   };
   for (const auto& c : cases) {
     auto& s = screen(std::string(1, static_cast<char>(ui::testing::kSnapshotKey)) + "\r");
-    if (std::string(c.file) != "nada.xlsx") write(c.file, c.bytes);
+    if (std::string(c.file) == "senha.ods")
+      makeOds(c.file, "encrypted");
+    else if (std::string(c.file) != "nada.xlsx")
+      write(c.file, c.bytes);
     EXPECT_TRUE(call("_XLSDBF", {rt::Value(c.file)}).isNil()) << c.file;
     std::vector<std::string> rows;
     for (const std::string& r : s.dialogRows()) rows.push_back(rt::cp850ToUtf8(r));

@@ -1,6 +1,9 @@
 #include "lib/transfer/text_encoding.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 #include "platform/runtime/text.h"
 
@@ -52,16 +55,51 @@ bool isPortuguese(char32_t cp) {
 bool asciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool asciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
-int weight(char32_t cp, unsigned char left, unsigned char right) {
-  if (!isLetter(cp)) return 0;
-  int w = isPortuguese(cp) ? 2 : 1;
-  for (unsigned char n : {left, right}) {
-    if (asciiLetter(n) && asciiUpper(n) == isUpper(cp)) {
-      ++w;
-      break;
+// What weighing a byte of 80..FF needs, worked out once for both code pages: its letter weight
+// (0 for no letter) and its case.
+struct ByteWeight {
+  unsigned char base = 0;
+  bool upper = false;
+};
+struct WeightTables {
+  ByteWeight w1252[128], w850[128];
+};
+
+const WeightTables& weightTables() {
+  static const WeightTables tables = [] {
+    WeightTables t;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      for (auto [cp, out] : {std::pair{windows1252CodePoint(c), &t.w1252[b - 0x80]},
+                             std::pair{rt::cp850CodePoint(c), &t.w850[b - 0x80]}}) {
+        if (!isLetter(cp)) continue;
+        out->base = static_cast<unsigned char>(isPortuguese(cp) ? 2 : 1);
+        out->upper = isUpper(cp);
+      }
     }
+    return t;
+  }();
+  return tables;
+}
+
+int tableWeight(const ByteWeight& w, unsigned char left, unsigned char right) {
+  if (w.base == 0) return 0;
+  const bool agrees = (asciiLetter(left) && asciiUpper(left) == w.upper) ||
+                      (asciiLetter(right) && asciiUpper(right) == w.upper);
+  return w.base + (agrees ? 1 : 0);
+}
+
+// The end of the run of ASCII bytes that starts at `p`, eight bytes at a time.
+const unsigned char* asciiRunEnd(const unsigned char* p, const unsigned char* end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & kHighBits) != 0) break;
+    p += 8;
   }
-  return w;
+  while (p < end && *p < 0x80) ++p;
+  return p;
 }
 
 std::array<unsigned char, 0x10000> buildReverse() {
@@ -128,8 +166,9 @@ std::string_view encodingName(TextEncoding encoding) {
 
 void EncodingDetector::weigh(unsigned char left, unsigned char c, unsigned char right, std::uint64_t& s1252,
                              std::uint64_t& s850) const {
-  s1252 += static_cast<std::uint64_t>(weight(windows1252CodePoint(c), left, right));
-  s850 += static_cast<std::uint64_t>(weight(rt::cp850CodePoint(c), left, right));
+  const WeightTables& t = weightTables();
+  s1252 += static_cast<std::uint64_t>(tableWeight(t.w1252[c - 0x80], left, right));
+  s850 += static_cast<std::uint64_t>(tableWeight(t.w850[c - 0x80], left, right));
 }
 
 void EncodingDetector::feed(std::string_view bytes) {
@@ -141,8 +180,21 @@ void EncodingDetector::feed(std::string_view bytes) {
       i = 3;
     }
   }
-  for (; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+  const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+  while (p < end) {
+    // With no UTF-8 sequence open and no high byte waiting for its right-hand neighbour, a run
+    // of ASCII bytes changes nothing but the two last bytes.
+    if ((pending_ == 0 || !utf8Valid_) && last_ < 0x80) {
+      const unsigned char* run = asciiRunEnd(p, end);
+      if (run != p) {
+        before_ = run - p >= 2 ? run[-2] : last_;
+        last_ = run[-1];
+        p = run;
+        continue;
+      }
+    }
+    const unsigned char c = *p++;
     if (c >= 0x80) anyHigh_ = true;
     if (utf8Valid_) {
       if (pending_ > 0) {
@@ -204,23 +256,55 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
     case TextEncoding::Cp850:
       out += bytes;
       return;
-    case TextEncoding::Windows1252:
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-          // A run of ASCII bytes goes in at once.
-          std::size_t end = i + 1;
-          while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-          out.append(bytes.substr(i, end - i));
-          i = end - 1;
-          continue;
+    case TextEncoding::Windows1252: {
+      // Each byte's code page 850 form: up to three bytes (the ellipsis), none for the bytes
+      // Windows-1252 leaves undefined.
+      struct Form {
+        char bytes[3];
+        unsigned char length;
+      };
+      static const auto kDecoded = [] {
+        std::array<Form, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+          std::string form;
+          const char32_t cp = windows1252CodePoint(static_cast<unsigned char>(b));
+          if (cp != 0 || b == 0) appendCodePoint(cp, form);
+          Form& f = t[static_cast<std::size_t>(b)];
+          f.length = static_cast<unsigned char>(std::min<std::size_t>(form.size(), 3));
+          std::memcpy(f.bytes, form.data(), f.length);
         }
-        char32_t cp = windows1252CodePoint(c);
-        if (cp != 0) appendCodePoint(cp, out);
+        return t;
+      }();
+      // Room for the longest outcome first, then the bytes written in place.
+      const std::size_t start = out.size();
+      out.resize(start + bytes.size() * 3);
+      char* to = out.data() + start;
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+      const auto* end = p + bytes.size();
+      while (p < end) {
+        const unsigned char* run = asciiRunEnd(p, end);
+        std::memcpy(to, p, static_cast<std::size_t>(run - p));
+        to += run - p;
+        for (p = run; p < end && *p >= 0x80; ++p) {
+          const Form& f = kDecoded[*p];
+          std::memcpy(to, f.bytes, 3);
+          to += f.length;
+        }
       }
+      out.resize(static_cast<std::size_t>(to - out.data()));
       return;
+    }
     case TextEncoding::Utf8:
-      for (char ch : bytes) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (need_ == 0) {  // a run of ASCII bytes goes in at once
+          const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+          const unsigned char* run =
+              asciiRunEnd(p, reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+          out.append(bytes.substr(i, static_cast<std::size_t>(run - p)));
+          i += static_cast<std::size_t>(run - p);
+          if (i == bytes.size()) break;
+        }
+        const char ch = bytes[i];
         const auto c = static_cast<unsigned char>(ch);
         if (need_ > 0) {
           if ((c & 0xC0) == 0x80) {

@@ -1,5 +1,8 @@
 #include "lib/transfer/text_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace transfer {
 
 namespace {
@@ -8,6 +11,35 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 // Control bytes a text file may hold: tab, line ends, form feed, and the DOS end-of-file mark.
 bool textControl(unsigned char c) { return c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0x1A; }
+
+// What the bytes of a line (without its line feed) tell: zero bytes, other control bytes, and
+// whether anything but blanks and carriage returns is there. Control bytes are rare, so eight
+// bytes at a time are tested for any byte below 20 first.
+void noteLineBytes(std::string_view bytes, TextFileFacts& facts, std::uint64_t& controls) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  if (!facts.anyNonBlank)
+    for (const unsigned char* q = p; q < end && !facts.anyNonBlank; ++q)
+      if (*q != ' ' && *q != '\r') facts.anyNonBlank = true;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // A byte below 20 sets its high bit in (word - 20..20) & ~word.
+      if (((word - 0x20 * kOnes) & ~word & kHighBits) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    for (const unsigned char* stop = std::min(p + 8, end); p < stop; ++p) {
+      if (*p == 0)
+        facts.binary = true;
+      else if (*p < 0x20 && !textControl(*p))
+        ++controls;
+    }
+  }
+}
 
 }  // namespace
 
@@ -31,26 +63,24 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
     if (n == 0) break;
     std::string_view view(piece.data(), n);
     detector.feed(view);
-    for (char ch : view) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\n') {
-        if (!sawLineFeed) {
-          sawLineFeed = true;
-          facts.lineFeedEnds = previous != '\r';
-        }
-        if (lineBytes > facts.longestLine)
-          facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
-        lineBytes = 0;
-        ++lineNumber;
-      } else {
-        ++lineBytes;
-        if (c == 0)
-          facts.binary = true;
-        else if (c < 0x20 && !textControl(c))
-          ++controls;
-        if (c != ' ' && c != '\r') facts.anyNonBlank = true;
+    for (std::size_t i = 0; i < n;) {
+      const void* lf = std::memchr(view.data() + i, '\n', n - i);
+      const std::size_t end =
+          lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
+      const std::string_view segment = view.substr(i, end - i);
+      lineBytes += segment.size();
+      noteLineBytes(segment, facts, controls);
+      if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
+      if (lf == nullptr) break;
+      if (!sawLineFeed) {
+        sawLineFeed = true;
+        facts.lineFeedEnds = previous != '\r';
       }
-      previous = c;
+      if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
+      lineBytes = 0;
+      ++lineNumber;
+      previous = '\n';
+      i = end + 1;
     }
     offset += n;
     if (progress) progress(offset, facts.bytes);
@@ -67,90 +97,102 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
 TextLineReader::TextLineReader(os::File file, const TextFileFacts& facts, std::size_t width)
     : file_(std::move(file)), facts_(facts), width_(width), decoder_(facts.encoding) {}
 
+// The raw bytes of a line are decoded as they are met. A line longer than the width goes out
+// in pieces of the width as it is read (the last piece, from 1 to the width, when its end is
+// seen), so a file of one huge line still takes little memory.
 void TextLineReader::addSegment(std::string_view raw) {
   if (raw.empty()) return;
   decoder_.decode(raw, current_);
-  while (current_.size() > width_) {
-    ready_.push_back(current_.substr(0, width_));
-    current_.erase(0, width_);
-  }
+  if (current_.size() <= width_) return;
+  std::size_t at = 0;
+  for (; current_.size() - at > width_; at += width_) pieces_.emplace_back(current_, at, width_);
+  current_.erase(0, at);
 }
 
 void TextLineReader::endLine() {
-  ready_.push_back(std::move(current_));
+  current_.swap(finished_);
   current_.clear();
+  haveFinished_ = true;
 }
 
 bool TextLineReader::fill() {
   if (eof_) return false;
   buffer_.resize(kPieceBytes);
+  at_ = 0;
   auto got = file_.readAt(offset_, buffer_.data(), buffer_.size());
   if (!got) {
     status_ = got.status();
+    buffer_.clear();
     eof_ = true;
     return false;
   }
-  const std::size_t n = got.value();
-  offset_ += n;
-  std::string_view view(buffer_.data(), n);
-  if (n == 0) {
-    eof_ = true;
-    if (pendingCr_) addSegment(" ");
-    pendingCr_ = false;
-    if (!current_.empty()) endLine();
-    return !ready_.empty();
-  }
-  std::size_t start = 0;
-  auto blank = [&](std::size_t at) {
-    addSegment(view.substr(start, at - start));
-    addSegment(" ");
-    start = at + 1;
-  };
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    const char c = view[i];
+  buffer_.resize(got.value());
+  offset_ += got.value();
+  if (buffer_.empty()) eof_ = true;
+  return !eof_;
+}
+
+// Reads raw bytes up to the next line end, or until pieces of a long line are ready; false
+// at the end of the file (or a read failure) with nothing left.
+bool TextLineReader::readLine() {
+  for (;;) {
+    if (!pieces_.empty()) return true;
+    if (at_ == buffer_.size() && !fill()) {
+      if (!status_.isOk()) return false;
+      if (pendingCr_) addSegment(" ");
+      pendingCr_ = false;
+      if (current_.empty()) return !pieces_.empty();
+      endLine();
+      return true;
+    }
+    const std::string_view view(buffer_.data() + at_, buffer_.size() - at_);
     if (pendingCr_) {
       pendingCr_ = false;
-      if (c == '\n') {  // the pair, cut by the piece boundary
+      if (view.front() == '\n') {  // the pair, cut by the piece boundary
+        ++at_;
         endLine();
-        start = i + 1;
-        continue;
+        return true;
       }
       addSegment(" ");
     }
-    if (c == '\r') {
-      if (i + 1 == view.size()) {
-        addSegment(view.substr(start, i - start));
-        start = i + 1;
+    const void* lf = std::memchr(view.data(), '\n', view.size());
+    const std::size_t lfAt =
+        lf == nullptr ? view.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
+    const void* cr = std::memchr(view.data(), '\r', lfAt);
+    const std::size_t end =
+        cr == nullptr ? lfAt : static_cast<std::size_t>(static_cast<const char*>(cr) - view.data());
+    addSegment(view.substr(0, end));
+    at_ += end;
+    if (end == view.size()) continue;  // the line goes on in the next piece
+    ++at_;
+    if (view[end] == '\r') {
+      if (end + 1 == view.size()) {
         pendingCr_ = true;
-      } else if (view[i + 1] == '\n') {
-        addSegment(view.substr(start, i - start));
+      } else if (view[end + 1] == '\n') {
+        ++at_;
         endLine();
-        start = i + 2;
-        ++i;
+        return true;
       } else {
-        blank(i);
+        addSegment(" ");
       }
-    } else if (c == '\n') {
-      if (facts_.lineFeedEnds) {
-        addSegment(view.substr(start, i - start));
-        endLine();
-        start = i + 1;
-      } else {
-        blank(i);
-      }
+    } else if (facts_.lineFeedEnds) {
+      endLine();
+      return true;
+    } else {
+      addSegment(" ");
     }
   }
-  addSegment(view.substr(start));
-  return true;
 }
 
 bool TextLineReader::next(std::string& line) {
-  while (ready_.empty()) {
-    if (!fill()) break;
+  if (pieces_.empty() && !haveFinished_ && !readLine()) return false;
+  if (!pieces_.empty()) {
+    line.swap(pieces_.front());
+    pieces_.pop_front();
+    return true;
   }
-  if (ready_.empty()) return false;
-  line = std::move(ready_.front());
-  ready_.pop_front();
+  line.swap(finished_);  // the caller's old buffer comes back to be filled again
+  haveFinished_ = false;
   return true;
 }
 

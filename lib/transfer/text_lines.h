@@ -49,6 +49,7 @@ class TextLineReader {
 
  private:
   bool fill();
+  bool readLine();
   void endLine();
   void addSegment(std::string_view raw);
 
@@ -56,12 +57,15 @@ class TextLineReader {
   TextFileFacts facts_;
   std::size_t width_;
   Cp850Decoder decoder_;
-  std::string buffer_;
+  std::string buffer_;  // the piece read last, and how far it has been taken
+  std::size_t at_ = 0;
   std::uint64_t offset_ = 0;
   bool eof_ = false;
-  bool pendingCr_ = false;  // a carriage return at the end of the last piece
-  std::string current_;
-  std::deque<std::string> ready_;
+  bool pendingCr_ = false;          // a carriage return at the end of the last piece
+  std::string current_;             // the line being read, decoded
+  std::deque<std::string> pieces_;  // pieces of the width of a longer line, to hand out first
+  std::string finished_;            // the last line whose end was seen, not handed out yet
+  bool haveFinished_ = false;
   rt::Status status_;
 };
 

@@ -85,5 +85,27 @@ TEST(TextLines, PairsCutByThePieceBoundary) {
   }
 }
 
+// A line longer than the width comes out in pieces of the width, the last one with what is
+// left, also when the line runs across the pieces the file is read in.
+TEST(TextLines, LongLinesInPiecesOfTheWidth) {
+  testsupport::TempDir dir;
+  const std::size_t piece = std::size_t{1} << 20;
+  const std::string path = (dir / "t.txt").string();
+  testsupport::writeFile(path, std::string(piece + 5, 'a') + "\r\nfim\r\n");
+  auto facts = scanTextFile(path);
+  ASSERT_TRUE(facts.isOk());
+  auto file = os::File::open(path, os::Access::Read);
+  ASSERT_TRUE(file.isOk());
+  TextLineReader reader(std::move(file.value()), facts.value(), 1000);
+  std::vector<std::size_t> lengths;
+  std::string line, last;
+  while (reader.next(line)) lengths.push_back(line.size()), last = line;
+  std::vector<std::size_t> expected((piece + 5) / 1000, 1000);
+  expected.push_back((piece + 5) % 1000);
+  expected.push_back(3);
+  EXPECT_EQ(lengths, expected);
+  EXPECT_EQ(last, "fim");
+}
+
 }  // namespace
 }  // namespace transfer

@@ -1,13 +1,12 @@
 #include "lib/transfer/xlsx_reader.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "lib/transfer/cell_format.h"
+#include "lib/transfer/ods_reader.h"
+#include "lib/transfer/xml_parts.h"
 #include "platform/os/files.h"
 #include "platform/os/zip_reader.h"
 
@@ -18,51 +17,6 @@ namespace {
 // Largest part read from a workbook: a hostile archive cannot make the import take all memory.
 constexpr std::uint64_t kMaxPartBytes = std::uint64_t{1} << 30;
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-struct XmlDoc {
-  xmlDocPtr doc = nullptr;
-  ~XmlDoc() {
-    if (doc != nullptr) xmlFreeDoc(doc);
-  }
-};
-
-bool parse(const std::string& bytes, XmlDoc& out) {
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  // No network, no entity expansion: the parts come from outside.
-  out.doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "part.xml", nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-  return out.doc != nullptr && xmlDocGetRootElement(out.doc) != nullptr;
-}
-
-bool named(xmlNodePtr n, const char* name) {
-  return n != nullptr && n->type == XML_ELEMENT_NODE &&
-         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
-}
-
-std::string attr(xmlNodePtr n, const char* name) {
-  for (xmlAttrPtr a = n->properties; a != nullptr; a = a->next) {
-    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
-      xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-      std::string s = v ? reinterpret_cast<const char*>(v) : "";
-      xmlFree(v);
-      return s;
-    }
-  }
-  return "";
-}
-
-std::string content(xmlNodePtr n) {
-  xmlChar* v = xmlNodeGetContent(n);
-  std::string s = v ? reinterpret_cast<const char*>(v) : "";
-  xmlFree(v);
-  return s;
-}
-
-xmlNodePtr child(xmlNodePtr n, const char* name) {
-  for (xmlNodePtr c = n ? n->children : nullptr; c != nullptr; c = c->next)
-    if (named(c, name)) return c;
-  return nullptr;
-}
 
 // The text of a string item: its <t>, or the <t> of each rich-text run (phonetic runs left out).
 std::string stringItem(xmlNodePtr si) {
@@ -85,11 +39,6 @@ bool cellReference(const std::string& ref, int& column, int& row) {
   if (column == 0 || i == ref.size()) return false;
   row = std::atoi(ref.c_str() + i);
   return row > 0;
-}
-
-std::string folderOf(const std::string& part) {
-  const std::size_t slash = part.rfind('/');
-  return slash == std::string::npos ? "" : part.substr(0, slash + 1);
 }
 
 // A relationship target made a part name: relative to the folder of the part that names it,
@@ -160,6 +109,7 @@ WorkbookRead readActiveSheet(std::string_view path) {
   }
   auto zip = os::ZipReader::open(path);
   if (!zip) return failed(WorkbookProblem::Damaged, "o arquivo não é uma planilha ou está danificado");
+  if (isOdsArchive(zip.value())) return readOdsActiveSheet(zip.value());
   auto part = [&](const std::string& name, std::string& bytes) {
     auto r = zip->read(name, kMaxPartBytes);
     if (!r) return false;

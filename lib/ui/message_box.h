@@ -141,7 +141,9 @@ struct ProgressRequest {
   std::optional<std::string> message;   // none = remaining time, else "Processando, Aguarde..."
   std::optional<int> row;               // none = last row / 2 - 3 (9)
   int column = 19;
-  bool cancellable = false;             // Esc asks "Atenção !;Cancela o procedimento ?"
+  bool cancellable = false;             // Esc asks "Atenção !;Cancela o procedimento ?" (the
+                                        // keys are read at the first step, when the bar is
+                                        // drawn, and otherwise every 100 ms)
   std::optional<double> startSeconds;   // seconds since midnight; adds "Tempo restante: ..."
 };
 

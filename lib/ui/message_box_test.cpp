@@ -450,6 +450,33 @@ TEST(ProgressBar, EscAsksWhetherToCancel) {
   }
 }
 
+// A loop calls the bar for every record: it reads the keyboard at the first step and when it
+// draws; in between only once the screen's clock has moved on 100 ms, so an Esc typed
+// meanwhile waits.
+TEST(ProgressBar, ReadsTheKeyboardAtTheFirstStepWhenDrawnAndEvery100Ms) {
+  ScreenFixture f;
+  ProgressRequest request;
+  request.total = 1000;
+  request.cancellable = true;
+  request.current = 1;
+  EXPECT_TRUE(progressBar(request));
+  f.backend().feed("\x1b\r");  // Esc, then "Sim"
+  request.current = 501;       // 50,1 %: nothing drawn
+  EXPECT_TRUE(progressBar(request)) << "the Esc is not read yet";
+  f.backend().advance(99);
+  request.current = 502;
+  EXPECT_TRUE(progressBar(request)) << "99 ms later, still not";
+  f.backend().advance(1);
+  request.current = 503;
+  EXPECT_FALSE(progressBar(request)) << "100 ms after the last read";
+
+  f.backend().feed("\x1b\r");
+  request.current = 504;
+  EXPECT_TRUE(progressBar(request));
+  request.current = 505;  // 50,5 %: drawn, so the keyboard is read
+  EXPECT_FALSE(progressBar(request));
+}
+
 // ---- MOUSEAREA -------------------------------------------------------------------------------
 
 TEST(MouseArea, InsideMeansRowsTopToBottomMinusOneAndColumnsInsideTheSides) {

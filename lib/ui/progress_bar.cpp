@@ -6,7 +6,8 @@
 //             column                                column + 41
 //
 // Long loops call it for every record; it draws only when something visible changes: below
-// 2 %, from 99 %, at whole percentages and at halves.
+// 2 %, from 99 %, at whole percentages and at halves; it looks at the keyboard on the first
+// step, when it draws, and otherwise every 100 ms.
 #include <cmath>
 
 #include "lib/text/time_left.h"
@@ -27,6 +28,23 @@ constexpr int kBarCells = 40;
 constexpr char kTrackChar = '\xB0';  // ░
 constexpr char kBarChar = '\xDB';    // █
 constexpr char kEdgeChar = '\xC4';   // ─
+// A loop calls the bar for every record: the keyboard is looked at on its first step, when the
+// bar is drawn, and otherwise once this much time has passed (by the screen's clock), so a key
+// costs nothing per record and an Esc is still answered at once to the eye.
+constexpr std::int64_t kKeyPollMs = 100;
+
+// Whether this call looks at the keyboard. The clock is the backend's, which tests step
+// themselves; a clock that went back (another backend) starts again.
+bool keyPollDue(scr::Screen& s, const ProgressRequest& request, bool draws) {
+  static std::int64_t lastPoll = 0;
+  static bool polled = false;
+  const std::int64_t now = s.backend().nowMs();
+  const bool firstStep = request.current && *request.current <= 1;
+  if (!firstStep && !draws && polled && now >= lastPoll && now - lastPoll < kKeyPollMs) return false;
+  polled = true;
+  lastPoll = now;
+  return true;
+}
 
 HostWindowDrawer& hostWindow() {
   static HostWindowDrawer drawer;
@@ -72,14 +90,15 @@ bool progressBar(const ProgressRequest& request) {
   detail::CursorGuard cursor(scr::CursorShape::None);
   bool goOn = true;
 
-  if (request.cancellable && s.inkey() == scr::key::kEsc) {
-    goOn = s.alert("Atenção !;Cancela o procedimento ?"_cp850.str(), {"Sim", "Não"_cp850.str()}) != 1;
-  }
-
   const long long current = request.current ? *request.current : currentPosition();
   const long long total = request.total ? *request.total : currentCount();
   const double p = progressPercent(current, total);
-  if (!goOn || !progressDraws(p)) return goOn;
+  const bool draws = progressDraws(p);
+
+  if (request.cancellable && keyPollDue(s, request, draws) && s.inkey() == scr::key::kEsc) {
+    goOn = s.alert("Atenção !;Cancela o procedimento ?"_cp850.str(), {"Sim", "Não"_cp850.str()}) != 1;
+  }
+  if (!goOn || !draws) return goOn;
 
   scr::ColourKept colour;
   detail::ScreenDeviceGuard device;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/runtime/settings.h"
 #include "platform/tablestore/test_helpers.h"
 #include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
@@ -153,6 +154,37 @@ TEST_F(LockTest, ChangesAndAppendsOfOneProcessReachTheOther) {
   }
   EXPECT_EQ(child, 200);
   EXPECT_EQ(mine, 50);
+}
+
+// A read-only walk keeps the record count it read until it passes the last record it knows:
+// records another process appends meanwhile are still reached, also past records the walk
+// hides (deleted, with SET DELETED on).
+TEST_F(LockTest, AWalkReachesRecordsAppendedMeanwhile) {
+  ASSERT_TRUE(openAs(OpenMode::Exclusive));
+  store().currentArea()->goTo(5);
+  store().currentArea()->deleteRecord();
+  store().closeAll();
+  rt::ScopedSetting hide(rt::SetId::Deleted, rt::Value(true));
+  ASSERT_TRUE(openAs(OpenMode::ReadOnly));
+  WorkArea& w = *store().currentArea();
+  w.goTop();
+  for (int i = 1; i < 4; ++i) w.skip();
+  ASSERT_EQ(w.recNo(), 4u);
+  int rc = inChild([&] {
+    store().closeAll();
+    if (!openAs(OpenMode::Shared)) return 1;
+    WorkArea& c = *store().currentArea();
+    for (int i = 0; i < 2; ++i) {
+      if (!c.appendBlank() || !c.fieldPut("QTD", rt::Value(100 + i))) return 2;
+      c.unlockAll();
+    }
+    return 0;
+  });
+  ASSERT_EQ(rc, 0);
+  std::vector<std::uint32_t> reached;
+  for (w.skip(); !w.eof(); w.skip()) reached.push_back(w.recNo());
+  EXPECT_EQ(reached, (std::vector<std::uint32_t>{6, 7}));
+  EXPECT_EQ(w.recCount(), 7u);
 }
 
 TEST_F(LockTest, SharedIndexesSeeTheOtherProcessKeys) {

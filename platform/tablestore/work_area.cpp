@@ -221,7 +221,17 @@ bool WorkArea::Impl::goRecord(std::uint32_t n) {
 }
 
 bool WorkArea::Impl::naturalWalk(std::uint32_t from, bool forward) {
-  for (std::uint32_t n = from; n >= 1 && n <= header.count; forward ? ++n : --n) {
+  bool countReread = false;
+  for (std::uint32_t n = from; n >= 1; forward ? ++n : --n) {
+    if (n > header.count) {
+      // While the table is shared others may append, never remove (that takes an exclusive
+      // open): the count on disk is read again only when the walk passes the last record
+      // known, not on every step.
+      if (!forward || !shared() || countReread) break;
+      countReread = true;
+      readCount();
+      if (n > header.count) break;
+    }
     if (!goRecord(n)) return false;
     if (visible()) return true;
   }
@@ -550,7 +560,6 @@ bool WorkArea::skip(long long count) {
       if (a.activeOrder > 0) {
         moved = a.orderNext(true, false);
       } else {
-        if (a.shared()) a.readCount();
         moved = a.naturalWalk(a.recNo + 1, true);
       }
       if (!moved) {

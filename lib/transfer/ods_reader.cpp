@@ -1,0 +1,205 @@
+#include "lib/transfer/ods_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "lib/transfer/xml_parts.h"
+
+namespace transfer {
+
+namespace {
+
+// Largest part read from a workbook: a hostile archive cannot make the import take all memory.
+constexpr std::uint64_t kMaxPartBytes = std::uint64_t{1} << 30;
+constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+// Blanks one text:s may stand for, and how deep the spans of a paragraph are followed.
+constexpr long kMaxBlanks = 1024;
+constexpr int kMaxTextDepth = 32;
+// How deep groups of rows (header rows, row groups) are followed.
+constexpr int kMaxGroupDepth = 16;
+
+WorkbookRead failed(WorkbookProblem problem, std::string detail) {
+  WorkbookRead r;
+  r.problem = problem;
+  r.detail = std::move(detail);
+  return r;
+}
+
+// A repeat count: 1 when absent; 0 for a value that is no positive number.
+long repeat(xmlNodePtr n, const char* name) {
+  if (!hasAttr(n, name)) return 1;
+  const std::string v = attr(n, name);
+  char* end = nullptr;
+  const long count = std::strtol(v.c_str(), &end, 10);
+  return end == v.c_str() || *end != '\0' || count < 1 ? 0 : count;
+}
+
+// The text a paragraph shows: its text, a blank for each one text:s counts, tabs and line
+// breaks, what its spans and links hold; notes and comments show nothing.
+void paragraphText(xmlNodePtr n, int depth, std::string& out) {
+  for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+      if (c->content != nullptr) out += reinterpret_cast<const char*>(c->content);
+    } else if (c->type != XML_ELEMENT_NODE) {
+      continue;
+    } else if (named(c, "s")) {
+      const long count = hasAttr(c, "c") ? std::strtol(attr(c, "c").c_str(), nullptr, 10) : 1;
+      out.append(static_cast<std::size_t>(std::clamp(count, 0L, kMaxBlanks)), ' ');
+    } else if (named(c, "tab")) {
+      out += '\t';
+    } else if (named(c, "line-break")) {
+      out += '\n';
+    } else if (named(c, "note") || named(c, "annotation")) {
+      continue;
+    } else if (depth < kMaxTextDepth) {
+      paragraphText(c, depth + 1, out);
+    }
+  }
+}
+
+// The displayed text of a cell: its paragraphs, joined by line feeds.
+std::string cellText(xmlNodePtr cell) {
+  std::string text;
+  bool first = true;
+  for (xmlNodePtr c = cell->children; c != nullptr; c = c->next) {
+    if (!named(c, "p") && !named(c, "h")) continue;
+    if (!first) text += '\n';
+    first = false;
+    paragraphText(c, 0, text);
+  }
+  return text;
+}
+
+class SheetReader {
+ public:
+  explicit SheetReader(SheetCells& cells) : cells_(cells) {}
+
+  // False when the sheet is damaged or repeats more than the limits allow (`problem_` says).
+  bool rows(xmlNodePtr parent, int depth) {
+    for (xmlNodePtr n = parent->children; n != nullptr; n = n->next) {
+      if (named(n, "table-row")) {
+        if (!row(n)) return false;
+      } else if (named(n, "table-header-rows") || named(n, "table-rows") || named(n, "table-row-group")) {
+        if (depth >= kMaxGroupDepth) return fail("a planilha está danificada");
+        if (!rows(n, depth + 1)) return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool fail(std::string why) {
+    problem_ = std::move(why);
+    return false;
+  }
+
+  bool row(xmlNodePtr r) {
+    const long times = repeat(r, "number-rows-repeated");
+    if (times == 0) return fail("a planilha está danificada");
+    // The cells of the row once: column -> text, the empty ones only counted.
+    std::vector<std::pair<int, std::string>> texts;
+    long column = 0;
+    int highest = 0;
+    for (xmlNodePtr c = r->children; c != nullptr; c = c->next) {
+      const bool covered = named(c, "covered-table-cell");
+      if (!covered && !named(c, "table-cell")) continue;
+      const long span = repeat(c, "number-columns-repeated");
+      if (span == 0) return fail("a planilha está danificada");
+      std::string text = covered ? std::string() : cellText(c);
+      if (!text.empty()) {
+        for (long i = 1; i <= span && column + i <= kOdsStoredColumns; ++i)
+          texts.emplace_back(static_cast<int>(column + i), text);
+        highest = static_cast<int>(std::min<long>(column + span, kOdsMaxColumns));
+      }
+      column = std::min<long>(column + span, kOdsMaxColumns);
+    }
+    if (texts.empty() && highest == 0) {  // an empty row (or rows): only counted
+      row_ = std::min<long>(row_ + times, kOdsMaxRows);
+      return true;
+    }
+    // Rows past the last a sheet has are no part of it; the cells are counted before any is
+    // stored, so a hostile repeat is refused before it takes memory.
+    const long copies = std::min<long>(times, kOdsMaxRows - row_);
+    stored_ += texts.size() * static_cast<std::uint64_t>(copies);
+    repeated_ += texts.size() * static_cast<std::uint64_t>(copies - 1);
+    if (stored_ > kOdsMaxStoredCells || repeated_ > kOdsMaxRepeatedCells)
+      return fail("a planilha repete mais células do que se pode ler");
+    for (long i = 0; i < copies; ++i) {
+      ++row_;
+      auto& cells = cells_.rows[static_cast<int>(row_)];
+      for (const auto& [col, text] : texts) cells[col] = text;
+    }
+    cells_.columns = std::max(cells_.columns, highest);
+    return true;
+  }
+
+  SheetCells& cells_;
+  long row_ = 0;
+  std::uint64_t stored_ = 0;
+  std::uint64_t repeated_ = 0;  // of those, the copies a row's repeat made
+  std::string problem_;
+};
+
+// The name of the sheet last shown, as the view settings keep it ("" when they do not).
+std::string activeSheetName(const os::ZipReader& zip) {
+  if (!zip.has("settings.xml")) return "";
+  auto bytes = zip.read("settings.xml", kMaxPartBytes);
+  XmlDoc doc;
+  if (!bytes || !parse(bytes.value(), doc)) return "";
+  // config:config-item config:name="ActiveTable", anywhere under the view settings.
+  std::vector<std::pair<xmlNodePtr, int>> stack{{xmlDocGetRootElement(doc.doc), 0}};
+  while (!stack.empty()) {
+    auto [n, depth] = stack.back();
+    stack.pop_back();
+    if (named(n, "config-item") && attr(n, "name") == "ActiveTable") return content(n);
+    if (depth < kMaxGroupDepth)
+      for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, depth + 1);
+  }
+  return "";
+}
+
+// A password-protected document keeps its parts encrypted and says so in its manifest.
+bool encrypted(const os::ZipReader& zip) {
+  if (!zip.has("META-INF/manifest.xml")) return false;
+  auto bytes = zip.read("META-INF/manifest.xml", kMaxPartBytes);
+  return bytes && bytes.value().find("encryption-data") != std::string::npos;
+}
+
+}  // namespace
+
+bool isOdsArchive(const os::ZipReader& zip) {
+  if (!zip.has("mimetype")) return false;
+  auto type = zip.read("mimetype", 256);
+  return type && type.value() == kOdsMimeType;
+}
+
+WorkbookRead readOdsActiveSheet(const os::ZipReader& zip) {
+  if (encrypted(zip)) return failed(WorkbookProblem::Encrypted, "a planilha está protegida por senha");
+  const WorkbookRead damaged = failed(WorkbookProblem::Damaged, "a planilha está danificada");
+  auto bytes = zip.read("content.xml", kMaxPartBytes);
+  XmlDoc doc;
+  if (!bytes || !parse(bytes.value(), doc)) return damaged;
+  bytes = std::string();
+  xmlNodePtr spreadsheet = child(child(xmlDocGetRootElement(doc.doc), "body"), "spreadsheet");
+  if (spreadsheet == nullptr) return damaged;
+  const std::string active = activeSheetName(zip);
+  xmlNodePtr table = nullptr;
+  for (xmlNodePtr t = spreadsheet->children; t != nullptr; t = t->next) {
+    if (!named(t, "table")) continue;
+    if (table == nullptr) table = t;  // the first, unless the settings name another
+    if (!active.empty() && attr(t, "name") == active) {
+      table = t;
+      break;
+    }
+  }
+  if (table == nullptr) return damaged;
+  WorkbookRead out;
+  SheetReader reader(out.sheet);
+  if (!reader.rows(table, 0)) return failed(WorkbookProblem::Damaged, reader.problem());
+  return out;
+}
+
+}  // namespace transfer
