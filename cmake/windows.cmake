@@ -40,10 +40,46 @@ set(AMPLIAR_SKIPPED_TESTS
   # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and
   # piped keys reach ampliar.exe and rodar.exe there.
   interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
+  # Library folders. Runs of a program told apart by fork()ed second processes (the run list's
+  # entries of a live and a dead run):
+  active_runs_test.cpp active_runs_own_test.cpp
+  # The structure change, the pack and the index build killed mid-way in fork()ed processes,
+  # with the file-size limit of setrlimit() as a full disk, and their files read back by
+  # python3-dbfread and Perl XBase through a shell; settings and log files written by another
+  # user (fork, setuid, chown, the password database). The same swap under Windows share modes
+  # is checked between two Wine processes by tests/windows/end_to_end.py.
+  structure_change_test.cpp table_pack_test.cpp index_generation_test.cpp
+  settings_file_test.cpp maintenance_log_test.cpp
 )
 set(AMPLIAR_SKIPPED_CASES
   # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
-  # only in case told apart, a backslash inside a name, symbolic links made by the test.
+  # only in case told apart, a backslash inside a name, symbolic links made by the test, the
+  # folder part of a path keeping its case.
   Paths.HostFormOfWindowsAndHostPaths Paths.UpperCasesOnlyTheFileName Paths.FindsNamesWhateverTheirCase
   Folders.SearchListsOnlyFilesThatCanHoldATable
+  PathNames.TrueNameAndFolderPart Folders.CreateChangeAndCurrent TempNames.FreshNamesNeverRepeatTheLastOne
+  TempNames.ByDateOsAndMemory TempNames.RenameReplacesTheTargetAndGivesUpSilently
+  ReadIni.AnIncludeThatCannotBeRemovedIsNotMerged  # /proc/version, a file no one may remove
+  # POSIX permission bits kept across a rewrite; Windows files have only the read-only mark.
+  EditIni.CtrlWWritesTheEditKeepingThePermissions
+  # A file Windows writes carries the archive mark as well (value 33), for which the error
+  # dialog shows no attribute, as the system shows none.
+  Handler.AttributeSuffixOfTheFile
+  # A second workstation holding a record, the append lock or the table: a fork()ed process
+  # (tests/support/second_process.h); between two Wine processes see tests/windows/end_to_end.py.
+  TableObject.FieldsAnswerAsMessagesAndAnAssignmentIsWrittenUnderTheRecordLock
+  TableOpen.WaitsWhileAnotherProcessHoldsTheTable TableOpen.WaitBoxNotesAReadOnlyTable
+  TableOpen.InUseByAnotherProcess TableOpen.InUseAlertOffersRetryAndCancel TableOpen.InUseWindowWaitsUntilFree
+  TableOpen.AppendGivesUpAfterItsAttempts TableOpen.RecordLockWaitsForTheOtherProcess
+  Editor.ACellHeldByAnotherWorkstationIsWrittenOnceItIsFreeAndKeepsTheOtherWrites
+  Editor.TwoWorkstationsEditingDifferentRecordsBothKeepTheirChanges
+  Editor.AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds
+  ProgramRunTest.TwoRunsAtOnceAndAKilledRun
+  # The browse editor's tables read back by python3-dbfread, a Linux program started through a
+  # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
+  Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW
+  Editor.ActionKeysLoseTheirHotKeysForTheBrowseAndGetThemBackAndOddResultsGoOn Editor.DelAsksAndDeletesOnlyOnYes
+  Editor.InsAppendsARecordUnderTheAppendLockAndEditsIt
+  Dialogs.CampovalorChangesOneFieldOfTheRecordFoundByItsKeyAndLogsTheBlock
+  Dialogs.DbedtfieldAddsANewNumericFieldAfterConfirming Dialogs.DbedtfieldWidensAFieldThroughTheStructureChangeAndLogsOneLine
 )
