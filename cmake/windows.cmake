@@ -3,30 +3,31 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet. Nothing kept in the Windows build
-# calls them: their callers are the lib/os, lib/web, lib/mail, lib/print and lib/transfer folders, which the
-# Windows build leaves out (top CMakeLists.txt).
+# platform/os facilities with no Windows implementation yet, and the library sources that
+# need them. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders,
+# which the Windows build leaves out (top CMakeLists.txt); the routines of the lib/os sources
+# left out are not linked, so nothing is bound to them.
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   zip_writer.cpp        # libzip is not shipped for mingw
-  file_digest.cpp       # libcrypto is not shipped for mingw; BCrypt is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
-  process.cpp           # programs started by the library (CreateProcess)
-  process_list.cpp      # the process list (Toolhelp snapshots)
-  desktop.cpp           # desktop shortcuts
-  launcher_trust.cpp    # trust of downloaded programs
-  mail_handoff.cpp      # handing files to the mail program
-  user_folders.cpp      # the user's known folders
-  file_times.cpp        # file stamps and owners
+  launcher_trust.cpp    # trust of Linux desktop launchers (.desktop files, gio)
+  mail_handoff.cpp      # handing files to the mail program (xdg-email; MAPI on Windows)
+  # lib/os: the desktop shortcut (a .desktop launcher; a .lnk through IShellLinkW on Windows),
+  # the file offer by mail (mail_handoff above) and the shell copies into a ZIP archive (zip_writer).
+  desktop_shortcut.cpp file_offer.cpp shell_copies.cpp
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  desktop_test.cpp file_times_test.cpp http_client_test.cpp mail_handoff_test.cpp process_list_test.cpp
-  process_test.cpp user_folders_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
-  zip_reader_test.cpp
+  http_client_test.cpp mail_handoff_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
+  zip_reader_test.cpp desktop_shortcut_test.cpp file_offer_test.cpp shell_copies_test.cpp
+  # The POSIX forms of processes, the process list, the opener, the user folders and file
+  # times, checked with Linux programs, /proc, symbolic links, xdg-open stand-ins and
+  # user-dirs.dirs; their Windows forms are checked by the *_win32_test.cpp files beside them.
+  desktop_test.cpp file_times_test.cpp process_list_test.cpp process_test.cpp user_folders_test.cpp
   clipboard_test.cpp      # checks the choice of the Linux desktop's clipboard tools (wl-copy, xclip, xsel)
   pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time
   # A real terminal driven through tmux, which Wine's console is not.
@@ -50,6 +51,12 @@ set(AMPLIAR_SKIPPED_TESTS
   # is checked between two Wine processes by tests/windows/end_to_end.py.
   structure_change_test.cpp table_pack_test.cpp index_generation_test.cpp
   settings_file_test.cpp maintenance_log_test.cpp
+  # lib/os: shell scripts (#!/bin/sh) stand in for the opener, the spooler and the programs
+  # started, and write what they received; the password database and setrlimit() of the
+  # system queries; owners looked up by POSIX user id. The Windows forms of what they reach are
+  # checked in platform/os (process_win32_test.cpp).
+  command_run_test.cpp remote_support_test.cpp printer_port_test.cpp shell_execute_test.cpp
+  shell_objects_test.cpp file_details_test.cpp processes_test.cpp system_queries_test.cpp
 )
 set(AMPLIAR_SKIPPED_CASES
   # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
