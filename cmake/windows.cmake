@@ -82,6 +82,10 @@ set(AMPLIAR_SKIPPED_CASES
   Editor.TwoWorkstationsEditingDifferentRecordsBothKeepTheirChanges
   Editor.AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds
   ProgramRunTest.TwoRunsAtOnceAndAKilledRun
+  # The special folders read from a user-dirs.dirs file the test writes (XDG); the shell's
+  # known folders behind them on Windows are checked by WindowsUserFolders (process_win32_test.cpp).
+  SpecialFoldersTest.WindowsNamesOnTheDesktopsFolders SpecialFoldersTest.DownloadsLocalAppDataAndProgramFilesFromTheirSources
+  SpecialFoldersTest.WithoutAUserDirsFileTheDesktopIsInTheHome
   # The browse editor's tables read back by python3-dbfread, a Linux program started through a
   # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
   Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW
