@@ -2,8 +2,10 @@
 // the middle and at the end of the order: each page moves the browse by its height, draws the
 // rows and asks the key position and count (the scroll bar). What a page costs must not
 // depend on where it is; the ratios middle/top and end/top are printed (1.0 is the goal).
-// The same is then measured as the library browses a table: the work-area source of
-// lib/tables and the table editor's key routine drawing its scroll bar at every page.
+// The middle is measured again with heading and footing separators and a footing row (fewer
+// data rows; the ratio per page is printed). The same is then measured as the library browses a
+// table: the work-area source of lib/tables and the table editor's key routine drawing its
+// scroll bar at every page.
 //   build/bench/browse_bench [--records=N]   (default 1000000)
 #include <unistd.h>
 
@@ -132,6 +134,20 @@ int main(int argc, char** argv) {
   std::printf("  top    %8.1f us per page   (baseline)\n", top);
   std::printf("  middle %8.1f us per page   ratio %.2f\n", middle, middle / top);
   std::printf("  end    %8.1f us per page   ratio %.2f\n", end, end / top);
+
+  // The same with the rest of the frame: separators and a footing row, drawn once at layout.
+  scr::Browse f(1, 0, 23, 79, areaSource(w));
+  f.addColumn({"Codigo", [&w] { return w.fieldGet("CODIGO"); }, "", 0, "", {}, "Total"});
+  f.addColumn({"Descricao", [&w] { return w.fieldGet("DESCRICAO"); }, "", 0, ""});
+  f.setHeadingSeparator("\xCD\xD1\xCD");
+  f.setFootingSeparator("\xC4\xC1\xC4");
+  w.seek(rt::Value("P" + std::to_string(1000000000L + records / 2).substr(1)), true, false);
+  f.refreshAll();
+  f.stabilise();
+  timePages(f, 50);
+  double framed = timePages(f, pages);
+  std::printf("with separators and a footing row (%d data rows instead of %d):\n", f.rowCount(), b.rowCount());
+  std::printf("  middle %8.1f us per page   ratio to the plain middle %.2f\n", framed, framed / middle);
 
   // Through the work area, as the table editor browses it (scroll bar from the key position).
   const int area = w.number();

@@ -254,8 +254,11 @@ TEST_F(Ampliar, OneConversionWritesTheSystemsWordsOnTheConsoleAndInTheLog) {
 // "Função indefinida"; the run must go on and end normally.
 TEST_F(Ampliar, InATerminalTheQuestionsTakeTheirAnswersWhateverHotKeyIsPressed) {
   if (!testsupport::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  // Alt+F1 makes a desktop shortcut: on a desktop of the test's own, not the user's.
+  testsupport::TempDir home;
   testsupport::TmuxSession tmux;
-  ASSERT_TRUE(tmux.start("cd " + testsupport::shellQuote(data_.string()) + " && LANG=C.UTF-8 " +
+  ASSERT_TRUE(tmux.start("cd " + testsupport::shellQuote(data_.string()) + " && HOME=" +
+                         testsupport::shellQuote(home.path().string()) + " XDG_CONFIG_HOME= LANG=C.UTF-8 " +
                          testsupport::shellQuote(program()) + " 20; echo \"FIM=$?\"; sleep 60"));
   ASSERT_TRUE(tmux.waitFor("Deseja verificar/alterar o RIITEM ?")) << tmux.capture();
   std::string pane = tmux.capture();
@@ -280,6 +283,7 @@ TEST_F(Ampliar, InATerminalTheQuestionsTakeTheirAnswersWhateverHotKeyIsPressed) 
   pane = tmux.capture();
   EXPECT_NE(pane.find("FIM=0"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("indefinida"), std::string::npos) << pane;
+  EXPECT_TRUE(fs::exists(home.path() / "Desktop" / "ampliar.desktop"));
 }
 
 // Folders as people and other programs leave them, written by an independent writer: a table

@@ -56,9 +56,14 @@ TEST(TableEditorInATerminal, OneCellEditedInTheSampleBrowseIsTheOnlyChangeOnDisk
   const std::string pane = tmux.capture();
   // The headings and the first record as the masks show them: digits of the item, the NCM cut by
   // points, numbers with "." for thousands and "," for decimals; the FOB difference of record 2.
-  EXPECT_NE(pane.find("\n   Item N.C.M.     Quantidade        Peso Unitário     Peso Total\n"
-                      "   1    7318.00.01           1,50000           0,25000           0,37500    ▓\n"
-                      "   2    7318.00.02           3,00000           0,25000           0,75000    ░\n"),
+  // The footing row "Total" is the browse's last row (11), so the item column is as wide as it.
+  EXPECT_NE(pane.find("\n   Item  N.C.M.     Quantidade        Peso Unitário     Peso Total\n"
+                      "   1     7318.00.01           1,50000           0,25000           0,37500   ▓\n"
+                      "   2     7318.00.02           3,00000           0,25000           0,75000   ░\n"),
+            std::string::npos)
+      << pane;
+  EXPECT_NE(pane.find("   9     7318.00.09          13,50000           0,25000           3,37500   ░\n"
+                      "   Total" + std::string(68, ' ') + "v\n"),
             std::string::npos)
       << pane;
   // Down to record 2, to the last column, Enter edits the description.

@@ -79,6 +79,10 @@ class MailFixture : public ui::testing::DialogFolderFixture {
     testsupport::writeFile(dir() / "bin" / "xdg-email", script);
     ::chmod((dir() / "bin" / "xdg-email").c_str(), 0755);
     path_.set((path("bin") + ":" + os::environment("PATH").value_or("/usr/bin:/bin")).c_str());
+    // A home of the test's own: the archive copied "to the desktop" must never reach the
+    // desktop of whoever runs the tests, nor meet another test's copy there.
+    home_.set(home_dir_.path().c_str());
+    config_.set(nullptr);
     scr::screen().bindKey(scr::key::kF12, [this](int) { dialogText_ = scr::screen().screenText(); });
   }
   ~MailFixture() { scr::screen().setKey(scr::key::kF12, rt::Value()); }
@@ -101,7 +105,8 @@ class MailFixture : public ui::testing::DialogFolderFixture {
   }
 
  private:
-  testsupport::ScopedEnv path_{"PATH"};
+  testsupport::TempDir home_dir_;
+  testsupport::ScopedEnv path_{"PATH"}, home_{"HOME"}, config_{"XDG_CONFIG_HOME"};
   std::string dialogText_;
 };
 

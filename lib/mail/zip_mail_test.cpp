@@ -125,9 +125,14 @@ TEST(ZipMail, TheSecondChoiceMailsTheArchiveAndCancelDoesNothing) {
 TEST(ZipMail, QuietModeAsksNothingAndCopiesAfterFiveSeconds) {
   MailFixture f;  // no keys: any question would end the test run
   writeFile(f.path("A.TXT"), "a");
+  fs::create_directories(f.path("Desktop"));
+  const std::string desktop = f.path("Desktop");
+  StandIn special("GETSPECIALFOLDER", [&](std::span<rt::Value>) { return rt::Value(desktop); });
   rt::Array files{rt::Value("A.TXT")};
   rt::registry().call("_ZIPMAIL", {rt::Value::array(files), rt::Value("TM7"), rt::Value("."), rt::Value(true)});
-  EXPECT_EQ(testing::zipEntries(f.path("COMP" + today() + ".zip"), today()), "A.TXT|a\n");
+  const std::string copy = "COMP" + today() + ".zip";
+  EXPECT_EQ(testing::zipEntries(f.path(copy), today()), "A.TXT|a\n");
+  EXPECT_EQ(readFile(f.path("Desktop/" + copy)), readFile(f.path(copy)));
   EXPECT_GE(f.screen().backend().clock(), 5000);
 }
 

@@ -261,7 +261,10 @@ void changeFieldValue() {
   const std::string list = "A" + rt::upper(field).substr(0, 9);
   if (rt::variables().get(list).isArray() && rt::registry().has("RIMATR10")) {
     rt::registry().call("RIMATR10", {rt::Value(1)});
-    s.write(17, kFieldCol, "Valor valido : 1.." + std::to_string(rt::variables().get(list).arr().size()), windowColour());
+    // The host's routine may have replaced the list: its length is read after the call, and
+    // only while it still is a list.
+    if (const rt::Value codes = rt::variables().get(list); codes.isArray())
+      s.write(17, kFieldCol, "Valor valido : 1.." + std::to_string(codes.arr().size()), windowColour());
   }
   OneFieldRead value = readOneField(16, kFieldCol, w->fieldGet(pos), "");
   if (!value.escaped && value.changed) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "lib/table_editor/editor_test_support.h"
 #include "platform/os/files.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/variables.h"
+#include "platform/screen/colour.h"
 
 namespace tabedit {
 namespace {
@@ -96,6 +102,56 @@ TEST_F(Dialogs, VeraltbFindsByRegistroWhenTheIndexDoesNotAndRefusesAnUnknownKey)
   EXPECT_EQ(ts::store().currentArea()->recNo(), 2u);
   EXPECT_FALSE(rt::registry().call("VERALTB", {rt::Value("ZZ")}).logical());
   EXPECT_EQ(screen.dialogRows(), (std::vector<std::string>{"Registro não encontrado"_cp850.str(), "", "Ok"}));
+}
+
+// Step 7: with the host's code list of the field (ADESCRICAO) and its routine RIMATR10, the
+// routine is called with 1 and the list's length shows at (17, 37) while the value is edited;
+// without either the step is skipped. A routine that leaves no list behind shows nothing.
+TEST_F(Dialogs, CampovalorShowsTheHostsCodeListLengthOnlyWhenTheHostHasListAndRoutine) {
+  struct Case {
+    const char* name;
+    bool routine;
+    std::optional<rt::Value> listBefore;
+    std::optional<rt::Value> listAfter;  // what the stand-in routine leaves in the variable
+    std::vector<long long> calls;
+    std::string row17;  // columns 24 to 68, the window's width
+  };
+  const std::string inside = "\xB3" + std::string(43, ' ') + "\xB3";
+  const rt::Value three = rt::Value::array({rt::Value("01"), rt::Value("02"), rt::Value("03")});
+  const Case cases[] = {
+      {"routine and list", true, rt::Value::array(), three, {1}, "\xB3            Valor valido : 1..3            \xB3"},
+      {"list without the routine", false, three, std::nullopt, {}, inside},
+      {"routine without the list", true, std::nullopt, three, {}, inside},
+      {"the routine drops the list", true, three, rt::Value(0), {1}, inside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeItems(true);
+    rt::variables().erase("ADESCRICAO");
+    if (c.listBefore) rt::variables().set("ADESCRICAO", *c.listBefore);
+    std::vector<long long> calls;
+    if (c.routine) {
+      rt::registry().add("RIMATR10", [&calls, &c](std::span<rt::Value> a) {
+        calls.push_back(rt::arg(a, 0).intOr(-1));
+        if (c.listAfter) rt::variables().set("ADESCRICAO", *c.listAfter);
+        return rt::Value();
+      });
+    } else {
+      rt::registry().remove("RIMATR10");
+    }
+    ui::testing::ScreenFixture screen("RIITEM\r2\rDESCRICAO\r" + std::string(1, ui::testing::kLook) + kEsc);
+    screen.snapshotOnKey();
+    changeFieldValue();
+    rt::registry().remove("RIMATR10");
+    rt::variables().erase("ADESCRICAO");
+    EXPECT_EQ(calls, c.calls);
+    std::string row;
+    for (int col = 0; col < scr::kCols; ++col) row += screen.snapshotCell(17, col).ch;
+    EXPECT_EQ(row, std::string(24, ' ') + c.row17 + std::string(11, ' '));
+    if (c.row17 != inside) {  // written in CCORJAN (N/W when the scheme has none)
+      for (int col = 37; col < 37 + 19; ++col) EXPECT_EQ(screen.snapshotCell(17, col).attr, scr::colourAttr("N/W")) << col;
+    }
+  }
 }
 
 }  // namespace

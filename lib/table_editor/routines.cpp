@@ -1,6 +1,5 @@
 // The browse editor's routines as the system calls them by name. CTRLDBEDIT, DOGET and
-// INSERECOLUNA work on a browse, which C++ callers hold (table_editor.h): they are not callable
-// from an expression.
+// INSERECOLUNA, which take the browse on screen, are in browse_routines.cpp.
 #include <cmath>
 
 #include "lib/table_editor/column_file.h"

@@ -75,6 +75,10 @@ void sampleBrowse() {
       missing += std::string(missing.empty() ? "" : ", ") + c.source;
     }
   }
+  // No separator rows; the footing row reads "Total" under the first column.
+  browse.setHeadingSeparator("");
+  browse.setFootingSeparator("");
+  if (browse.columnCount() > 0) browse.column(1).footing = "Total";
   if (!missing.empty())
     ui::alertBox(rt::Value("A tabela RIITEM não tem os campos: "_cp850.str() + missing));
   if (browse.columnCount() > 0) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "lib/table_editor/browse_object.h"
 #include "lib/table_editor/column_file.h"
 #include "lib/table_editor/one_field.h"
 #include "lib/table_editor/quiet_eval.h"
@@ -35,12 +34,6 @@ int leftOf(const scr::Browse& b) { return b.left(); }
 int rightOf(const scr::Browse& b) { return b.right(); }
 
 ts::WorkArea* areaNumbered(int area) { return area > 0 ? ts::store().area(area) : ts::store().currentArea(); }
-
-int resultOf(const rt::Value& v) {
-  if (!v.isNumber()) return 1;
-  long long n = v.asInt();
-  return n >= 0 && n <= 2 && v.asDouble() == static_cast<double>(n) ? static_cast<int>(n) : 1;
-}
 
 // The attribute with its foreground and background swapped (the highlighted row).
 scr::Attr inverted(scr::Attr a) {
@@ -375,6 +368,13 @@ TableEditor::TableEditor(EditorOptions options) : options_(std::move(options)) {
 
 TableEditor::~TableEditor() { restoreHotKeys(); }
 
+const rt::Value& TableEditor::objectFor(scr::Browse& b) {
+  if (browseOf(object_) == &b) return object_;
+  binding_ = std::make_unique<BrowseBinding>(b);
+  object_ = binding_->object();
+  return object_;
+}
+
 void TableEditor::restoreHotKeys() {
   if (!hotKeysSaved_) return;
   for (const auto& [k, action] : savedHotKeys_) scr::screen().setKey(k, action);
@@ -420,10 +420,14 @@ void TableEditor::addColumnByUser(scr::Browse& b) {
 int TableEditor::handleKey(int k, int column, scr::Browse& b) {
   scr::Screen& s = scr::screen();
   ts::WorkArea* w = areaNumbered(area_);
+  // A browse whose columns were all deleted (the language can) still answers its keys; what
+  // needs a column sees an empty one.
+  scr::BrowseColumn none;
+  scr::BrowseColumn& current = b.columnCount() > 0 ? b.column(column) : none;
   if (auto it = options_.actions.find(k); it != options_.actions.end()) {
     scr::KeyAction held = s.setKey(k, rt::Value());
     s.clearKeys();
-    int r = resultOf(it->second(b, column, b.column(column)));
+    int r = keyRoutineResult(it->second(b, column, current));
     s.setKey(k, held);
     return r;
   }
@@ -471,7 +475,7 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
     return 1;
   }
   if (k == key::kCtrlDown || k == key::kCtrlUp) {
-    if (!columnFile_.empty()) {
+    if (!columnFile_.empty() && b.columnCount() > 0) {
       ColumnFileRead read = readColumnFile(columnFile_);
       ColumnFileContent content = read.content;
       if (read.damaged || content.find(titleCase(rt::alltrim(b.column(column).heading))))
@@ -486,12 +490,11 @@ int TableEditor::handleKey(int k, int column, scr::Browse& b) {
   }
   if (k == kCtrlCopyKey) {
     // What the browse shows goes to the clipboard: its columns, under their headings.
-    rt::registry().callIfRegistered("TABLETOCLIPBOARD", {browseObject(b), rt::Value(true)});
+    rt::registry().callIfRegistered("TABLETOCLIPBOARD", {objectFor(b), rt::Value(true)});
     return 1;
   }
   if (k == key::kAltIns) {
-    scr::BrowseColumn& c = b.column(column);
-    rt::Value v = c.value ? c.value() : rt::Value();
+    rt::Value v = current.value ? current.value() : rt::Value();
     if (v.isText()) v = rt::Value(rt::alltrim(v.text()));
     rt::registry().callIfRegistered("COPYTOCLIPBOARD", {v});
     return 1;
@@ -504,6 +507,8 @@ int TableEditor::operator()(int mode, int column, scr::Browse& b) {
   scr::Screen& s = scr::screen();
   const int k = s.lastKey();
   ts::WorkArea* w = areaNumbered(area_);
+  // A column number from a caller by name may be anything: the columns the browse has.
+  column = std::clamp(column, 1, std::max(1, b.columnCount()));
   if (options_.highlightRow && mode != -1 && b.columnCount() > 0) {
     // The browse's standard colour inverted (set, not toggled, so that calls without a redraw
     // in between leave the row as it is); the current cell keeps its own colour.

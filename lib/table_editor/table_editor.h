@@ -12,9 +12,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "lib/table_editor/browse_object.h"
 #include "platform/runtime/value.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/screen.h"
@@ -57,6 +59,13 @@ class TableEditor {
     return [this](int mode, int column, scr::Browse& b) { return (*this)(mode, column, b); };
   }
 
+  // The browse as the language sees it, handed to TABLETOCLIPBOARD and to callbacks written as
+  // blocks: the object given by useObject() when it stands for `browse`, else one bound to
+  // `browse` for the editor's life.
+  const rt::Value& objectFor(scr::Browse& browse);
+  // The editor runs for a browse that the language already holds (CTRLDBEDIT called by name).
+  void useObject(rt::Value object) { object_ = std::move(object); }
+
   int area() const { return area_; }
   const std::string& columnFile() const { return columnFile_; }
   // Flags computed at the last call (the module's static state in the original).
@@ -76,6 +85,8 @@ class TableEditor {
   bool hotKeysSaved_ = false;
   bool empty_ = false;
   bool atLast_ = false;
+  rt::Value object_;
+  std::unique_ptr<BrowseBinding> binding_;
 };
 
 // Runs a browse with a TableEditor; returns the last key.

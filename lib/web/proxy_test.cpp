@@ -279,6 +279,24 @@ TEST_F(ThroughProxyTest, ModeThreeTakesTheProxyOfTheEnvironment) {
   EXPECT_NE(server_->requests().find("/files/pagina.htm?modo=2\n"), std::string::npos);
 }
 
+// An https address goes through the proxy as a tunnel (CONNECT), with the proxy's credentials,
+// and the certificate is still checked at the far end: the test server's own certificate is
+// self-signed, so the reply is refused after the tunnel was made and no request reaches it.
+TEST_F(ThroughProxyTest, AnHttpsAddressIsTunnelledAndItsCertificateStillChecked) {
+  testsupport::TempDir tlsRoot;
+  testsupport::writeFile(tlsRoot / "pagina.htm", kPage);
+  testsupport::WebServer tlsServer(tlsRoot.str(), /*tls=*/true);
+  installKey(kKey);
+  writeModeOne("127.0.0.1", proxy_->port(), "ana", kPassword);
+  rt::Value r = getInfoWeb(tlsServer.url("/files/pagina.htm?modo=tunel"));
+  EXPECT_EQ(status(r), 999);  // sending failed: the certificate was refused
+  EXPECT_TRUE(r.hsh().find(rt::Value("xResposta"))->isNil());
+  EXPECT_NE(proxy_->log().find("CONNECT 127.0.0.1:" + std::to_string(tlsServer.port()) + " HTTP/1.1"),
+            std::string::npos)
+      << proxy_->log();
+  EXPECT_EQ(tlsServer.requests().find("modo=tunel"), std::string::npos) << tlsServer.requests();
+}
+
 // ---- The dialog ----------------------------------------------------------------------------
 
 const std::string kUp = "\x1b[A";

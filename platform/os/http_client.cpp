@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "platform/os/files.h"
 #include "platform/os/system_info.h"
@@ -278,13 +281,51 @@ Reply perform(const Request& request, FileSink* file) {
   return reply;
 }
 
+// The target's folder (with its "/", "" for the current one) and its file name.
+std::pair<std::string, std::string> folderAndName(const std::string& target) {
+  const std::size_t cut = target.find_last_of('/');
+  if (cut == std::string::npos) return {"", target};
+  return {target.substr(0, cut + 1), target.substr(cut + 1)};
+}
+
 // The new file's name beside the target: hidden, and unique to this process and transfer.
 std::string partialNameFor(const std::string& target) {
   static unsigned serial = 0;
-  const std::size_t cut = target.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "" : target.substr(0, cut + 1);
-  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  const auto [folder, name] = folderAndName(target);
   return folder + "." + name + "." + std::to_string(processId()) + "." + std::to_string(++serial) + ".part";
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Whether `entry` is a partial file of a download of `name`: ".<name>.<digits>.<digits>.part".
+bool isPartialOf(std::string_view entry, std::string_view name) {
+  const std::string_view suffix = ".part";
+  if (entry.size() < name.size() + 2 + suffix.size() || entry[0] != '.' ||
+      entry.substr(1, name.size()) != name || entry[1 + name.size()] != '.' ||
+      entry.substr(entry.size() - suffix.size()) != suffix)
+    return false;
+  std::string_view numbers = entry.substr(2 + name.size(), entry.size() - suffix.size() - 2 - name.size());
+  const std::size_t dot = numbers.find('.');
+  return dot != std::string_view::npos && allDigits(numbers.substr(0, dot)) && allDigits(numbers.substr(dot + 1));
+}
+
+// Removes the partial files of earlier downloads of the target that nobody writes any more (a
+// run killed in the middle of its transfer): a download in progress holds the claim byte of
+// its file, here or on another workstation, and the system lets it go when the run ends.
+void removeAbandonedPartials(const std::string& target) {
+  const auto [folder, name] = folderAndName(target);
+  rt::Result<std::vector<DirEntry>> entries = listFolder(folder.empty() ? "." : folder, /*includeHidden=*/true);
+  if (!entries) return;
+  for (const DirEntry& e : *entries) {
+    if (e.isFolder || !isPartialOf(e.name, name)) continue;
+    const std::string path = folder + e.name;
+    rt::Result<File> partial = File::open(path, Access::ReadWrite);
+    if (!partial || !partial->tryLock(kPartialClaimOffset, 1, /*exclusive=*/true)) continue;
+    partial->close();
+    (void)remove(path);
+  }
 }
 
 Reply writeFailure(rt::Status status) {
@@ -311,10 +352,14 @@ Reply get(const Request& request) { return perform(request, nullptr); }
 Reply getToFile(const Request& request, const std::string& target) {
   globalInit();
   if (!parse(request.url)) return perform(request, nullptr);  // the malformed-address reply, nothing created
+  removeAbandonedPartials(target);
   const std::string partial = partialNameFor(target);
   rt::Result<File> created = File::createNew(partial);
   if (!created) return namingTarget(writeFailure(created.status()), partial, target);
   FileSink sink{std::move(*created), 0, rt::Status::ok()};
+  // Claimed while it is written (see removeAbandonedPartials). A file system without locks
+  // leaves it unclaimed: the download goes on, and only a later download could remove it.
+  (void)sink.file.tryLock(kPartialClaimOffset, 1, /*exclusive=*/true);
   // The download takes the place of the file it replaces with that file's permissions (and
   // owner, where this process may give files away).
   if (rt::Result<File> old = File::open(target, Access::Read)) {

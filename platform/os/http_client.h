@@ -60,7 +60,11 @@ Reply get(const Request& request);
 // cut transfer, a stall, a refused write, a full disk) that file is removed and the target is
 // left as it was. A write failure ends the transfer: errorCode is the client's write error and
 // errorText names the file and the reason. Reply::body stays empty.
+// While it is written the new file's byte at kPartialClaimOffset is locked, so that a later
+// download of the same target removes only the new files of runs that ended in the middle of
+// their transfer (killed, or the machine stopped), whichever workstation they ran on.
 Reply getToFile(const Request& request, const std::string& target);
+inline constexpr std::uint64_t kPartialClaimOffset = std::uint64_t{1} << 62;
 
 // Whether the failure is one of reaching the server (or the proxy) at all: nothing connected.
 bool isConnectionFailure(int errorCode);

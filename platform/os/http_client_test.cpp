@@ -5,9 +5,13 @@
 #include <curl/curl.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/os/files.h"
+#include "platform/os/system_info.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server.h"
 
@@ -92,6 +96,50 @@ TEST_F(HttpClientTest, ProgressReportsTheAnnouncedLengthAndCanStop) {
   Reply stopped = get(r);
   EXPECT_FALSE(stopped.completed);
   EXPECT_EQ(stopped.errorCode, CURLE_ABORTED_BY_CALLBACK);
+}
+
+// Partial files of a killed run are removed by the next download of the same target; one that
+// another download is still writing (its claim byte held) is not, nor any other file.
+TEST_F(HttpClientTest, TheNextDownloadRemovesOnlyAbandonedPartialFiles) {
+  testsupport::TempDir dir;
+  const std::string target = (dir / "a.txt").string();
+  const std::vector<std::string> others = {".a.txt.12345.7.part", ".b.txt.1.1.part", ".a.txt.x.1.part",
+                                           "a.txt.1.1.part", ".a.txt.1.1.parte"};
+  testsupport::writeFile(dir / ".a.txt.99999.1.part", "de uma execucao interrompida");
+  for (const std::string& name : others) testsupport::writeFile(dir / name, "outro");
+  rt::Result<File> inProgress = File::open((dir / others[0]).string(), Access::ReadWrite);
+  ASSERT_TRUE(inProgress);
+  ASSERT_TRUE(inProgress->tryLock(kPartialClaimOffset, 1, true));
+
+  // While this download runs its own partial file is claimed.
+  const std::string own = ".a.txt." + std::to_string(processId()) + ".";
+  int claimedSeen = 0, unclaimedSeen = 0;
+  Request r;
+  r.url = server_->url("/files/a.txt");
+  r.progress = [&](std::uint64_t, std::uint64_t) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename().string().rfind(own, 0) != 0) continue;
+      rt::Result<File> f = File::open(e.path().string(), Access::ReadWrite);
+      if (f && f->tryLock(kPartialClaimOffset, 1, true)) {
+        ++unclaimedSeen;
+      } else {
+        ++claimedSeen;
+      }
+    }
+    return true;
+  };
+  Reply reply = getToFile(r, target);
+  EXPECT_TRUE(reply.saved) << reply.errorText;
+  EXPECT_EQ(testsupport::readFile(target), std::string(100000, 'x') + "end");
+  EXPECT_GT(claimedSeen, 0);
+  EXPECT_EQ(unclaimedSeen, 0);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = others;
+  expected.push_back("a.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(HttpClientTest, AddressesThatAreNotWebAddressesAreRefusedBeforeAnyConnection) {

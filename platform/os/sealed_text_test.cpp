@@ -54,8 +54,11 @@ TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
   };
   std::string flipped = good;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+  // A character of the last full group of four: the last group may end in padding, and the
+  // low bits of its last letter carry no data (flipping them changes nothing the cipher sees).
   std::string lastFlipped = good;
-  lastFlipped[lastFlipped.size() - 3] = lastFlipped[lastFlipped.size() - 3] == 'A' ? 'B' : 'A';
+  const std::size_t inTag = lastFlipped.size() - 8;
+  lastFlipped[inTag] = lastFlipped[inTag] == 'A' ? 'B' : 'A';
   const std::vector<Case> cases = {
       {flipped, rt::Status::Kind::Corruption},                               // a byte of the salt
       {lastFlipped, rt::Status::Kind::Corruption},                           // a byte of the tag

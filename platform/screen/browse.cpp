@@ -77,7 +77,27 @@ void Browse::setFrozen(int n) {
 
 void Browse::setColour(std::string c) {
   colour_ = std::move(c);
-  all_ = true;
+  layoutDirty_ = true;  // the headings, footings and separators too are drawn in it
+}
+
+void Browse::setHeadingSeparator(std::string sep) {
+  headSep_ = std::move(sep);
+  layoutDirty_ = true;
+}
+
+void Browse::setFootingSeparator(std::string sep) {
+  footSep_ = std::move(sep);
+  layoutDirty_ = true;
+}
+
+int Browse::dataTop() {
+  if (layoutDirty_) layoutColumns();
+  return dataTop_;
+}
+
+int Browse::dataBottom() {
+  if (layoutDirty_) layoutColumns();
+  return dataTop_ + rows_ - 1;
 }
 
 long long Browse::skip(long long n) {
@@ -90,7 +110,7 @@ long long Browse::skip(long long n) {
 int Browse::columnWidth(std::size_t col) {
   BrowseColumn& c = columns_[col];
   if (c.width > 0) return c.width;
-  int w = static_cast<int>(c.heading.size());
+  int w = static_cast<int>(std::max(c.heading.size(), c.footing.size()));
   bool empty = source_.empty && source_.empty();
   if (!empty && c.value) {
     rt::Value v = c.value();
@@ -130,15 +150,27 @@ void Browse::layoutColumns() {
     ++leftCol_;
     fill();
   }
+  // The frame rows the rectangle holds besides one data row; a rectangle too low for all of
+  // them gives up the footing separator first, then the heading separator, the footings and
+  // the headings.
   bool headings = std::any_of(columns_.begin(), columns_.end(), [](const BrowseColumn& c) { return !c.heading.empty(); });
-  dataTop_ = top_ + (headings ? 1 : 0);
-  int rows = std::max(1, bottom_ - dataTop_ + 1);
+  bool footings = std::any_of(columns_.begin(), columns_.end(), [](const BrowseColumn& c) { return !c.footing.empty(); });
+  bool headSep = !headSep_.empty(), footSep = !footSep_.empty();
+  const int height = bottom_ - top_ + 1;
+  for (bool* drop : {&footSep, &headSep, &footings, &headings}) {
+    if (int{headings} + int{headSep} + int{footings} + int{footSep} < height) break;
+    *drop = false;
+  }
+  dataTop_ = top_ + int{headings} + int{headSep};
+  int rows = std::max(1, bottom_ - int{footings} - int{footSep} - dataTop_ + 1);
   if (rows != rows_) {
     rows_ = rows;
     rowPos_ = std::min(rowPos_, rows_ - 1);
   }
   invalid_.assign(static_cast<std::size_t>(rows_), true);
-  if (headings) drawHeadings();
+  drawFrame(headings, footings);
+  if (headSep) drawSeparator(dataTop_ - 1, headSep_);
+  if (footSep) drawSeparator(dataTop_ + rows_, footSep_);
   layoutDirty_ = false;
   all_ = true;
 }
@@ -150,16 +182,34 @@ std::string Browse::cellText(std::size_t col, int width) {
   return rt::padRight(text, static_cast<std::size_t>(width));
 }
 
-void Browse::drawHeadings() {
+// The heading row at the top and the footing row at the bottom of the rectangle.
+void Browse::drawFrame(bool headings, bool footings) {
   Screen& s = screen();
   ColourSet colours = parseColours(colour_, s.colours());
+  auto textRow = [&](int y, std::string BrowseColumn::*text) {
+    std::string line;
+    for (std::size_t k = 0; k < visible_.size(); ++k) {
+      auto i = static_cast<std::size_t>(visible_[k]);
+      if (k) line += ' ';
+      line += rt::padRight(columns_[i].*text, static_cast<std::size_t>(widths_[i]));
+    }
+    s.write(y, left_, rt::padRight(line, static_cast<std::size_t>(right_ - left_ + 1)), colours.standard);
+  };
+  if (headings) textRow(top_, &BrowseColumn::heading);
+  if (footings) textRow(bottom_, &BrowseColumn::footing);
+}
+
+void Browse::drawSeparator(int y, const std::string& sep) {
+  Screen& s = screen();
+  const char fill = sep.back();
+  const char gap = sep.size() > 1 ? sep[sep.size() - 2] : fill;
   std::string line;
   for (std::size_t k = 0; k < visible_.size(); ++k) {
-    int i = visible_[k];
-    if (k) line += ' ';
-    line += rt::padRight(columns_[static_cast<std::size_t>(i)].heading, static_cast<std::size_t>(widths_[static_cast<std::size_t>(i)]));
+    if (k) line += gap;
+    line.append(static_cast<std::size_t>(widths_[static_cast<std::size_t>(visible_[k])]), fill);
   }
-  s.write(top_, left_, rt::padRight(line, static_cast<std::size_t>(right_ - left_ + 1)), colours.standard);
+  line.resize(static_cast<std::size_t>(right_ - left_ + 1), ' ');
+  s.write(y, left_, line, parseColours(colour_, s.colours()).standard);
 }
 
 // Draws screen row `row`; with data, the source's current record is the one of that row.

@@ -3,10 +3,16 @@
 // skips, and every column reads its value from the current record. It only ever moves by the
 // rows it shows, so what a page costs does not depend on how many records the source has.
 //
-// The grid: an optional heading row (when a column has a heading), then the data rows.
+// The grid, top to bottom: a heading row (when a column has a heading), a heading separator
+// row (when the browse has one), the data rows, a footing separator row (when the browse has
+// one) and a footing row (when a column has a footing). The rows of headings, footings and
+// separators are taken from the rectangle; the data rows are what is left (at least one).
 // Columns are laid left to right, one blank between them; the first `frozen` columns stay on
 // the left while the others scroll sideways to keep the current column in view. The current
 // cell is drawn in the enhanced colour, the rest in the standard colour (or the column's).
+// A separator row: the separator's last character under every column and, when it has more
+// than one, the character before the last in the blank between two columns ("─" draws one
+// line, "═╤═" a double line with a tee at every column gap).
 //
 // Drawing is lazy: moves mark rows to draw, and stabilise() draws only the rows marked (a
 // move inside the page redraws the row left and the row entered; a move past the edge scrolls
@@ -45,6 +51,7 @@ struct BrowseColumn {
   // Stores an edited value into the current record (the "set" half of a column's block);
   // empty for a column that shows a value it cannot store (an expression).
   std::function<void(const rt::Value&)> assign{};
+  std::string footing{};             // "" none; the footing row is drawn when a column has one
 };
 
 class Browse {
@@ -75,6 +82,14 @@ class Browse {
   bool stable() const { return stable_; }
   std::string colour() const { return colour_; }
   void setColour(std::string c);  // "standard,current cell"; "" the screen's
+  // The separator rows under the headings and over the footings; "" (the default) none.
+  const std::string& headingSeparator() const { return headSep_; }
+  const std::string& footingSeparator() const { return footSep_; }
+  void setHeadingSeparator(std::string sep);
+  void setFootingSeparator(std::string sep);
+  // The first and last screen rows of the data rows, as last laid out.
+  int dataTop();
+  int dataBottom();
   const BrowseSource& source() const { return source_; }
   // Where the current cell is on the screen (row, first column, width), as last laid out.
   int cellRow() const { return dataTop_ + rowPos_; }
@@ -126,7 +141,8 @@ class Browse {
   std::string cellText(std::size_t col, int width);
   int columnWidth(std::size_t col);
   void drawRow(int row, bool withData);
-  void drawHeadings();
+  void drawFrame(bool headings, bool footings);
+  void drawSeparator(int y, const std::string& sep);
   void moveCursorRow(int newRow);
 
   int top_, left_, bottom_, right_;
@@ -148,6 +164,7 @@ class Browse {
   bool hitTop_ = false, hitBottom_ = false;
   bool setUpDone_ = false;
   std::string colour_;
+  std::string headSep_, footSep_;
   std::uint64_t rowsDrawn_ = 0;
   std::uint64_t recordsSkipped_ = 0;
 };

@@ -270,5 +270,75 @@ TEST_F(BrowseTest, RefreshCurrentRereadsOneRow) {
   EXPECT_EQ(screen().rowText(4).substr(0, 30), line(2, "Trocado"));
 }
 
+// Headings, separators and footings take their rows from the rectangle (rows 2 to `bottom`);
+// the data rows are what is left, and scrolling them never touches the frame rows.
+TEST_F(BrowseTest, FootingsAndSeparatorsTakeTheirRowsFromTheRectangle) {
+  const std::string blank(30, ' ');
+  auto rows = [](std::vector<std::string> r) {
+    for (auto& x : r) x = rt::padRight(x, 30);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    int bottom;
+    std::string headSep, footSep;
+    bool footings;
+    std::string keys;
+    std::vector<std::string> expected;  // rows 2 to bottom
+    int dataRows;
+  } cases[] = {
+      {"footing row only", 6, "", "", true, "",
+       rows({"Codigo Nome", line(1), line(2), line(3), "Total  9 itens"}), 3},
+      {"both separators, one line", 8, "\xC4", "\xC4", true, "",
+       rows({"Codigo Nome", std::string(17, '\xC4'), line(1), line(2), line(3), std::string(17, '\xC4'), "Total  9 itens"}), 3},
+      {"a junction between columns", 6, "\xCD\xD1\xCD", "\xC1\xC4", false, "",
+       rows({"Codigo Nome", std::string(6, '\xCD') + "\xD1" + std::string(10, '\xCD'), line(1), line(2),
+             std::string(6, '\xC4') + "\xC1" + std::string(10, '\xC4')}), 2},
+      {"scrolling keeps the frame", 8, "\xC4", "\xC4", true, kDown + kDown + kDown + kDown,
+       rows({"Codigo Nome", std::string(17, '\xC4'), line(3), line(4), line(5), std::string(17, '\xC4'), "Total  9 itens"}), 3},
+      {"paging keeps the frame", 8, "\xC4", "\xC4", true, kPgDnK + kUp + kUp,
+       rows({"Codigo Nome", std::string(17, '\xC4'), line(2), line(3), line(4), std::string(17, '\xC4'), "Total  9 itens"}), 3},
+      // Too low for everything and one data row: the separators go first, then the footings.
+      {"three rows drop the separators", 4, "\xC4", "\xC4", true, "", rows({"Codigo Nome", line(1), "Total  9 itens"}), 1},
+      {"two rows drop the footings", 3, "\xC4", "\xC4", true, "", rows({"Codigo Nome", line(1)}), 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    recs.n = 9;
+    recs.pos = 1;
+    Browse b(2, 0, c.bottom, 29, recs.source());
+    b.addColumn({"Codigo", [this] { return rt::Value(static_cast<long long>(recs.pos)); }, "999999", 0, ""});
+    b.addColumn({"Nome", [this] { return rt::Value("Nome " + std::to_string(recs.pos)); }, "", 10, ""});
+    if (c.footings) {
+      b.column(1).footing = "Total";
+      b.column(2).footing = "9 itens";
+    }
+    b.setHeadingSeparator(c.headSep);
+    b.setFootingSeparator(c.footSep);
+    mem->feed(c.keys + kEsc);
+    b.run();
+    std::vector<std::string> shown;
+    for (int r = 2; r <= c.bottom; ++r) shown.push_back(screen().rowText(r).substr(0, 30));
+    EXPECT_EQ(shown, c.expected) << c.name;
+    EXPECT_EQ(screen().rowText(c.bottom + 1).substr(0, 30), blank) << c.name;  // nothing drawn below
+    EXPECT_EQ(b.rowCount(), c.dataRows) << c.name;
+    EXPECT_EQ(b.dataBottom() - b.dataTop() + 1, c.dataRows) << c.name;
+  }
+}
+
+TEST_F(BrowseTest, AFootingWiderThanItsHeadingWidensTheColumn) {
+  recs.n = 2;
+  Browse b(0, 0, 3, 29, recs.source());
+  b.addColumn({"Nr", [this] { return rt::Value(static_cast<long long>(recs.pos)); }, "99", 0, ""});
+  b.addColumn({"Nome", [this] { return rt::Value("Nome " + std::to_string(recs.pos)); }, "", 0, ""});
+  b.column(1).footing = "Total";
+  b.stabilise();
+  EXPECT_EQ(screen().rowText(0).substr(0, 30), rt::padRight("Nr    Nome", 30));
+  EXPECT_EQ(screen().rowText(1).substr(0, 30), rt::padRight(" 1    Nome 1", 30));
+  EXPECT_EQ(screen().rowText(2).substr(0, 30), rt::padRight(" 2    Nome 2", 30));
+  EXPECT_EQ(screen().rowText(3).substr(0, 30), rt::padRight("Total", 30));
+  EXPECT_EQ(screen().cell(3, 0).attr, colourAttr("W/B"));  // the frame in the standard colour
+}
+
 }  // namespace
 }  // namespace scr

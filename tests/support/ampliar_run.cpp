@@ -24,6 +24,10 @@ RunResult runBuiltProgram(const std::string& program, const std::filesystem::pat
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = readFile(outFile);
   r.err = readFile(errFile);
+  // Beside the temporary folder, not in it: removed here, or every run would leave two files.
+  std::error_code ignored;
+  std::filesystem::remove(outFile, ignored);
+  std::filesystem::remove(errFile, ignored);
   return r;
 }
 
