@@ -13,17 +13,17 @@ set(AMPLIAR_LEFT_OUT_SOURCES
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
-  launcher_trust.cpp    # trust of Linux desktop launchers (.desktop files, gio)
   mail_handoff.cpp      # handing files to the mail program (xdg-email; MAPI on Windows)
-  # lib/os: the desktop shortcut (a .desktop launcher; a .lnk through IShellLinkW on Windows),
-  # the file offer by mail (mail_handoff above) and the shell copies into a ZIP archive (zip_writer).
-  desktop_shortcut.cpp file_offer.cpp shell_copies.cpp
+  # lib/os: the file offer by mail (mail_handoff above) and the shell copies into a ZIP
+  # archive (zip_writer).
+  file_offer.cpp shell_copies.cpp
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
   http_client_test.cpp mail_handoff_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
-  zip_reader_test.cpp desktop_shortcut_test.cpp file_offer_test.cpp shell_copies_test.cpp
+  zip_reader_test.cpp file_offer_test.cpp shell_copies_test.cpp
+  desktop_shortcut_test.cpp  # its launchers checked by desktop-file-validate; the .lnk by desktop_shortcut_win32_test.cpp
   # The POSIX forms of processes, the process list, the opener, the user folders and file
   # times, checked with Linux programs, /proc, symbolic links, xdg-open stand-ins and
   # user-dirs.dirs; their Windows forms are checked by the *_win32_test.cpp files beside them.

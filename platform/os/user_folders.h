@@ -28,7 +28,8 @@ std::optional<std::string> userFolder(std::string_view xdgKey);
 
 // The folder the Windows shell knows by `name` (upper case: DESKTOP, ALLUSERSDESKTOP,
 // MYDOCUMENTS, MYMUSIC, MYPICTURES, MYVIDEOS, TEMPLATES, STARTMENU, PROGRAMS,
-// ALLUSERSSTARTMENU, ALLUSERSPROGRAMS, STARTUP, ALLUSERSSTARTUP, FONTS): on Windows the shell's
+// ALLUSERSSTARTMENU, ALLUSERSPROGRAMS, STARTUP, ALLUSERSSTARTUP, FONTS, and QUICKLAUNCH, the
+// Quick Launch bar's folder, which only Windows has): on Windows the shell's
 // known folder (SHGetKnownFolderPath); here the XDG folder that stands in for it. "" for another
 // name or a folder the host does not have.
 std::string shellFolder(std::string_view name);

@@ -16,12 +16,12 @@ namespace os {
 namespace {
 
 // The folder as it is now ("" when the shell has none: a folder never made, an account with
-// no profile). KF_FLAG_DONT_VERIFY is not passed, so a folder that is only registered is not
-// given as if it existed.
-std::string known(REFKNOWNFOLDERID id) {
+// no profile). Without KF_FLAG_DONT_VERIFY a folder that is only registered is not given as if
+// it existed.
+std::string known(REFKNOWNFOLDERID id, DWORD flags = 0) {
   PWSTR path = nullptr;
   std::string out;
-  if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path) out = win32::narrow(path);
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, flags, nullptr, &path)) && path) out = win32::narrow(path);
   ::CoTaskMemFree(path);
   return out;
 }
@@ -51,7 +51,8 @@ const KNOWNFOLDERID* folderOfShellName(std::string_view name) {
       {"ALLUSERSPROGRAMS", &FOLDERID_CommonPrograms},
       {"STARTUP", &FOLDERID_Startup},
       {"ALLUSERSSTARTUP", &FOLDERID_CommonStartup},
-      {"FONTS", &FOLDERID_Fonts}};
+      {"FONTS", &FOLDERID_Fonts},
+      {"QUICKLAUNCH", &FOLDERID_QuickLaunch}};
   for (const auto& [n, id] : kNames)
     if (n == name) return id;
   return nullptr;
@@ -74,7 +75,16 @@ std::optional<std::string> userFolder(std::string_view xdgKey) {
 
 std::string shellFolder(std::string_view name) {
   const KNOWNFOLDERID* id = folderOfShellName(name);
-  return id == nullptr ? std::string() : known(*id);
+  if (id == nullptr) return "";
+  if (name != "QUICKLAUNCH") return known(*id);
+  // The Quick Launch folder is made by its first shortcut: its place is given before that,
+  // where the shell keeps it when it does not say (Wine's shell does not know it).
+  std::string quickLaunch = known(*id, KF_FLAG_DONT_VERIFY);
+  if (quickLaunch.empty()) {
+    const std::string roaming = known(FOLDERID_RoamingAppData);
+    if (!roaming.empty()) quickLaunch = roaming + "\\Microsoft\\Internet Explorer\\Quick Launch";
+  }
+  return quickLaunch;
 }
 
 std::string dataHome() { return known(FOLDERID_RoamingAppData); }
