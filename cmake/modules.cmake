@@ -82,6 +82,11 @@ function(ampliar_add_module_tests)
       ampliar_link_whole(${name}_tests ${name} ${deps})
     endif()
     target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
+    if(WIN32)
+      # The Windows test programs run under Wine, never under a debugger: linked without their
+      # debug information they are a twentieth of the size and link four times faster.
+      target_link_options(${name}_tests PRIVATE "LINKER:--strip-debug")
+    endif()
     ampliar_register_tests(${name}_tests)
   endforeach()
 endfunction()

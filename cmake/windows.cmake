@@ -90,7 +90,7 @@ set(AMPLIAR_SKIPPED_CASES
   # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
   Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW
   Editor.ActionKeysLoseTheirHotKeysForTheBrowseAndGetThemBackAndOddResultsGoOn Editor.DelAsksAndDeletesOnlyOnYes
-  Editor.InsAppendsARecordUnderTheAppendLockAndEditsIt
+  Editor.InsAppendsARecordUnderTheAppendLockAndEditsIt ByName.AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrowse
   Dialogs.CampovalorChangesOneFieldOfTheRecordFoundByItsKeyAndLogsTheBlock
   Dialogs.DbedtfieldAddsANewNumericFieldAfterConfirming Dialogs.DbedtfieldWidensAFieldThroughTheStructureChangeAndLogsOneLine
 )
