@@ -6,7 +6,8 @@
 # platform/os facilities with no Windows implementation yet, and the library sources that
 # need them. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders,
 # which the Windows build leaves out (top CMakeLists.txt); the routines of the lib/os sources
-# left out are not linked, so nothing is bound to them.
+# left out (OFERECEARQUIVO's mail choice and the ZIP copy of the shell routines) are not
+# linked, so no hot key or menu item is bound to them.
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   zip_writer.cpp        # libzip is not shipped for mingw
@@ -26,7 +27,8 @@ set(AMPLIAR_SKIPPED_TESTS
   desktop_shortcut_test.cpp  # its launchers checked by desktop-file-validate; the .lnk by desktop_shortcut_win32_test.cpp
   # The POSIX forms of processes, the process list, the opener, the user folders and file
   # times, checked with Linux programs, /proc, symbolic links, xdg-open stand-ins and
-  # user-dirs.dirs; their Windows forms are checked by the *_win32_test.cpp files beside them.
+  # user-dirs.dirs; their Windows forms are checked against a real Windows program by
+  # process_win32_test.cpp (tests/windows/os_test_child.cpp).
   desktop_test.cpp file_times_test.cpp process_list_test.cpp process_test.cpp user_folders_test.cpp
   clipboard_test.cpp      # checks the choice of the Linux desktop's clipboard tools (wl-copy, xclip, xsel)
   pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time

@@ -178,23 +178,34 @@ rt::Result<Handle> start(const StartRequest& r) {
   si.StartupInfo.hStdError = err.get();
   std::vector<char> attributeSpace;
   DWORD flags = r.flags;
+  bool listed = false;
   if (!inherited.empty()) {
     SIZE_T size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     attributeSpace.resize(size);
     si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeSpace.data());
-    if (!::InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size) ||
-        !::UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                     inherited.size() * sizeof(HANDLE), nullptr, nullptr))
-      return lastWin32Error(r.program);
-    flags |= EXTENDED_STARTUPINFO_PRESENT;
+    if (!::InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size)) return lastWin32Error(r.program);
+    listed = ::UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                         inherited.size() * sizeof(HANDLE), nullptr, nullptr) != FALSE;
+    if (listed) flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
+  char* environment = r.environment.empty() ? nullptr : const_cast<char*>(r.environment.data());
+  const BOOL inherit = inherited.empty() ? FALSE : TRUE;
   std::string line = r.commandLine;  // CreateProcessA may write into it
   PROCESS_INFORMATION pi{};
-  const BOOL ok = ::CreateProcessA(r.program.c_str(), line.data(), nullptr, nullptr, inherited.empty() ? FALSE : TRUE,
-                                   flags, r.environment.empty() ? nullptr : const_cast<char*>(r.environment.data()),
-                                   nullptr, &si.StartupInfo, &pi);
-  const DWORD error = ::GetLastError();
+  BOOL ok = ::CreateProcessA(r.program.c_str(), line.data(), nullptr, nullptr, inherit, flags, environment, nullptr,
+                             &si.StartupInfo, &pi);
+  DWORD error = ::GetLastError();
+  if (!ok && listed && error == ERROR_INVALID_PARAMETER) {
+    // Windows 7 takes no console handle in a handle list: the child then inherits this
+    // program's inheritable handles, the copies made above (the file layer's own handles are
+    // opened not inheritable).
+    line = r.commandLine;
+    ok = ::CreateProcessA(r.program.c_str(), line.data(), nullptr, nullptr, inherit,
+                          flags & ~static_cast<DWORD>(EXTENDED_STARTUPINFO_PRESENT), environment, nullptr,
+                          &si.StartupInfo, &pi);
+    error = ::GetLastError();
+  }
   if (si.lpAttributeList) ::DeleteProcThreadAttributeList(si.lpAttributeList);
   if (!ok) return startFailure(error, r.program);
   ::CloseHandle(pi.hThread);
