@@ -48,7 +48,8 @@ TEST_F(ShellCopiesTest, WindowsZipReadByUnzipAndZipinfo) {
   ASSERT_EQ(testsupport::runTool({"zipinfo", "-1", path("tres.zip")}, &names), 0) << names;
   EXPECT_EQ(names, "RIPROD.DBF\ndestino/\ndestino/NOTA.TXT\ndestino/sub/\ndestino/sub/Relatório.txt\n");
   std::string text;
-  ASSERT_EQ(testsupport::runTool({"unzip", "-p", path("tres.zip"), "destino/sub/Relatório.txt"}, &text), 0) << text;
+  ASSERT_EQ(testsupport::runTool({"unzip", "-p", path("tres.zip"), "destino/sub/Relatório.txt"}, &text), 0)
+      << text;
   EXPECT_EQ(text, "linha 1\r\nlinha 2\r\n");
   ASSERT_EQ(testsupport::runTool({"unzip", "-p", path("tres.zip"), "RIPROD.DBF"}, &text), 0) << text;
   EXPECT_EQ(text, "dados da tabela");

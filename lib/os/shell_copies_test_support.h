@@ -60,7 +60,8 @@ class FileCopyProgressTest : public ShellCopiesTest {
  protected:
   // Each look at the keyboard of the progress bar takes one key: four, then the snapshot key
   // at the fifth (before its bar is drawn), so the snapshot shows the bar after 3 chunks.
-  explicit FileCopyProgressTest(std::string keys = "abcd" + std::string(1, ui::testing::kLook)) : ShellCopiesTest(std::move(keys)) {
+  explicit FileCopyProgressTest(std::string keys = "abcd" + std::string(1, ui::testing::kLook))
+      : ShellCopiesTest(std::move(keys)) {
     writeFile(f_.dir() / "GRANDE.DAT", std::string(kChunks * os::kCopyChunk, 'g'));
     setModified(f_.dir() / "GRANDE.DAT", 1700000000);
   }

@@ -2,6 +2,7 @@
 // program for a document through its file associations. The parameters go to the program as the
 // shell hands them (its command line after the program's name); no command interpreter reads them.
 #include <windows.h>
+// The headers below need windows.h first.
 #include <shellapi.h>
 
 #include <cctype>
@@ -35,23 +36,30 @@ bool isUrl(std::string_view s) {
 // The shell's numbering for the error ShellExecuteEx left.
 int codeOfError(DWORD err) {
   switch (err) {
-    case ERROR_FILE_NOT_FOUND: return kShellFileNotFound;
+    case ERROR_FILE_NOT_FOUND:
+      return kShellFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return kShellPathNotFound;
-    case ERROR_ACCESS_DENIED: return kShellAccessDenied;
+    case ERROR_BAD_NET_NAME:
+      return kShellPathNotFound;
+    case ERROR_ACCESS_DENIED:
+      return kShellAccessDenied;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return kShellOutOfMemory;
+    case ERROR_OUTOFMEMORY:
+      return kShellOutOfMemory;
     case ERROR_BAD_FORMAT:
-    case ERROR_BAD_EXE_FORMAT: return kShellBadFormat;
-    default: return kShellNoAssociation;
+    case ERROR_BAD_EXE_FORMAT:
+      return kShellBadFormat;
+    default:
+      return kShellNoAssociation;
   }
 }
 
 // The shell runs some handlers through COM in this thread.
 class ComApartment {
  public:
-  ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ComApartment()
+      : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
   ~ComApartment() {
     if (ok_) ::CoUninitialize();
   }

@@ -5,7 +5,8 @@ namespace os {
 
 std::optional<Sha256> parseSha256(std::string_view hex) {
   while (!hex.empty() && (hex.front() == ' ' || hex.front() == '\t')) hex.remove_prefix(1);
-  while (!hex.empty() && (hex.back() == ' ' || hex.back() == '\t' || hex.back() == '\r' || hex.back() == '\n'))
+  while (!hex.empty() &&
+         (hex.back() == ' ' || hex.back() == '\t' || hex.back() == '\r' || hex.back() == '\n'))
     hex.remove_suffix(1);
   Sha256 digest{};
   if (hex.size() != digest.size() * 2) return std::nullopt;

@@ -1,5 +1,6 @@
 // SHA-256 through the system's CNG (BCrypt).
 #include <windows.h>
+// The headers below need windows.h first.
 #include <bcrypt.h>
 
 #include <vector>
@@ -30,14 +31,16 @@ rt::Result<Sha256> fileSha256(std::string_view path) {
       if (a) ::BCryptCloseAlgorithmProvider(a, 0);
     }
   } release{algorithm, hash};
-  if (!BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return failure("SHA-256 unavailable");
+  if (!BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)))
+    return failure("SHA-256 unavailable");
   std::vector<unsigned char> buffer(std::size_t{1} << 16);
   std::uint64_t offset = 0;
   for (;;) {
     rt::Result<std::size_t> got = file->readAt(offset, buffer.data(), buffer.size());
     if (!got) return got.status();
     if (*got == 0) break;
-    if (!BCRYPT_SUCCESS(::BCryptHashData(hash, buffer.data(), static_cast<ULONG>(*got), 0))) return failure("SHA-256 failed");
+    if (!BCRYPT_SUCCESS(::BCryptHashData(hash, buffer.data(), static_cast<ULONG>(*got), 0)))
+      return failure("SHA-256 failed");
     offset += *got;
   }
   Sha256 digest{};

@@ -1,6 +1,7 @@
 // File dates, owner and volume on Windows (GetFileAttributesEx, the file's security owner,
 // GetVolumePathName); the date-keeping copy with SetFileTime.
 #include <windows.h>
+// The headers below need windows.h first.
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 using win32::Handle;
 
-constexpr std::int64_t kTicksPerSecond = 10'000'000;            // FILETIME counts 100 ns
+constexpr std::int64_t kTicksPerSecond = 10'000'000;             // FILETIME counts 100 ns
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;  // the two epochs apart
 
 std::uint64_t ticksOf(const FILETIME& t) {
@@ -33,7 +34,8 @@ LocalTime localTimeOf(const FILETIME& utc) {
   t.epochSeconds = static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
   t.nanos = static_cast<long>(ticks % kTicksPerSecond) * 100;
   SYSTEMTIME universal{}, local{};
-  if (!::FileTimeToSystemTime(&utc, &universal) || !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+  if (!::FileTimeToSystemTime(&utc, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
     return t;
   t.year = local.wYear;
   t.month = local.wMonth;
@@ -50,8 +52,8 @@ std::string ownerOf(const std::string& path) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::string out;
-  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                              nullptr, &descriptor) == ERROR_SUCCESS &&
+  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
       owner != nullptr) {
     char name[256], domain[256];
     DWORD nameSize = sizeof name, domainSize = sizeof domain;
@@ -68,7 +70,9 @@ std::string ownerOf(const std::string& path) {
   return out;
 }
 
-rt::Status cancelled() { return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled"); }
+rt::Status cancelled() {
+  return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
+}
 
 // Copies `size` bytes in chunks, asking `progress` before the first and after each.
 rt::Status copyInChunks(File& target, const File& source, std::uint64_t size, const CopyProgress& progress,
@@ -107,7 +111,8 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) 
   return copyFileKeepingTimes(fromIn, toIn, CopyProgress());
 }
 
-rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, const CopyProgress& progress) {
+rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn,
+                                const CopyProgress& progress) {
   const std::string from = findCase(fromIn);
   const std::string to = newFilePath(toIn);
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -132,8 +137,8 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, 
   if (rt::Status s = target.value().sync(); !s.isOk()) return fail(s);
   target.value().close();
   {
-    Handle stamp(::CreateFileA(temp.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle stamp(::CreateFileA(temp.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!stamp || !::SetFileTime(stamp.get(), nullptr, &data.ftLastAccessTime, &data.ftLastWriteTime)) {
       rt::Status s = lastWin32Error(to);
       stamp.reset();
@@ -143,12 +148,14 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, 
   }
   // The source's read-only, hidden and system marks go with it, as a shell copy keeps them;
   // set once the copy is in place, as a read-only file could not be renamed over.
-  const DWORD marks = data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  const DWORD marks =
+      data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   if (rt::Status s = rename(temp, to); !s.isOk()) {
     (void)remove(temp);
     return s;
   }
-  if (marks != 0 && !::SetFileAttributesA(to.c_str(), marks | FILE_ATTRIBUTE_ARCHIVE)) return lastWin32Error(to);
+  if (marks != 0 && !::SetFileAttributesA(to.c_str(), marks | FILE_ATTRIBUTE_ARCHIVE))
+    return lastWin32Error(to);
   return rt::Status();
 }
 

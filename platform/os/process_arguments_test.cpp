@@ -18,9 +18,9 @@ TEST(WindowsCommandLine, QuotesOnlyWhatTheRuntimeWouldSplitOrStrip) {
       {{"C:\\Program Files\\x.exe", "a b"}, "\"C:\\Program Files\\x.exe\" \"a b\""},
       {{"p", ""}, "p \"\""},
       {{"p", "say \"hi\""}, "p \"say \\\"hi\\\"\""},
-      {{"p", "C:\\pasta\\"}, "p C:\\pasta\\"},            // no quote follows: backslashes as they are
+      {{"p", "C:\\pasta\\"}, "p C:\\pasta\\"},                  // no quote follows: backslashes as they are
       {{"p", "C:\\com espaco\\"}, "p \"C:\\com espaco\\\\\""},  // doubled before the closing quote
-      {{"p", "a\\\"b"}, "p \"a\\\\\\\"b\""},              // a backslash before a quote
+      {{"p", "a\\\"b"}, "p \"a\\\\\\\"b\""},                    // a backslash before a quote
       {{"p", "%PATH%&del|y<z>"}, "p %PATH%&del|y<z>"},  // nothing of cmd.exe's: no interpreter reads it
       {{"p", "tab\there"}, "p \"tab\there\""},
   };

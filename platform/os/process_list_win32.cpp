@@ -3,6 +3,7 @@
 // are reused; its user is its token's account, and the "user id" kept is that account's
 // relative id (the last part of its SID). Ending one checks the whole SID, not that number.
 #include <windows.h>
+// The headers below need windows.h first.
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -62,7 +63,8 @@ bool stillRunning(HANDLE process) { return ::WaitForSingleObject(process, 0) == 
 
 rt::Result<std::vector<ProcessEntry>> listProcesses() {
   Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return rt::Status::error(rt::Status::Kind::IoError, static_cast<int>(::GetLastError()), "process list");
+  if (!snapshot)
+    return rt::Status::error(rt::Status::Kind::IoError, static_cast<int>(::GetLastError()), "process list");
   std::vector<ProcessEntry> out;
   PROCESSENTRY32 e{};
   e.dwSize = sizeof e;
@@ -81,7 +83,8 @@ rt::Result<std::vector<ProcessEntry>> listProcesses() {
     }
     out.push_back(std::move(p));
   }
-  std::sort(out.begin(), out.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+  std::sort(out.begin(), out.end(),
+            [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
   return out;
 }
 
@@ -97,7 +100,8 @@ StopOutcome stopProcess(const ProcessEntry& entry, int graceMs) {
     return err == ERROR_ACCESS_DENIED ? StopOutcome::Refused : StopOutcome::Gone;
   }
   // The handle holds the process: its id cannot name another one while it is checked and ended.
-  if (!stillRunning(process.get()) || creationTicks(process.get()) != entry.startTicks) return StopOutcome::Gone;
+  if (!stillRunning(process.get()) || creationTicks(process.get()) != entry.startTicks)
+    return StopOutcome::Gone;
   if (ownSid().empty() || ownerSid(process.get()) != ownSid()) return StopOutcome::Refused;
   if (!::TerminateProcess(process.get(), 1)) {
     if (!stillRunning(process.get())) return StopOutcome::Gone;

@@ -93,7 +93,8 @@ rt::Result<std::string> resolveProgram(const ArgumentList& argv) {
     if (hasSeparator(argv[0])) {
       const std::string host = hostPath(argv[0]);
       if (::GetFileAttributesA(host.c_str()) == INVALID_FILE_ATTRIBUTES) return lastWin32Error(argv[0]);
-      return rt::Status::error(rt::Status::Kind::Unsupported, kBadFormat, argv[0] + ": not an executable format");
+      return rt::Status::error(rt::Status::Kind::Unsupported, kBadFormat,
+                               argv[0] + ": not an executable format");
     }
     return rt::Status::error(rt::Status::Kind::NotFound, 2, argv[0] + ": not found in PATH");
   }
@@ -105,7 +106,8 @@ rt::Result<std::string> resolveProgram(const ArgumentList& argv) {
 
 rt::Status startFailure(DWORD err, const std::string& program) {
   if (err == ERROR_BAD_EXE_FORMAT || err == ERROR_EXE_MACHINE_TYPE_MISMATCH)
-    return rt::Status::error(rt::Status::Kind::Unsupported, kBadFormat, program + ": not an executable format");
+    return rt::Status::error(rt::Status::Kind::Unsupported, kBadFormat,
+                             program + ": not an executable format");
   return statusFromWin32(err, program);
 }
 
@@ -142,21 +144,22 @@ std::string environmentBlock(const EnvironmentAdditions& additions) {
 Handle inheritable(HANDLE h) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return Handle();
   HANDLE copy = nullptr;
-  if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+  if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
     return Handle();
   return Handle(copy);
 }
 
 Handle nullDevice(bool write) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-  return Handle(::CreateFileA("NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                              OPEN_EXISTING, 0, nullptr));
+  return Handle(::CreateFileA("NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &sa, OPEN_EXISTING, 0, nullptr));
 }
 
 struct StartRequest {
-  std::string program;      // the program file (lpApplicationName)
-  std::string commandLine;  // what it receives
-  std::string environment;  // a block, or "" for this process's own
+  std::string program;                                         // the program file (lpApplicationName)
+  std::string commandLine;                                     // what it receives
+  std::string environment;                                     // a block, or "" for this process's own
   HANDLE input = nullptr, output = nullptr, errors = nullptr;  // nullptr: this process's own
   DWORD flags = 0;
 };
@@ -184,17 +187,19 @@ rt::Result<Handle> start(const StartRequest& r) {
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     attributeSpace.resize(size);
     si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeSpace.data());
-    if (!::InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size)) return lastWin32Error(r.program);
-    listed = ::UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                         inherited.size() * sizeof(HANDLE), nullptr, nullptr) != FALSE;
+    if (!::InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size))
+      return lastWin32Error(r.program);
+    listed = ::UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
+                                         nullptr) != FALSE;
     if (listed) flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   char* environment = r.environment.empty() ? nullptr : const_cast<char*>(r.environment.data());
   const BOOL inherit = inherited.empty() ? FALSE : TRUE;
   std::string line = r.commandLine;  // CreateProcessA may write into it
   PROCESS_INFORMATION pi{};
-  BOOL ok = ::CreateProcessA(r.program.c_str(), line.data(), nullptr, nullptr, inherit, flags, environment, nullptr,
-                             &si.StartupInfo, &pi);
+  BOOL ok = ::CreateProcessA(r.program.c_str(), line.data(), nullptr, nullptr, inherit, flags, environment,
+                             nullptr, &si.StartupInfo, &pi);
   DWORD error = ::GetLastError();
   if (!ok && listed && error == ERROR_INVALID_PARAMETER) {
     // Windows 7 takes no console handle in a handle list: the child then inherits this
@@ -320,7 +325,8 @@ rt::Result<int> runWithInput(const ArgumentList& argv, std::string_view input, i
     }
     feed.reset();
   });
-  const DWORD waited = ::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max(timeoutMs, 0)));
+  const DWORD waited =
+      ::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max(timeoutMs, 0)));
   if (waited != WAIT_OBJECT_0) {
     ::TerminateProcess(process.value().get(), 1);
     ::WaitForSingleObject(process.value().get(), INFINITE);
@@ -330,7 +336,8 @@ rt::Result<int> runWithInput(const ArgumentList& argv, std::string_view input, i
   return exitCodeOf(process.value().get());
 }
 
-rt::Result<Captured> runAndCapture(const ArgumentList& argv, int timeoutMs, const EnvironmentAdditions& environment) {
+rt::Result<Captured> runAndCapture(const ArgumentList& argv, int timeoutMs,
+                                   const EnvironmentAdditions& environment) {
   auto program = resolveProgram(argv);
   if (!program) return program.status();
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
@@ -385,9 +392,10 @@ rt::Result<Captured> runAndCapture(const ArgumentList& argv, int timeoutMs, cons
     }
     if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (timedOut || ::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max<long long>(left.count(), 0))) !=
-                      WAIT_OBJECT_0) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (timedOut || ::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max<long long>(
+                                                                   left.count(), 0))) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.value().get(), 1);
     ::WaitForSingleObject(process.value().get(), INFINITE);
     return lateFailure(argv[0]);
@@ -408,7 +416,8 @@ rt::Result<Started> startDetached(const ArgumentList& argv, int watchMs) {
   auto process = start(r);
   if (!process) return process.status();
   Started started;
-  if (::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max(watchMs, 0))) == WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(process.value().get(), static_cast<DWORD>(std::max(watchMs, 0))) ==
+      WAIT_OBJECT_0) {
     started.ended = true;
     started.exitCode = exitCodeOf(process.value().get());
   }
@@ -422,7 +431,8 @@ std::string commandInterpreter() {
   }
   char system[MAX_PATH] = {};
   const UINT n = ::GetSystemDirectoryA(system, MAX_PATH);
-  return (n > 0 && n < MAX_PATH ? std::string(system, n) : std::string("C:\\Windows\\System32")) + "\\cmd.exe";
+  return (n > 0 && n < MAX_PATH ? std::string(system, n) : std::string("C:\\Windows\\System32")) +
+         "\\cmd.exe";
 }
 
 namespace {
@@ -431,8 +441,8 @@ namespace {
 // them as written.
 StartRequest interpreterRequest(std::string_view commandLine) {
   const std::string interpreter = commandInterpreter();
-  return StartRequest{interpreter, windowsCommandLine({interpreter}) + " /s /c \"" + std::string(commandLine) + "\"",
-                      ""};
+  return StartRequest{interpreter,
+                      windowsCommandLine({interpreter}) + " /s /c \"" + std::string(commandLine) + "\"", ""};
 }
 
 }  // namespace

@@ -27,12 +27,14 @@ std::string child() {
 }
 
 bool waitFor(const std::filesystem::path& p) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !std::filesystem::exists(p); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return std::filesystem::exists(p);
 }
 
 TEST(WindowsProcess, EveryArgumentArrivesWholeAndNothingReadsItAsACommand) {
-  const ArgumentList args{"a b", "", "say \"hi\"", "C:\\com espaco\\", "a\\\"b", "%PATH%", "x&echo PWNED|y<z>", "^~!"};
+  const ArgumentList args{"a b",    "",       "say \"hi\"",        "C:\\com espaco\\",
+                          "a\\\"b", "%PATH%", "x&echo PWNED|y<z>", "^~!"};
   ArgumentList argv{child(), "args"};
   argv.insert(argv.end(), args.begin(), args.end());
   auto got = runAndCapture(argv, 10000);
@@ -49,7 +51,8 @@ TEST(WindowsProcess, ExitCodesInputAndTimeOuts) {
   ASSERT_TRUE(code) << code.status().message();
   EXPECT_EQ(*code, 7);
   // An addition replaces a variable of the same name whatever its case; the rest is inherited.
-  auto withEnvironment = runAndCapture({child(), "env", "AMPLIAR_TESTE", "PATH"}, 10000, {{"ampliar_teste", "sim"}});
+  auto withEnvironment =
+      runAndCapture({child(), "env", "AMPLIAR_TESTE", "PATH"}, 10000, {{"ampliar_teste", "sim"}});
   ASSERT_TRUE(withEnvironment);
   EXPECT_EQ(withEnvironment->output, "sim\r\n" + environment("PATH").value_or("") + "\r\n");
 
@@ -207,8 +210,9 @@ TEST(WindowsFileTimes, ACopyKeepsTheDatesAndTheOwnerIsNamed) {
 
   // Cancelled after the first chunk: the destination is as it was, no temporary file is left.
   testsupport::writeFile(dir / "copia.dbf", "antes");
-  const rt::Status cancelled = copyFileKeepingTimes((dir / "origem.dbf").string(), (dir / "copia.dbf").string(),
-                                                    [](std::uint64_t done, std::uint64_t) { return done == 0; });
+  const rt::Status cancelled =
+      copyFileKeepingTimes((dir / "origem.dbf").string(), (dir / "copia.dbf").string(),
+                           [](std::uint64_t done, std::uint64_t) { return done == 0; });
   EXPECT_EQ(cancelled.osCode(), kCopyCancelled);
   EXPECT_EQ(testsupport::readFile(dir / "copia.dbf"), "antes");
   EXPECT_EQ(countFilesIn(dir.str()), 2);

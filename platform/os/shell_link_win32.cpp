@@ -1,5 +1,6 @@
 // Shell links through the shell's own COM objects: IShellLinkW filled in, IPersistFile saves it.
 #include <windows.h>
+// The headers below need windows.h first.
 #include <objbase.h>
 #include <objidl.h>
 #include <shlguid.h>
@@ -50,7 +51,8 @@ std::wstring utf8Wide(std::string_view text) {
 
 bool desktopUsesShellLinks() { return true; }
 
-rt::Result<std::string> writeShellLink(std::string_view folderIn, std::string_view name, const ShellLink& link) {
+rt::Result<std::string> writeShellLink(std::string_view folderIn, std::string_view name,
+                                       const ShellLink& link) {
   std::string folder = hostPath(folderIn);
   if (!folder.empty() && !isSeparator(folder.back())) folder += '\\';
   const std::string path = folder + win32::narrow(utf8Wide(name)) + std::string(kShellLinkExtension);
@@ -70,7 +72,8 @@ rt::Result<std::string> writeShellLink(std::string_view folderIn, std::string_vi
   if (FAILED(hr = shell->SetPath(target.c_str()))) return failed(hr, path, "SetPath");
   if (!link.workingFolder.empty()) {
     const std::wstring working = win32::wide(hostPath(link.workingFolder));
-    if (FAILED(hr = shell->SetWorkingDirectory(working.c_str()))) return failed(hr, path, "SetWorkingDirectory");
+    if (FAILED(hr = shell->SetWorkingDirectory(working.c_str())))
+      return failed(hr, path, "SetWorkingDirectory");
   }
   if (!link.description.empty()) {
     const std::wstring description = utf8Wide(link.description);

@@ -1,10 +1,10 @@
 // Shell links read back through the shell's own IShellLinkW, as Explorer reads them.
 #include <windows.h>
+// The headers below need windows.h first.
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <shlguid.h>
 #include <shobjidl.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

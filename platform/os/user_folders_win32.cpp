@@ -1,6 +1,7 @@
 // The user's folders on Windows: the shell's known folders (SHGetKnownFolderPath), by the XDG
 // keys the library asks with and by the shell's own names.
 #include <windows.h>
+// The headers below need windows.h first.
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -28,8 +29,9 @@ std::string known(REFKNOWNFOLDERID id, DWORD flags = 0) {
 
 const KNOWNFOLDERID* folderOfKey(std::string_view key) {
   static const std::pair<std::string_view, const KNOWNFOLDERID*> kKeys[] = {
-      {"DESKTOP", &FOLDERID_Desktop},     {"DOCUMENTS", &FOLDERID_Documents}, {"DOWNLOAD", &FOLDERID_Downloads},
-      {"MUSIC", &FOLDERID_Music},         {"PICTURES", &FOLDERID_Pictures},   {"VIDEOS", &FOLDERID_Videos},
+      {"DESKTOP", &FOLDERID_Desktop},     {"DOCUMENTS", &FOLDERID_Documents},
+      {"DOWNLOAD", &FOLDERID_Downloads},  {"MUSIC", &FOLDERID_Music},
+      {"PICTURES", &FOLDERID_Pictures},   {"VIDEOS", &FOLDERID_Videos},
       {"TEMPLATES", &FOLDERID_Templates}, {"PUBLICSHARE", &FOLDERID_Public}};
   for (const auto& [name, id] : kKeys)
     if (name == key) return id;

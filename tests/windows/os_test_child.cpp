@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "env") {
-    for (int i = 2; i < argc; ++i) std::printf("%s\n", std::getenv(argv[i]) ? std::getenv(argv[i]) : "<none>");
+    for (int i = 2; i < argc; ++i)
+      std::printf("%s\n", std::getenv(argv[i]) ? std::getenv(argv[i]) : "<none>");
     return 0;
   }
   if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
