@@ -6,7 +6,7 @@
 # platform/os facilities with no Windows implementation yet, and the library sources that
 # need them. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders,
 # which the Windows build leaves out (top CMakeLists.txt); the routines of the lib/os sources
-# left out (START, the file offer with its mail choice, and WINDOWS_ZIP) are not
+# left out (WINDOWS_ZIP) are not
 # linked, so no hot key or menu item is bound to them.
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
@@ -14,16 +14,15 @@ set(AMPLIAR_LEFT_OUT_SOURCES
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
-  mail_handoff.cpp      # handing files to the mail program (xdg-email; MAPI on Windows)
-  # lib/os: the file offer by mail (mail_handoff above) and the compressed folder of the shell
-  # routines (zip_writer).
-  file_offer.cpp folder_zip.cpp
+  # lib/os: the compressed folder of the shell routines (zip_writer).
+  folder_zip.cpp
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  http_client_test.cpp mail_handoff_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
-  zip_reader_test.cpp file_offer_test.cpp folder_zip_test.cpp
+  http_client_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
+  zip_reader_test.cpp folder_zip_test.cpp
+  mail_handoff_test.cpp  # xdg-email stand-ins; the registry's mail program by mail_handoff_win32_test.cpp
   shell_copies_disk_full_test.cpp  # a full disk made by setrlimit() in a fork()ed process
   desktop_shortcut_test.cpp  # its launchers checked by desktop-file-validate; the .lnk by desktop_shortcut_win32_test.cpp
   # The POSIX forms of processes, the process list, the opener, the user folders and file
@@ -89,6 +88,8 @@ set(AMPLIAR_SKIPPED_CASES
   # known folders behind them on Windows are checked by WindowsUserFolders (process_win32_test.cpp).
   SpecialFoldersTest.WindowsNamesOnTheDesktopsFolders SpecialFoldersTest.DownloadsLocalAppDataAndProgramFilesFromTheirSources
   SpecialFoldersTest.WithoutAUserDirsFileTheDesktopIsInTheHome
+  # The mail choice offered when a shell script stands in for xdg-email in PATH.
+  FileOffer.ChoicesForFilesFoldersAndLongNames
   # The browse editor's tables read back by python3-dbfread, a Linux program started through a
   # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
   Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW

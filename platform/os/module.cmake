@@ -1,7 +1,8 @@
 if(WIN32)
   # Windows: what kernel32 gives needs no library; the user and computer names come from
   # advapi32, the clipboard from user32, the table cipher and file digests from bcrypt, print
-  # jobs from winspool, the opener and the known folders from shell32, ole32 and uuid.
+  # jobs from winspool, the opener and the known folders from shell32, ole32 and uuid (mapi32,
+  # for the mail hand-off, is loaded when it is used).
   target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool shell32 ole32 uuid)
   return()
 endif()
