@@ -3,11 +3,10 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet, and the library sources that
-# need them. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders,
-# which the Windows build leaves out (top CMakeLists.txt); the routines of the lib/os sources
-# left out (WINDOWS_ZIP) are not
-# linked, so no hot key or menu item is bound to them.
+# platform/os facilities with no Windows implementation yet, and the library source that needs
+# one. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders, which
+# the Windows build leaves out (top CMakeLists.txt); the routine of the lib/os source left out
+# (WINDOWS_ZIP) is not linked, so no hot key, menu item or dialog choice is bound to it.
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   zip_writer.cpp        # libzip is not shipped for mingw
@@ -22,7 +21,9 @@ set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
   http_client_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
   zip_reader_test.cpp folder_zip_test.cpp
-  mail_handoff_test.cpp  # xdg-email stand-ins; the registry's mail program by mail_handoff_win32_test.cpp
+  # The POSIX mail hand-off with xdg-email stand-ins; the registry's mail program is checked by
+  # mail_handoff_win32_test.cpp.
+  mail_handoff_test.cpp
   shell_copies_disk_full_test.cpp  # a full disk made by setrlimit() in a fork()ed process
   desktop_shortcut_test.cpp  # its launchers checked by desktop-file-validate; the .lnk by desktop_shortcut_win32_test.cpp
   # The POSIX forms of processes, the process list, the opener, the user folders and file
