@@ -3,30 +3,34 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet. Nothing kept in the Windows build
-# calls them: their callers are the lib/os, lib/web, lib/mail, lib/print and lib/transfer folders, which the
-# Windows build leaves out (top CMakeLists.txt).
+# platform/os facilities with no Windows implementation yet, and the library source that needs
+# one. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders, which
+# the Windows build leaves out (top CMakeLists.txt); the routine of the lib/os source left out
+# (WINDOWS_ZIP) is not linked, so no hot key, menu item or dialog choice is bound to it.
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   zip_writer.cpp        # libzip is not shipped for mingw
-  file_digest.cpp       # libcrypto is not shipped for mingw; BCrypt is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
-  process.cpp           # programs started by the library (CreateProcess)
-  process_list.cpp      # the process list (Toolhelp snapshots)
-  desktop.cpp           # desktop shortcuts
-  launcher_trust.cpp    # trust of downloaded programs
-  mail_handoff.cpp      # handing files to the mail program
-  user_folders.cpp      # the user's known folders
-  file_times.cpp        # file stamps and owners
+  # lib/os: the compressed folder of the shell routines (zip_writer).
+  folder_zip.cpp
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  desktop_test.cpp file_times_test.cpp http_client_test.cpp mail_handoff_test.cpp process_list_test.cpp
-  process_test.cpp user_folders_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
-  zip_reader_test.cpp
+  http_client_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
+  zip_reader_test.cpp folder_zip_test.cpp
+  # The POSIX mail hand-off with xdg-email stand-ins; the registry's mail program is checked by
+  # mail_handoff_win32_test.cpp.
+  mail_handoff_test.cpp
+  shell_copies_disk_full_test.cpp  # a full disk made by setrlimit() in a fork()ed process
+  desktop_shortcut_test.cpp  # its launchers checked by desktop-file-validate; the .lnk by desktop_shortcut_win32_test.cpp
+  # The POSIX forms of processes, the process list, the opener, the user folders and file
+  # times, checked with Linux programs, /proc, symbolic links, xdg-open stand-ins and
+  # user-dirs.dirs; their Windows forms are checked against a real Windows program by
+  # process_win32_test.cpp (tests/windows/os_test_child.cpp).
+  desktop_test.cpp file_times_test.cpp process_list_test.cpp process_test.cpp user_folders_test.cpp
   clipboard_test.cpp      # checks the choice of the Linux desktop's clipboard tools (wl-copy, xclip, xsel)
   pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time
   # A real terminal driven through tmux, which Wine's console is not.
@@ -40,10 +44,58 @@ set(AMPLIAR_SKIPPED_TESTS
   # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and
   # piped keys reach ampliar.exe and rodar.exe there.
   interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
+  # Library folders. Runs of a program told apart by fork()ed second processes (the run list's
+  # entries of a live and a dead run):
+  active_runs_test.cpp active_runs_own_test.cpp
+  # The structure change, the pack and the index build killed mid-way in fork()ed processes,
+  # with the file-size limit of setrlimit() as a full disk, and their files read back by
+  # python3-dbfread and Perl XBase through a shell; settings and log files written by another
+  # user (fork, setuid, chown, the password database). The same swap under Windows share modes
+  # is checked between two Wine processes by tests/windows/end_to_end.py.
+  structure_change_test.cpp table_pack_test.cpp index_generation_test.cpp
+  settings_file_test.cpp maintenance_log_test.cpp
+  # lib/os: shell scripts (#!/bin/sh) stand in for the opener, the spooler and the programs
+  # started, and write what they received; the password database and setrlimit() of the
+  # system queries; owners looked up by POSIX user id. The Windows forms of what they reach are
+  # checked in platform/os (process_win32_test.cpp).
+  command_run_test.cpp remote_support_test.cpp printer_port_test.cpp shell_execute_test.cpp
+  shell_objects_test.cpp file_details_test.cpp processes_test.cpp system_queries_test.cpp
 )
 set(AMPLIAR_SKIPPED_CASES
   # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
-  # only in case told apart, a backslash inside a name, symbolic links made by the test.
+  # only in case told apart, a backslash inside a name, symbolic links made by the test, the
+  # folder part of a path keeping its case.
   Paths.HostFormOfWindowsAndHostPaths Paths.UpperCasesOnlyTheFileName Paths.FindsNamesWhateverTheirCase
   Folders.SearchListsOnlyFilesThatCanHoldATable
+  PathNames.TrueNameAndFolderPart Folders.CreateChangeAndCurrent TempNames.FreshNamesNeverRepeatTheLastOne
+  TempNames.ByDateOsAndMemory TempNames.RenameReplacesTheTargetAndGivesUpSilently
+  ReadIni.AnIncludeThatCannotBeRemovedIsNotMerged  # /proc/version, a file no one may remove
+  # POSIX permission bits kept across a rewrite; Windows files have only the read-only mark.
+  EditIni.CtrlWWritesTheEditKeepingThePermissions
+  # A file Windows writes carries the archive mark as well (value 33), for which the error
+  # dialog shows no attribute, as the system shows none.
+  Handler.AttributeSuffixOfTheFile
+  # A second workstation holding a record, the append lock or the table: a fork()ed process
+  # (tests/support/second_process.h); between two Wine processes see tests/windows/end_to_end.py.
+  TableObject.FieldsAnswerAsMessagesAndAnAssignmentIsWrittenUnderTheRecordLock
+  TableOpen.WaitsWhileAnotherProcessHoldsTheTable TableOpen.WaitBoxNotesAReadOnlyTable
+  TableOpen.InUseByAnotherProcess TableOpen.InUseAlertOffersRetryAndCancel TableOpen.InUseWindowWaitsUntilFree
+  TableOpen.AppendGivesUpAfterItsAttempts TableOpen.RecordLockWaitsForTheOtherProcess
+  Editor.ACellHeldByAnotherWorkstationIsWrittenOnceItIsFreeAndKeepsTheOtherWrites
+  Editor.TwoWorkstationsEditingDifferentRecordsBothKeepTheirChanges
+  Editor.AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds
+  ProgramRunTest.TwoRunsAtOnceAndAKilledRun
+  # The special folders read from a user-dirs.dirs file the test writes (XDG); the shell's
+  # known folders behind them on Windows are checked by WindowsUserFolders (process_win32_test.cpp).
+  SpecialFoldersTest.WindowsNamesOnTheDesktopsFolders SpecialFoldersTest.DownloadsLocalAppDataAndProgramFilesFromTheirSources
+  SpecialFoldersTest.WithoutAUserDirsFileTheDesktopIsInTheHome
+  # The mail choice offered when a shell script stands in for xdg-email in PATH.
+  FileOffer.ChoicesForFilesFoldersAndLongNames
+  # The browse editor's tables read back by python3-dbfread, a Linux program started through a
+  # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
+  Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW
+  Editor.ActionKeysLoseTheirHotKeysForTheBrowseAndGetThemBackAndOddResultsGoOn Editor.DelAsksAndDeletesOnlyOnYes
+  Editor.InsAppendsARecordUnderTheAppendLockAndEditsIt ByName.AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrowse
+  Dialogs.CampovalorChangesOneFieldOfTheRecordFoundByItsKeyAndLogsTheBlock
+  Dialogs.DbedtfieldAddsANewNumericFieldAfterConfirming Dialogs.DbedtfieldWidensAFieldThroughTheStructureChangeAndLogsOneLine
 )

@@ -7,6 +7,7 @@
 
 #include "lib/errors/error_handler.h"
 #include "lib/errors/error_test_support.h"
+#include "platform/os/paths.h"
 #include "platform/os/share_mode.h"
 #include "platform/runtime/hooks.h"
 
@@ -58,7 +59,9 @@ TEST(RealFailure, MissingIndexFile) {
   EXPECT_THROW(ts::store().currentArea()->attachIndex(f.path("ITENS.NTX")), rt::QuitRequest);
   std::string err = ::testing::internal::GetCapturedStderr();
 
-  std::string file = f.path("ITENS.NTX");
+  // The error names the file upper-cased as the system writes it (the whole path where names
+  // ignore case).
+  std::string file = os::upperFileName(f.path("ITENS.NTX"));
   EXPECT_EQ(
       joined(f.messageRows()),
       joined({"", cp("Arquivo näo existe"), "(" + file + ")", cp("Talvez a reindexação resolva o problema"),

@@ -51,7 +51,7 @@ TEST(EditIni, CtrlWWritesTheEditKeepingThePermissions) {
   editIni("SISTEMA.INI");
   EXPECT_EQ(e.read("SISTEMA.INI"), "XA=1\r\nCB=2\r\n");
   struct stat st {};
-  ASSERT_EQ(::stat((e.dir() / "SISTEMA.INI").c_str(), &st), 0);
+  ASSERT_EQ(::stat((e.dir() / "SISTEMA.INI").string().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   // The window from row 4 to 20 and column 0 to 77 titled with the full name; the text inside.

@@ -52,7 +52,8 @@ TEST(IniEdit, ChangesTheValueOfATypedKey) {
   EXPECT_EQ(f.shown(12), windowRow("Antes: LPT1"));
   EXPECT_EQ(f.shown(13), windowRow("Valor: COM2" + std::string(65, ' ')));
   const std::string title = "Alteração de configuração ("_cp850.str() + f.path("CONFIG.CFG") + ")";
-  EXPECT_NE(f.shown(10).find(title.substr(0, 40)), std::string::npos) << f.shown(10);
+  // A title longer than the frame keeps its end (the file name) in view.
+  EXPECT_NE(f.shown(10).find(title.substr(title.size() - 40)), std::string::npos) << f.shown(10);
 }
 
 TEST(IniEdit, AKeyNotFoundIsIncludedOnlyWhenAsked) {

@@ -2,18 +2,22 @@
 #include "lib/os/desktop_shortcut.h"
 
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <span>
 
 #include "lib/config/program_run.h"
 #include "lib/config/settings_file.h"
 #include "lib/os/special_folders.h"
+#include "lib/files/folders.h"
 #include "lib/files/path_names.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
 #include "platform/os/launcher_trust.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
+#include "platform/os/shell_link.h"
+#include "platform/os/user_folders.h"
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
@@ -90,12 +94,16 @@ std::string fileUrl(std::string_view path) {
   return url;
 }
 
-// A shortcut name as a file name: no folder separators, no control characters.
-std::string launcherFileName(std::string_view name) {
+// A shortcut name as a file name without its extension: no folder separators, no control
+// characters; for a shell link none of the characters Windows refuses in a name either.
+std::string shortcutFileName(std::string_view name, bool shellLink) {
   std::string out;
-  for (unsigned char c : name) out += (c == '/' || c == '\\' || c < 0x20) ? '_' : static_cast<char>(c);
+  for (unsigned char c : name) {
+    const bool refused = c == '/' || c == '\\' || c < 0x20 || (shellLink && std::strchr(":*?\"<>|", c) != nullptr);
+    out += refused ? '_' : static_cast<char>(c);
+  }
   if (out.empty() || out == "." || out == "..") out = "atalho";
-  return out + ".desktop";
+  return out;
 }
 
 // The base name of a target as the dialog takes it: between the last separator and the
@@ -244,15 +252,24 @@ std::string createShortcut(ShortcutRequest request) {
       rt::alltrim(request.icon).empty() ? "" : os::findCase(files::trueName(rt::alltrim(request.icon)));
 
   std::string launcher;
-  if (!desktop.empty()) {
+  if (!desktop.empty() && os::desktopUsesShellLinks()) {
+    // Windows: a shell link on the desktop, and another in the Quick Launch folder when asked.
+    const os::ShellLink link{entry.target, entry.workingFolder, rt::cp850ToUtf8(entry.description), entry.icon};
+    const std::string fileName = shortcutFileName(rt::cp850ToUtf8(entry.name), true);
     if (!os::isFolder(desktop)) (void)os::createFolder(desktop);
-    launcher = files::joinPath(desktop, launcherFileName(rt::cp850ToUtf8(entry.name)));
+    if (auto written = os::writeShellLink(desktop, fileName, link)) launcher = *written;
+    const std::string quickLaunch = os::shellFolder("QUICKLAUNCH");
+    if (request.quickLaunch && !quickLaunch.empty() && files::createFolder(quickLaunch))
+      (void)os::writeShellLink(quickLaunch, fileName, link);
+  } else if (!desktop.empty()) {
+    if (!os::isFolder(desktop)) (void)os::createFolder(desktop);
+    launcher = files::joinPath(desktop, shortcutFileName(rt::cp850ToUtf8(entry.name), false) + ".desktop");
     if (cfg::memoWrite(launcher, desktopEntryText(entry, os::isExecutableFile(target))))
       (void)os::markLauncherTrusted(launcher);
     else
       launcher.clear();
   }
-  // No second shortcut for the Quick Launch answer. That bar was a folder of shortcuts under
+  // On Linux, no second shortcut for the Quick Launch answer. That bar was a folder of shortcuts under
   // the user's Windows profile; a Linux desktop has no such folder: each panel or dock keeps
   // its favourites in its own settings (GNOME in dconf, KDE in its applet's configuration), and
   // writing there would change another program's settings behind its back. The launcher on the

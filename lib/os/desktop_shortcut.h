@@ -1,6 +1,10 @@
 // CRIAATALHO and SHORTCUT: a shortcut to a program on the user's desktop.
 //
-// On this host a shortcut is a desktop launcher: a file "<shortcut name>.desktop" in the
+// On Windows a shortcut is a shell link "<shortcut name>.lnk" on the desktop (target, working
+// folder, description, icon; platform/os/shell_link.h), and another in the Quick Launch folder
+// when the dialog's "Menu Rápido" is answered "Y".
+//
+// On Linux a shortcut is a desktop launcher: a file "<shortcut name>.desktop" in the
 // desktop folder (GETSPECIALFOLDER("Desktop")), in the freedesktop.org desktop-entry format,
 // made executable and marked trusted (platform/os/launcher_trust.h):
 //
@@ -16,7 +20,7 @@
 //   Terminal=true                      (the system's programs are console programs)
 //
 // Texts are written in UTF-8, as the format requires. The Windows "Quick Launch" bar has no
-// counterpart on a Linux desktop: the answer is asked and kept, and no second shortcut is
+// counterpart on a Linux desktop: there the answer is asked and kept, and no second shortcut is
 // made. Esc in the dialog creates nothing.
 #pragma once
 

@@ -37,6 +37,10 @@ bool isFile(std::string_view path) {
 // hand-off stands in for the system's mail utility).
 bool mailUtilityFound() { return !os::mailProgram().empty(); }
 
+// The mail choice is offered only where ATTACHMAIL, which it calls, is linked (the Windows
+// build leaves lib/mail out) and there is a mail program to hand the file to.
+bool mailCanBeOffered() { return rt::registry().has("ATTACHMAIL") && mailUtilityFound(); }
+
 // What START works out before it shows anything.
 struct Offer {
   std::string path;        // as shown and acted on (made full when the name is short)
@@ -70,7 +74,7 @@ Offer planOffer(std::string_view pathIn, std::optional<int> modeIn, bool offerMa
   o.shown = isFile(o.path) || o.isFolder || o.nameLength > kShortNameLength;
   if (!o.shown) return o;
   if (o.mode == kStartAtOnce || (o.mode == kStartFolderAndFile && !o.isFolder)) o.choices.emplace_back(kOpenFile);
-  if (offerMail && mailUtilityFound()) o.choices.emplace_back(kSendMail);
+  if (offerMail && mailCanBeOffered()) o.choices.emplace_back(kSendMail);
   return o;
 }
 
@@ -104,8 +108,10 @@ void offerFile(std::string_view pathIn, std::optional<int> modeIn, std::optional
     callRoutine("ABRIRPASTA", {rt::Value(o.path)});
   } else if (chosen == kOpenFile) {
     ui::messageLine("Abrindo arquivo ... (" + o.path + ")");
-    // A long name or a name with a blank cannot go through the interpreter's START.
-    if (o.path.find(' ') != std::string::npos || (!o.baseName.empty() && o.baseName.size() > kShortBaseLength))
+    // A long name or a name with a blank cannot go through the interpreter's START, and a name
+    // holding a character the interpreter acts on ("A&B.TXT" would run B.TXT) must not.
+    if (o.path.find_first_of(" &|<>^%!()\"") != std::string::npos ||
+        (!o.baseName.empty() && o.baseName.size() > kShortBaseLength))
       callRoutine("SHELL_EXECUTE", {rt::Value(o.path)});
     else
       callRoutine("MYRUN", {rt::Value(interpreterPath() + " /C START " + o.path)});

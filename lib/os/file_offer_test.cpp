@@ -10,6 +10,7 @@
 
 #include "lib/os/command_run.h"
 #include "lib/os/launch_test_support.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/registry.h"
 #include "platform/screen/screen.h"
 #include "tests/support/scoped_env.h"
@@ -86,13 +87,22 @@ TEST(FileOffer, ChoicesForFilesFoldersAndLongNames) {
   std::vector<std::string> withMail = withFile;
   withMail.push_back("E-Enviar e-mail");
   EXPECT_EQ(fileOfferChoices("ARQ.PDF", std::nullopt, true), withMail);
+  // Without ATTACHMAIL linked the choice is not offered, whatever mail program there is.
+  const rt::Routine* attach = rt::registry().find("ATTACHMAIL");
+  ASSERT_NE(attach, nullptr);
+  const rt::Routine kept = *attach;
+  rt::registry().remove("ATTACHMAIL");
+  EXPECT_EQ(fileOfferChoices("ARQ.PDF", std::nullopt, true), withFile);
+  rt::registry().add("ATTACHMAIL", kept);
 }
 
 TEST(FileOffer, ActingAtOnceCallsTheRoutineOfTheChoice) {
   LaunchFixture f;  // no keys: an alert shown by mistake would end the test run
   std::filesystem::create_directories(f.path("MEUS DADOS"));
   std::filesystem::create_directory(f.path("saida"));
-  for (const char* name : {"ARQ.PDF", "RELATORIO.PDF", "RELAT001.PDF", "MEUS DADOS/ARQ.PDF"}) testsupport::writeFile(f.path(name), "x");
+  for (const char* name : {"ARQ.PDF", "RELATORIO.PDF", "RELAT001.PDF", "MEUS DADOS/ARQ.PDF", "A&DEL.PDF"})
+    testsupport::writeFile(f.path(name), "x");
+  const std::string spaced = os::joinPath(f.path("MEUS DADOS"), "ARQ.PDF");
   struct Case {
     std::string path;
     std::string expected;
@@ -102,7 +112,9 @@ TEST(FileOffer, ActingAtOnceCallsTheRoutineOfTheChoice) {
       // A name of more than 12 characters (name and extension) is used as given, not made full.
       {"RELATORIO.PDF", "SHELL_EXECUTE:RELATORIO.PDF|"},
       {"RELAT001.PDF", "MYRUN:" + interpreterPath() + " /C START " + f.path("RELAT001.PDF") + "|"},
-      {f.path("MEUS DADOS/ARQ.PDF"), "SHELL_EXECUTE:" + f.path("MEUS DADOS/ARQ.PDF") + "|"},
+      {spaced, "SHELL_EXECUTE:" + spaced + "|"},
+      // A short name holding a character the interpreter acts on never reaches it.
+      {"A&DEL.PDF", "SHELL_EXECUTE:" + f.path("A&DEL.PDF") + "|"},
       {"saida", "ABRIRPASTA:" + f.path("saida") + "|"},
   };
   for (const Case& c : cases) {

@@ -22,19 +22,27 @@ namespace {
 
 constexpr int kTop = 4, kLeft = 10, kBottom = 20, kRight = 69;
 
-std::string parentOf(const std::string& folder) {
-  std::size_t slash = folder.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return folder.substr(0, slash);
+// The root a folder lies under: "/" here; on Windows a drive's C:\ or a share's \\server\share\.
+std::string rootOf(const std::string& folder) {
+  std::size_t end = os::drivePrefixLength(folder);
+  if (end < folder.size() && os::isSeparator(folder[end])) ++end;
+  return folder.substr(0, end);
 }
 
-std::string joinFolder(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
+std::string parentOf(const std::string& folder) {
+  const std::string root = rootOf(folder);
+  std::size_t cut = folder.find_last_of("\\/");
+  if (cut == std::string::npos || cut < root.size()) return root;
+  return folder.substr(0, cut);
 }
+
+std::string joinFolder(const std::string& folder, const std::string& name) { return os::joinPath(folder, name); }
 
 bool insideRoot(const std::string& folder, const std::string& root) {
-  if (root.empty() || root == "/") return true;
-  return folder == root || folder.rfind(root + "/", 0) == 0;
+  if (root.empty() || root == rootOf(root)) return true;
+  std::string below = root;
+  if (!os::isSeparator(below.back())) below += os::separatorOf(root);
+  return folder == root || folder.rfind(below, 0) == 0;
 }
 
 std::vector<std::string> subFolders(const std::string& folder) {
@@ -97,7 +105,7 @@ std::string browseForFolder(std::string_view title, std::string_view rootIn, boo
 
     std::vector<std::string> items{std::string(kPickerUseFolder)};
     if (allowNewFolder) items.emplace_back(kPickerNewFolder);
-    const bool canGoUp = folder != "/" && (root.empty() || folder != root);
+    const bool canGoUp = folder != rootOf(folder) && (root.empty() || folder != root);
     if (canGoUp) items.emplace_back("..");
     const std::size_t firstFolder = items.size();
     const std::vector<std::string> names = subFolders(folder);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "lib/ui/screen_fixture_for_tests.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/registry.h"
 #include "platform/screen/screen.h"
 
@@ -15,6 +16,12 @@ namespace {
 using ui::testing::kLook;
 
 constexpr const char* kDown = "\x1b[B";
+
+// A folder below another, as the host writes it.
+std::string in(const std::string& folder, const char* name, const char* below = nullptr) {
+  std::string path = os::joinPath(folder, name);
+  return below ? os::joinPath(path, below) : path;
+}
 
 class FolderPickerTest : public ::testing::Test {
  protected:
@@ -35,7 +42,7 @@ class FolderPickerTest : public ::testing::Test {
 TEST_F(FolderPickerTest, DownIntoASubFolderAndUseIt) {
   // At the root, without the new-folder choice: Use, alfa, beta.
   start(std::string(kDown) + "\r" + kLook + "\r");
-  EXPECT_EQ(pick({rt::Value("Escolha"), rt::Value(root()), rt::Value(false)}), root() + "/alfa");
+  EXPECT_EQ(pick({rt::Value("Escolha"), rt::Value(root()), rt::Value(false)}), in(root(), "alfa"));
   // What the window showed inside alfa: the path, then the choices, each row whole.
   const auto& screen = f_->screen();
   auto inside = [&](int row, int left, int right) {
@@ -43,7 +50,7 @@ TEST_F(FolderPickerTest, DownIntoASubFolderAndUseIt) {
     for (int c = left; c <= right; ++c) text += screen.snapshotCell(row, c).ch;
     return text;
   };
-  const std::string path = root() + "/alfa";
+  const std::string path = in(root(), "alfa");
   const std::string shown = path.size() > 58 ? "..." + path.substr(path.size() - 55) : path;
   EXPECT_EQ(inside(5, 11, 68), rt::padRight(shown, 58));
   EXPECT_EQ(inside(7, 12, 67), rt::padRight("[ Usar esta pasta ]", 56));
@@ -69,12 +76,12 @@ TEST_F(FolderPickerTest, UpFromTheCurrentFolderButNotAboveTheRoot) {
   EXPECT_EQ(pick({}), root());
   // With alfa as the root there is no "..": the third choice is gama.
   f_->screen().backend().feed(std::string(kDown) + kDown + "\r" + "\r");
-  EXPECT_EQ(pick({rt::Value("x"), rt::Value(root() + "/alfa")}), root() + "/alfa/gama");
+  EXPECT_EQ(pick({rt::Value("x"), rt::Value(in(root(), "alfa"))}), in(root(), "alfa", "gama"));
 }
 
 TEST_F(FolderPickerTest, ANewFolderIsMadeAndShown) {
   start(std::string(kDown) + "\r" + "nova pasta\r" + "\r");
-  EXPECT_EQ(pick({rt::Value("x"), rt::Value(root())}), root() + "/nova pasta");
+  EXPECT_EQ(pick({rt::Value("x"), rt::Value(root())}), in(root(), "nova pasta"));
   EXPECT_TRUE(std::filesystem::is_directory(f_->dir() / "nova pasta"));
 }
 

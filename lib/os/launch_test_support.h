@@ -33,7 +33,7 @@ class LaunchFixture : public ui::testing::DialogFolderFixture {
     const std::string out = (dir() / (name + ".args")).string();
     testsupport::writeFile(p, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + ".tmp'\nmv '" +
                                   out + ".tmp' '" + out + "'\nexit " + std::to_string(exitCode) + "\n");
-    ::chmod(p.c_str(), 0755);
+    ::chmod(p.string().c_str(), 0755);
     return p.string();
   }
   // What the tool received (waiting for a program that was not waited for).

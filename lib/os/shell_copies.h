@@ -1,5 +1,4 @@
-// FILECOPY32 and WINDOWS_ZIP: a copy into a folder, and a compressed folder (ZIP archive) made
-// of files and folders.
+// FILECOPY32: a copy into a folder.
 //
 // FILECOPY32 copies the source into the destination's folder under the source's own name,
 // keeping its modification date, as the shell's copy does. Without "yes to all" an existing
@@ -7,10 +6,7 @@
 // the copy shows the progress bar (PROGBAR "Copiando...", the percentage, no file name) and Esc
 // offers to cancel it. The copy is written beside the destination and renamed into place when
 // complete, so a failed or cancelled copy leaves the destination as it was.
-//
-// WINDOWS_ZIP writes the archive with our ZIP writer (platform/os/zip_writer.h) in one go, so
-// nothing waits for items to appear in it: files under their own names, folders whole under
-// theirs, as the shell's compressed folders hold them.
+
 #pragma once
 
 #include <string>
@@ -25,9 +21,5 @@ namespace los {
 // modification time (to the second).
 bool fileCopy32(std::string_view source, const rt::Value& destination = {}, bool yesToAll = false,
                 bool simpleProgress = false);
-
-// WINDOWS_ZIP: `paths` a list of texts, or one text of paths separated by ";". True when the
-// archive file exists afterwards.
-bool windowsZip(std::string_view archive, const rt::Value& paths);
 
 }  // namespace los

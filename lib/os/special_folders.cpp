@@ -1,8 +1,9 @@
-// GETSPECIALFOLDER and DIRDESKTOP over the XDG folders of platform/os.
+// GETSPECIALFOLDER and DIRDESKTOP over the shell folders of platform/os (the XDG folders on Linux).
 #include "lib/os/special_folders.h"
 
 #include <span>
 
+#include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/os/user_folders.h"
 #include "platform/runtime/callframe.h"
@@ -16,11 +17,9 @@ namespace {
 std::string join(std::string_view folder, std::string_view name) {
   if (folder.empty()) return "";
   std::string path(folder);
-  if (path.back() != '/') path += '/';
+  if (!os::isSeparator(path.back())) path += os::separatorOf(folder);
   return path + std::string(name);
 }
-
-std::string xdg(const char* key) { return os::userFolder(key).value_or(""); }
 
 std::string localAppData() {
   if (auto v = os::environment("LOCALAPPDATA"); v && !v->empty()) return *v;
@@ -39,18 +38,7 @@ std::string specialFolder(std::string_view nameIn) {
   }
   if (name == "LOCALAPPDATA") return localAppData();
   if (name == "VIRTUALSTORE") return join(specialFolder("LOCALAPPDATA"), "VirtualStore");
-  if (name.empty() || name == "DESKTOP" || name == "ALLUSERSDESKTOP") return xdg("DESKTOP");
-  if (name == "MYDOCUMENTS") return xdg("DOCUMENTS");
-  if (name == "MYMUSIC") return xdg("MUSIC");
-  if (name == "MYPICTURES") return xdg("PICTURES");
-  if (name == "MYVIDEOS") return xdg("VIDEOS");
-  if (name == "TEMPLATES") return xdg("TEMPLATES");
-  if (name == "STARTMENU" || name == "PROGRAMS") return join(os::dataHome(), "applications");
-  if (name == "ALLUSERSSTARTMENU" || name == "ALLUSERSPROGRAMS") return "/usr/share/applications";
-  if (name == "STARTUP") return join(os::configHome(), "autostart");
-  if (name == "ALLUSERSSTARTUP") return "/etc/xdg/autostart";
-  if (name == "FONTS") return join(os::dataHome(), "fonts");
-  return "";
+  return os::shellFolder(name.empty() ? "DESKTOP" : name);
 }
 
 std::string desktopFolder() {

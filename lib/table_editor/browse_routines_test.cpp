@@ -82,7 +82,9 @@ TEST_F(ByName, AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrow
   EXPECT_EQ(row(5), cells("3", "6.00000", "Roda"));
   EXPECT_EQ(row(6), std::string(61, ' '));
   ts::store().closeAll();
-  EXPECT_EQ(dbfreadDump("RIITEM.DBF")[3],
+  const std::vector<std::string> dump = dbfreadDump("RIITEM.DBF");
+  ASSERT_EQ(dump.size(), 4u) << (dump.empty() ? std::string() : dump[0]);
+  EXPECT_EQ(dump[3],
             "{\"deleted\": false, \"values\": {\"ITEM\": \"3\", \"NCM\": \"73181502\", "
             "\"QTDE\": \"3.0\", \"DESCRICAO\": \"Roda\", \"OBS\": \"\"}}");
 

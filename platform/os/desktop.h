@@ -1,3 +1,5 @@
+// On Windows these are the shell's own verbs, through ShellExecuteExW (desktop_win32.cpp).
+//
 // What stands in for the Windows shell's "open" and "print" verbs (ShellExecute) on this host:
 // the desktop's opener (xdg-open) and the print spooler (lp). The result keeps the shell's
 // numbering, so callers show the same texts: a value above 32 is success; 2 file not found,

@@ -102,9 +102,12 @@ class File {
   static rt::Result<File> openWith(std::string_view path, unsigned long disposition, bool write,
                                    unsigned long share);
   rt::Status lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait);
+  rt::Status becomeShared();
   void* handle_ = nullptr;
   std::string path_;
   std::vector<HeldLock> locks_;
+  bool exclusiveOpen_ = false;  // opened by openExclusive: no one else may open the file
+  bool writable_ = false;
   friend rt::Result<File> openWithShare(std::string_view path, Access access, bool exclusive);
 #else
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

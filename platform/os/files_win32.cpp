@@ -12,6 +12,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
+#include "platform/os/share_mode.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/text.h"
 
@@ -118,7 +119,11 @@ rt::Result<File> File::createNew(std::string_view path) { return openWith(path, 
 
 File::~File() { close(); }
 File::File(File&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), locks_(std::move(other.locks_)) {
+    : handle_(other.handle_),
+      path_(std::move(other.path_)),
+      locks_(std::move(other.locks_)),
+      exclusiveOpen_(other.exclusiveOpen_),
+      writable_(other.writable_) {
   other.handle_ = nullptr;
 }
 File& File::operator=(File&& other) noexcept {
@@ -127,6 +132,8 @@ File& File::operator=(File&& other) noexcept {
     handle_ = other.handle_;
     path_ = std::move(other.path_);
     locks_ = std::move(other.locks_);
+    exclusiveOpen_ = other.exclusiveOpen_;
+    writable_ = other.writable_;
     other.handle_ = nullptr;
   }
   return *this;
@@ -232,7 +239,25 @@ rt::Status File::sync() {
   return rt::Status::ok();
 }
 
+// An exclusive open whose share byte is made a read lock becomes a shared open, as the same
+// lock change does on POSIX (share_mode.h). Windows cannot loosen the share mode of an open
+// handle, so the file is opened again with every share and the exclusive handle closed. In the
+// instant between, another program may open the file itself: then the reopening is refused
+// (a sharing violation) and this File is left closed, the file being that program's now.
+rt::Status File::becomeShared() {
+  const bool write = writable_;
+  const std::string path = path_;
+  close();
+  rt::Result<File> shared = openWithShare(path, write ? Access::ReadWrite : Access::Read, false);
+  if (!shared) return shared.status();
+  *this = std::move(shared.value());
+  return rt::Status::ok();
+}
+
 rt::Status File::lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
+  if (exclusiveOpen_ && offset == kShareLockOffset && length == 1 && !exclusive &&
+      std::all_of(locks_.begin(), locks_.end(), [](const HeldLock& l) { return l.offset == kShareLockOffset; }))
+    return becomeShared();
   HANDLE h = handleOf(handle_);
   // Inside a lock of ours at least as strong: granted without asking (POSIX does the same, and
   // Windows would refuse a second exclusive lock of the same bytes even to this handle).

@@ -66,6 +66,30 @@ TEST(WindowsFiles, ExclusiveOpensShutOutEveryOtherOpenAndSharedOnesOnlyExclusive
   EXPECT_FALSE(heldElsewhere((dir.path() / "NONE.DBF").string()));
 }
 
+// A run that takes over a dead run's presence file opens it exclusively, writes it, then makes
+// the share byte's lock a read lock: from then on others may read it, and still may not hold it.
+TEST(WindowsFiles, AnExclusiveOpenWhoseShareByteIsMadeAReadLockBecomesShared) {
+  testsupport::TempDir dir;
+  std::string p = (dir.path() / "APP7.usr").string();
+  testsupport::writeFile(dir.path() / "APP7.usr", "stale");
+  auto mine = openExclusive(p, Access::ReadWrite);
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(mine->truncate(0));
+  ASSERT_TRUE(mine->writeAt(0, "mine", 4));
+  ASSERT_TRUE(mine->tryLock(kShareLockOffset, 1, false));
+  EXPECT_EQ(testsupport::readFile(dir.path() / "APP7.usr"), "mine");
+  auto reader = openShared(p, Access::Read);
+  EXPECT_TRUE(reader);
+  EXPECT_TRUE(heldElsewhere(p));
+  EXPECT_FALSE(openExclusive(p, Access::Read));
+  // The open still writes where it did.
+  ASSERT_TRUE(mine->writeAt(4, "!", 1));
+  EXPECT_EQ(testsupport::readFile(dir.path() / "APP7.usr"), "mine!");
+  mine->close();
+  reader->close();
+  EXPECT_FALSE(heldElsewhere(p));
+}
+
 TEST(WindowsFiles, LocksInsideAWiderLockOfTheSameOpenAndUnlockingByRange) {
   testsupport::TempDir dir;
   std::string p = (dir.path() / "l.bin").string();

@@ -3,6 +3,9 @@
 // to it as an argument of its own ("--attach", path), never through a command line, so blanks,
 // quotes and "$(...)" in a name are only characters of the name.
 //
+// On Windows (mail_handoff_win32.cpp) the hand-off is Simple MAPI's MAPISendMail, and the mail
+// program is the default one the registry names (Software\Clients\Mail).
+//
 // xdg-email answers: 0 handed over; 1 bad arguments; 2 a file is missing; 3 no mail program
 // could be found; 4 the mail program refused. A hand-off still running after a short watch
 // (a mail program that stays in the foreground) counts as handed over.

@@ -16,6 +16,11 @@ namespace os {
 using ArgumentList = std::vector<std::string>;
 using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 
+// On Windows each program gets its arguments as one line made by windowsCommandLine(), never
+// through cmd.exe; "/dev/null" below is the NUL device, a session of its own a process group
+// without a console window, "looked up in PATH" also tries PATHEXT's extensions (.COM, .EXE...),
+// and the ending signal is the exit code the program was stopped with.
+
 // Runs argv[0] (looked up in PATH when it has no "/") with the given arguments, sharing this
 // program's console (standard input, output and error), and waits for it to end. While it runs
 // this program ignores Ctrl+C and Ctrl+\ (the child receives them), as a command prompt does.
@@ -55,14 +60,15 @@ rt::Result<Started> startDetached(const ArgumentList& argv, int watchMs = 0);
 // The full path of the program `name` found in PATH ("" when none). A name with a "/" is
 // returned as is when it names an executable file.
 std::string findProgram(std::string_view name);
-// The folders of PATH in their order, split at this host's separator (":"), each trimmed of
+// The folders of PATH in their order, split at this host's separator (":", ";" on Windows), each trimmed of
 // blanks; empty entries left out.
 std::vector<std::string> pathFolders();
 // True for an existing regular file this process may execute.
 bool isExecutableFile(std::string_view path);
 
 // The host's command interpreter: COMSPEC when it names an executable file here, else the
-// system shell /bin/sh. Its switch for "run this line" is "-c".
+// system shell /bin/sh (cmd.exe in the system folder on Windows). Its switch for "run this
+// line" is "-c" ("/c" on Windows, where the line goes to it as written, its own rules reading it).
 std::string commandInterpreter();
 // Runs a whole command line through commandInterpreter() and waits (see runAndWait).
 rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAdditions& environment = {});
@@ -74,5 +80,10 @@ rt::Result<int> runCommandLineQuietly(std::string_view commandLine);
 // The arguments of a Windows-style parameter text, split as programs there split their command
 // line: blanks separate, double quotes group (and are removed), "\"" inside quotes is a quote.
 ArgumentList splitParameters(std::string_view parameters);
+
+// The command line from which a Windows program's runtime (and CommandLineToArgvW) reads back
+// exactly `argv`: what CreateProcess is handed on Windows, since a program there receives one
+// line, not a vector.
+std::string windowsCommandLine(const ArgumentList& argv);
 
 }  // namespace os

@@ -1,5 +1,8 @@
 // The running processes of this computer, read from /proc, and asking one of them to end.
-// These stand in for the Windows management service's process list (Win32_Process).
+// These stand in for the Windows management service's process list (Win32_Process). On Windows
+// (process_list_win32.cpp) the list is a Toolhelp snapshot: the name is the program file's name,
+// the user id its owner account's relative id, the start its creation time, and a stop is
+// TerminateProcess, only of a process whose owner is this process's own account.
 //
 // A process's name is the name of the program file it was started from, as the user would
 // see it in a listing: the kernel keeps the first 15 bytes of that name (/proc/<pid>/comm);

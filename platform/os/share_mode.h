@@ -3,6 +3,9 @@
 // 0x7FFFFFFF of the file, a read lock for a shared open and a write lock for an exclusive
 // one, taken without waiting. A refused lock is a sharing violation (OS code 32).
 //
+// Changing an open's lock on that byte from a write lock to a read lock (tryLock of
+// kShareLockOffset, 1 byte, shared) turns an exclusive open into a shared one on both hosts.
+//
 // Presence files use it: a run holds its ".usr" file with a shared open for its whole life,
 // so another program's exclusive open of it is refused while the run lives and succeeds once
 // the run has died (the lock goes with the process).

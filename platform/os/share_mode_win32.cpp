@@ -2,7 +2,8 @@
 // open lets others read and write; an exclusive one lets no one else open the file at all
 // (deleting or renaming it by name stays allowed, as for every File). A refusal is the sharing
 // violation (OS code 32) the error handler reports. The byte at kShareLockOffset is locked as
-// well, so a program that only looks at the lock byte sees the open too.
+// well, so a program that only looks at the lock byte sees the open too; making that byte's
+// lock a read lock turns an exclusive open into a shared one, as on POSIX (File::becomeShared).
 #include <windows.h>
 
 #include "platform/os/os_error.h"
@@ -20,6 +21,8 @@ rt::Result<File> openWithShare(std::string_view path, Access access, bool exclus
                                std::string(path) + ": in use by another process");
     return f;
   }
+  f->exclusiveOpen_ = exclusive;
+  f->writable_ = access == Access::ReadWrite;
   rt::Status locked = f->tryLock(kShareLockOffset, 1, exclusive);
   if (!locked && locked.kind() == rt::Status::Kind::LockViolation)
     return rt::Status::error(rt::Status::Kind::SharingViolation, rt::oscode::kSharingViolation,

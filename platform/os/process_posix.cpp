@@ -409,30 +409,4 @@ rt::Result<int> runCommandLineQuietly(std::string_view commandLine) {
   return exitCodeOf(status);
 }
 
-ArgumentList splitParameters(std::string_view text) {
-  ArgumentList out;
-  std::string current;
-  bool inArgument = false, quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-      current += '"';
-      inArgument = true;
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-      inArgument = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inArgument) out.push_back(std::move(current));
-      current.clear();
-      inArgument = false;
-    } else {
-      current += c;
-      inArgument = true;
-    }
-  }
-  if (inArgument) out.push_back(std::move(current));
-  return out;
-}
-
 }  // namespace os

@@ -1,3 +1,4 @@
+// Desktop launchers made executable and marked trusted (GIO) on a POSIX desktop.
 #include "platform/os/launcher_trust.h"
 
 #include <sys/stat.h>

@@ -100,4 +100,30 @@ std::optional<std::string> userFolder(std::string_view xdgKey) {
   return std::nullopt;
 }
 
+namespace {
+
+std::string joined(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return "";
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+std::string xdg(const char* key) { return userFolder(key).value_or(""); }
+
+}  // namespace
+
+std::string shellFolder(std::string_view name) {
+  if (name == "DESKTOP" || name == "ALLUSERSDESKTOP") return xdg("DESKTOP");
+  if (name == "MYDOCUMENTS") return xdg("DOCUMENTS");
+  if (name == "MYMUSIC") return xdg("MUSIC");
+  if (name == "MYPICTURES") return xdg("PICTURES");
+  if (name == "MYVIDEOS") return xdg("VIDEOS");
+  if (name == "TEMPLATES") return xdg("TEMPLATES");
+  if (name == "STARTMENU" || name == "PROGRAMS") return joined(dataHome(), "applications");
+  if (name == "ALLUSERSSTARTMENU" || name == "ALLUSERSPROGRAMS") return "/usr/share/applications";
+  if (name == "STARTUP") return joined(configHome(), "autostart");
+  if (name == "ALLUSERSSTARTUP") return "/etc/xdg/autostart";
+  if (name == "FONTS") return joined(dataHome(), "fonts");
+  return "";
+}
+
 }  // namespace os
