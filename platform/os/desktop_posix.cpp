@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
@@ -14,12 +13,6 @@
 namespace os {
 
 namespace {
-
-std::mutex toolsMutex;
-DesktopTools& tools() {
-  static auto* t = new DesktopTools();
-  return *t;
-}
 
 // The opener's documented exit codes.
 constexpr int kOpenerFileNotFound = 2;
@@ -91,18 +84,6 @@ int missingCode(const std::string& hostForm) {
 }
 
 }  // namespace
-
-void setDesktopTools(const DesktopTools& t) {
-  std::lock_guard<std::mutex> lock(toolsMutex);
-  DesktopTools defaults;
-  tools().opener = t.opener.empty() ? defaults.opener : t.opener;
-  tools().printer = t.printer.empty() ? defaults.printer : t.printer;
-}
-
-DesktopTools desktopTools() {
-  std::lock_guard<std::mutex> lock(toolsMutex);
-  return tools();
-}
 
 int shellExecute(std::string_view verb, std::string_view file, std::string_view parameters, int showMode) {
   (void)showMode;

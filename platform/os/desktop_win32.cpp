@@ -6,7 +6,6 @@
 #include <shellapi.h>
 
 #include <cctype>
-#include <mutex>
 
 #include "platform/os/desktop.h"
 #include "platform/os/paths.h"
@@ -15,12 +14,6 @@
 namespace os {
 
 namespace {
-
-std::mutex toolsMutex;
-DesktopTools& tools() {
-  static auto* t = new DesktopTools();
-  return *t;
-}
 
 // "http://...", "mailto:x": a scheme of two or more letters before ":" (one letter is a drive).
 bool isUrl(std::string_view s) {
@@ -71,20 +64,6 @@ class ComApartment {
 };
 
 }  // namespace
-
-// The desktop tools stand in for the shell on a POSIX host only; Windows opens and prints
-// through the shell's own associations, so they are kept for the callers' sake and not used.
-void setDesktopTools(const DesktopTools& t) {
-  std::lock_guard<std::mutex> lock(toolsMutex);
-  DesktopTools defaults;
-  tools().opener = t.opener.empty() ? defaults.opener : t.opener;
-  tools().printer = t.printer.empty() ? defaults.printer : t.printer;
-}
-
-DesktopTools desktopTools() {
-  std::lock_guard<std::mutex> lock(toolsMutex);
-  return tools();
-}
 
 int shellExecute(std::string_view verb, std::string_view file, std::string_view parameters, int showMode) {
   std::string v(verb);

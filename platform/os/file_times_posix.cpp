@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/os/file_copy_steps.h"
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
 #include "platform/os/paths.h"
@@ -61,31 +62,6 @@ rt::Result<FileTimes> fileTimes(std::string_view pathIn) {
   return f;
 }
 
-namespace {
-
-// Copies `size` bytes in chunks, asking `progress` before the first and after each.
-rt::Status copyInChunks(File& target, const File& source, std::uint64_t size, const CopyProgress& progress,
-                        const std::string& from) {
-  if (!progress(0, size)) return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
-  std::vector<char> buffer(kCopyChunk);
-  for (std::uint64_t done = 0; done < size;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
-    auto got = source.readAt(done, buffer.data(), want);
-    if (!got) return got.status();
-    if (got.value() == 0) return statusFromErrno(EIO, from + ": shorter than expected");
-    if (rt::Status s = target.writeAt(done, buffer.data(), got.value()); !s) return s;
-    done += got.value();
-    if (!progress(done, size)) return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
-  }
-  return rt::Status::ok();
-}
-
-}  // namespace
-
-rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) {
-  return copyFileKeepingTimes(fromIn, toIn, CopyProgress());
-}
-
 rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, const CopyProgress& progress) {
   const std::string from = findCase(fromIn);
   const std::string to = newFilePath(toIn);
@@ -95,21 +71,11 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn, 
   if (::stat(from.c_str(), &st) != 0) return statusFromErrno(errno, from);
   if (S_ISDIR(st.st_mode)) return statusFromErrno(EISDIR, from);
 
-  const std::string temp = to + ".cp" + std::to_string(processId());
-  auto target = File::create(temp, true);
-  if (!target) return target.status();
-  auto fail = [&](rt::Status s) {
-    target.value().close();
-    (void)remove(temp);
-    return s;
-  };
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (rt::Status s = progress ? copyInChunks(target.value(), source.value(), size, progress, from)
-                              : target.value().copyFrom(source.value(), size);
+  const std::string temp = detail::temporaryCopyName(to);
+  if (rt::Status s = detail::copyToTemporary(source.value(), static_cast<std::uint64_t>(st.st_size), temp, progress,
+                                             statusFromErrno(EIO, from + ": shorter than expected"));
       !s.isOk())
-    return fail(s);
-  if (rt::Status s = target.value().sync(); !s.isOk()) return fail(s);
-  target.value().close();
+    return s;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::utimensat(AT_FDCWD, temp.c_str(), times, 0) != 0 || ::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
     int err = errno;
@@ -137,15 +103,6 @@ std::string mountPointOf(std::string_view pathIn) {
     path = parent;
   }
   return path;
-}
-
-long countFilesIn(std::string_view folder) {
-  auto entries = listFolder(findCase(folder), true);
-  if (!entries) return -1;
-  long count = 0;
-  for (const DirEntry& e : entries.value())
-    if (!e.isFolder) ++count;
-  return count;
 }
 
 }  // namespace os

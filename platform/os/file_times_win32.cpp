@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/os/file_copy_steps.h"
 #include "platform/os/file_times.h"
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
@@ -70,27 +71,6 @@ std::string ownerOf(const std::string& path) {
   return out;
 }
 
-rt::Status cancelled() {
-  return rt::Status::error(rt::Status::Kind::IoError, kCopyCancelled, "copy cancelled");
-}
-
-// Copies `size` bytes in chunks, asking `progress` before the first and after each.
-rt::Status copyInChunks(File& target, const File& source, std::uint64_t size, const CopyProgress& progress,
-                        const std::string& from) {
-  if (!progress(0, size)) return cancelled();
-  std::vector<char> buffer(kCopyChunk);
-  for (std::uint64_t done = 0; done < size;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
-    auto got = source.readAt(done, buffer.data(), want);
-    if (!got) return got.status();
-    if (got.value() == 0) return statusFromWin32(ERROR_HANDLE_EOF, from + ": shorter than expected");
-    if (rt::Status s = target.writeAt(done, buffer.data(), got.value()); !s) return s;
-    done += got.value();
-    if (!progress(done, size)) return cancelled();
-  }
-  return rt::Status::ok();
-}
-
 }  // namespace
 
 rt::Result<FileTimes> fileTimes(std::string_view pathIn) {
@@ -107,10 +87,6 @@ rt::Result<FileTimes> fileTimes(std::string_view pathIn) {
   return f;
 }
 
-rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn) {
-  return copyFileKeepingTimes(fromIn, toIn, CopyProgress());
-}
-
 rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn,
                                 const CopyProgress& progress) {
   const std::string from = findCase(fromIn);
@@ -121,21 +97,12 @@ rt::Status copyFileKeepingTimes(std::string_view fromIn, std::string_view toIn,
   auto source = File::open(from, Access::Read);
   if (!source) return source.status();
 
-  const std::string temp = to + ".cp" + std::to_string(processId());
-  auto target = File::create(temp, true);
-  if (!target) return target.status();
-  auto fail = [&](rt::Status s) {
-    target.value().close();
-    (void)remove(temp);
-    return s;
-  };
+  const std::string temp = detail::temporaryCopyName(to);
   const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  if (rt::Status s = progress ? copyInChunks(target.value(), source.value(), size, progress, from)
-                              : target.value().copyFrom(source.value(), size);
+  if (rt::Status s = detail::copyToTemporary(source.value(), size, temp, progress,
+                                             statusFromWin32(ERROR_HANDLE_EOF, from + ": shorter than expected"));
       !s.isOk())
-    return fail(s);
-  if (rt::Status s = target.value().sync(); !s.isOk()) return fail(s);
-  target.value().close();
+    return s;
   {
     Handle stamp(::CreateFileA(temp.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -165,15 +132,6 @@ std::string mountPointOf(std::string_view pathIn) {
   char volume[MAX_PATH] = {};
   if (!::GetVolumePathNameA(path.c_str(), volume, MAX_PATH)) return "";
   return volume;
-}
-
-long countFilesIn(std::string_view folder) {
-  auto entries = listFolder(findCase(folder), true);
-  if (!entries) return -1;
-  long count = 0;
-  for (const DirEntry& e : entries.value())
-    if (!e.isFolder) ++count;
-  return count;
 }
 
 }  // namespace os
