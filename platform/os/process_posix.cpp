@@ -108,6 +108,39 @@ class IgnoreTerminalSignals {
   struct sigaction oldQuit_ {};
 };
 
+// What posix_spawn needs of one program: its resolved path, its arguments and environment as
+// C strings. Built in place and never moved, as the pointers point into its own strings.
+class Launch {
+ public:
+  Launch() = default;
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  // Resolves the program of `argvIn` and keeps its arguments; with `environment`, this
+  // process's environment with those additions, else this process's own.
+  rt::Status prepare(const ArgumentList& argvIn, const EnvironmentAdditions* environment = nullptr) {
+    if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
+    auto program = resolveProgram(argvIn[0]);
+    if (!program) return program.status();
+    program_ = std::move(program.value());
+    args_ = argvIn;
+    argv_ = cArguments(args_);
+    if (environment) {
+      env_ = environmentWith(*environment);
+      envp_ = cArguments(env_);
+    }
+    return rt::Status::ok();
+  }
+  const char* program() const { return program_.c_str(); }
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.empty() ? environ : envp_.data(); }
+
+ private:
+  std::string program_;
+  ArgumentList args_, env_;
+  std::vector<char*> argv_, envp_;
+};
+
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -167,20 +200,15 @@ std::string findProgram(std::string_view name) {
 }
 
 rt::Result<int> runAndWait(const ArgumentList& argvIn, const EnvironmentAdditions& environment) {
-  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
-  auto program = resolveProgram(argvIn[0]);
-  if (!program) return program.status();
-  ArgumentList args = argvIn;
-  std::vector<char*> argv = cArguments(args);
-  std::vector<std::string> env = environmentWith(environment);
-  std::vector<char*> envp = cArguments(env);
+  Launch launch;
+  if (rt::Status s = launch.prepare(argvIn, &environment); !s) return s;
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   defaultSignals(attr, 0);
   IgnoreTerminalSignals ignoring;
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.value().c_str(), nullptr, &attr, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, launch.program(), nullptr, &attr, launch.argv(), launch.envp());
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return spawnFailure(rc, argvIn[0]);
   int status = 0;
@@ -191,11 +219,8 @@ rt::Result<int> runAndWait(const ArgumentList& argvIn, const EnvironmentAddition
 }
 
 rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input, int timeoutMs) {
-  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
-  auto program = resolveProgram(argvIn[0]);
-  if (!program) return program.status();
-  ArgumentList args = argvIn;
-  std::vector<char*> argv = cArguments(args);
+  Launch launch;
+  if (rt::Status s = launch.prepare(argvIn); !s) return s;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return statusFromErrno(errno, argvIn[0]);
 
@@ -208,7 +233,7 @@ rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input,
   posix_spawnattr_init(&attr);
   defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(fds[0]);
@@ -246,13 +271,8 @@ rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input,
 }
 
 rt::Result<Captured> runAndCapture(const ArgumentList& argvIn, int timeoutMs, const EnvironmentAdditions& environment) {
-  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
-  auto program = resolveProgram(argvIn[0]);
-  if (!program) return program.status();
-  ArgumentList args = argvIn;
-  std::vector<char*> argv = cArguments(args);
-  std::vector<std::string> env = environmentWith(environment);
-  std::vector<char*> envp = cArguments(env);
+  Launch launch;
+  if (rt::Status s = launch.prepare(argvIn, &environment); !s) return s;
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return statusFromErrno(errno, argvIn[0]);
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -270,7 +290,7 @@ rt::Result<Captured> runAndCapture(const ArgumentList& argvIn, int timeoutMs, co
   posix_spawnattr_init(&attr);
   defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);
@@ -331,11 +351,8 @@ rt::Result<Captured> runAndCapture(const ArgumentList& argvIn, int timeoutMs, co
 
 rt::Result<Started> startDetached(const ArgumentList& argvIn, int watchMs) {
   reapDetached();
-  if (argvIn.empty()) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no program given");
-  auto program = resolveProgram(argvIn[0]);
-  if (!program) return program.status();
-  ArgumentList args = argvIn;
-  std::vector<char*> argv = cArguments(args);
+  Launch launch;
+  if (rt::Status s = launch.prepare(argvIn); !s) return s;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -347,7 +364,7 @@ rt::Result<Started> startDetached(const ArgumentList& argvIn, int watchMs) {
   // A session of its own: the program outlives this one and never reads this terminal.
   defaultSignals(attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return spawnFailure(rc, argvIn[0]);
@@ -385,10 +402,8 @@ rt::Result<int> runCommandLine(std::string_view commandLine, const EnvironmentAd
 }
 
 rt::Result<int> runCommandLineQuietly(std::string_view commandLine) {
-  auto program = resolveProgram(commandInterpreter());
-  if (!program) return program.status();
-  ArgumentList args{commandInterpreter(), "-c", std::string(commandLine)};
-  std::vector<char*> argv = cArguments(args);
+  Launch launch;
+  if (rt::Status s = launch.prepare({commandInterpreter(), "-c", std::string(commandLine)}); !s) return s;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -398,13 +413,13 @@ rt::Result<int> runCommandLineQuietly(std::string_view commandLine) {
   defaultSignals(attr, 0);
   IgnoreTerminalSignals ignoring;
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.value().c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return spawnFailure(rc, args[0]);
+  if (rc != 0) return spawnFailure(rc, commandInterpreter());
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return statusFromErrno(errno, args[0]);
+    if (errno != EINTR) return statusFromErrno(errno, commandInterpreter());
   }
   return exitCodeOf(status);
 }
