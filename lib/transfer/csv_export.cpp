@@ -91,6 +91,53 @@ struct FieldOut {
   bool last;  // the table's last field
 };
 
+// The end of a stored text without its padding: blanks are tested eight at a time from the
+// right, as a wide field mostly holds blanks there.
+std::size_t endWithoutBlanks(const char* text, std::size_t end) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + end - 8, 8);
+    if (word != kBlanks) break;
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
+}
+
+// Where each character field written lies in the record and what goes around it.
+struct PlainColumn {
+  std::uint32_t offset, length;
+  bool quoted, last;
+};
+
+// The line of a record whose fields written are all character fields and whose bytes hold
+// neither a double quote nor the separator's first character: each value loses only its
+// blanks, so the line is made of block copies into room made for the longest line once.
+void plainLine(std::string_view record, const std::vector<PlainColumn>& columns, std::string_view sep,
+               std::size_t longest, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + longest);
+  char* to = out.data() + start;
+  for (const PlainColumn& c : columns) {
+    const char* text = record.data() + c.offset;
+    const std::size_t end = endWithoutBlanks(text, c.length);
+    std::size_t begin = 0;
+    while (begin < end && text[begin] == ' ') ++begin;
+    if (c.quoted) *to++ = '"';
+    std::memcpy(to, text + begin, end - begin);
+    to += end - begin;
+    if (c.quoted) *to++ = '"';
+    if (!c.last) {
+      std::memcpy(to, sep.data(), sep.size());
+      to += sep.size();
+    }
+  }
+  *to++ = '\r';
+  *to++ = '\n';
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 // Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
 // records at a time; false when `perRecord` asked to stop.
 template <typename PerRecord>
@@ -255,11 +302,26 @@ bool exportCsv(const CsvExportRequest& request) {
     // record would cost a read of its own).
     const char sepFirst = sep.empty() ? '"' : sep[0];
     const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
+    const bool allText =
+        std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
+    std::vector<PlainColumn> plainColumns;
+    std::size_t longest = 2;  // the line end
+    for (const FieldOut& c : columns) {
+      const auto i = static_cast<std::size_t>(c.pos - 1);
+      const auto length = static_cast<std::uint32_t>(fields[i].length);
+      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), length, c.quoted, c.last});
+      longest += length + (c.quoted ? 2 : 0) + (c.last ? 0 : sep.size());
+    }
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
       if (record[0] == '*' && hideDeleted) return true;
       const bool plain = std::memchr(record.data(), '"', record.size()) == nullptr &&
                          std::memchr(record.data(), sepFirst, record.size()) == nullptr;
+      if (plain && allText) {
+        plainLine(record, plainColumns, sep, longest, buffer);
+        if (buffer.size() >= kFlushBytes) flush();
+        return true;
+      }
       line(
           [&](int pos) {
             return record.substr(offsets[static_cast<std::size_t>(pos - 1)],

@@ -53,6 +53,14 @@ TEST(TextEncoding, DecodedIntoCodePage850) {
       "\x80\"x\" ?...");
   EXPECT_EQ(decode(TextEncoding::Windows1252, "\xC7\x93x\x94\x96\x81\xA0"), "\x80\"x\"-\xFF");
   EXPECT_EQ(decode(TextEncoding::Cp850, "\x80\x87"), "\x80\x87");
+  // A piece decoded at once: the ellipsis grows to three bytes, the undefined bytes go.
+  Cp850Decoder whole(TextEncoding::Windows1252);
+  std::string out = "x";
+  whole.decode(
+      "a\x85"
+      "b\x81\xC7\x85\x85;\x8D\x8F\x90\x9D",
+      out);
+  EXPECT_EQ(out, "xa...b\x80......;");
 }
 
 // Lines across the 1 MB pieces: a CR LF pair cut by the boundary is still one line end, and
