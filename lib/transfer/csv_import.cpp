@@ -126,9 +126,10 @@ std::string convertDecoded(std::string_view value, int mode) {
 // Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
 // are converted) into its field of a record being built, which holds blanks: cut to the
 // field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
-// keep lengths; `scratch` serves the others, whose conversions may change lengths.
-void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
-               std::size_t width, std::string& scratch) {
+// keep lengths (`keepsAscii` when it leaves ASCII bytes as they are); `scratch` serves the
+// others, whose conversions may change lengths.
+void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, bool keepsAscii,
+               char* out, std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
   if (m < 0 || m > 4) {
     scratch = csvValue(field, mode);
@@ -140,12 +141,23 @@ void putStored(std::string_view field, int mode, const std::array<unsigned char,
   std::size_t n = field.size();
   while (n > 0 && field[n - 1] == ' ') --n;
   n = std::min(n, width);
-  if (table == nullptr) {
-    std::memcpy(out, field.data(), n);
-    return;
+  std::memcpy(out, field.data(), n);
+  if (table == nullptr) return;
+  // When the table leaves ASCII bytes as they are, only the words of eight bytes that hold
+  // a high byte are converted.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::size_t i = 0; i < n;) {
+    if (keepsAscii && n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, out + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(i + 8, n); i < stop; ++i)
+      out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
   }
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(field[i])]);
 }
 
 // The length csvValue gives, without making the value when the mode keeps lengths.
@@ -254,32 +266,31 @@ void resolveQuotesLiterally(std::string& line) {
 }
 
 // Where the separators and double quotes of a text stand, in order, each as its position
-// times two plus 1 for a quote, found eight bytes at a time: a byte equal to the one looked
+// (plus `shift`) times two plus 1 for a quote, written to `marks`, their count returned; found
+// eight bytes at a time: a byte equal to the one looked
 // for is a zero byte of the word xor-ed with it, told exactly by the high bit of
 // ~(((x & 7F..) + 7F..) | x).
 static_assert(std::endian::native == std::endian::little, "the byte masks take the first byte as the lowest");
-void findMarks(std::string_view text, std::size_t shift, std::vector<std::uint32_t>& marks) {
+std::size_t findMarks(std::string_view text, std::size_t shift, std::uint32_t* marks) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
   constexpr std::uint64_t kSemicolons = 0x3B3B3B3B3B3B3B3BULL, kQuotes = 0x2222222222222222ULL;
   auto equal = [](std::uint64_t word, std::uint64_t pattern) {
     const std::uint64_t x = word ^ pattern;
     return ~(((x & kLow7) + kLow7) | x) & kHigh;
   };
-  auto add = [&](std::size_t at, bool quote) {
-    marks.push_back(static_cast<std::uint32_t>((at + shift) * 2 + (quote ? 1 : 0)));
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    // The last word is completed with zero bytes, which match neither.
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
     const std::uint64_t quotes = equal(word, kQuotes);
     for (std::uint64_t found = equal(word, kSemicolons) | quotes; found != 0; found &= found - 1) {
       const int bit = std::countr_zero(found);
-      add(i + static_cast<std::size_t>(bit / 8), ((quotes >> bit) & 1) != 0);
+      marks[count++] = static_cast<std::uint32_t>((i + static_cast<std::size_t>(bit / 8) + shift) * 2 +
+                                                  ((quotes >> bit) & 1));
     }
   }
-  for (; i < text.size(); ++i)
-    if (text[i] == ';' || text[i] == '"') add(i, text[i] == '"');
+  return count;
 }
 
 // The values of a line that is not blank, the quoted ones resolved, read as the rule reads
@@ -292,13 +303,16 @@ void findMarks(std::string_view text, std::size_t shift, std::vector<std::uint32
 // False when a resolved value starts with a quote: then the ";" before it matches again, and
 // the line is left to the literal form.
 bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  static thread_local std::vector<std::uint32_t> marks;
-  marks.clear();
+  // Room for a mark per byte and the two ";" put around the line, kept from line to line.
+  static thread_local std::vector<std::uint32_t> room;
+  if (room.size() < raw.size() + 2) room.resize(raw.size() + 2);
+  std::uint32_t* const marks = room.data();
   // Positions counted in the line as the rule reads it: the ";" put before it is at 0.
-  marks.push_back(0);
-  findMarks(raw, 1, marks);
+  std::size_t n = 0;
+  marks[n++] = 0;
+  n += findMarks(raw, 1, marks + n);
   const std::size_t length = raw.size() + 1;
-  if (raw.back() != ';') marks.push_back(static_cast<std::uint32_t>(length * 2));
+  if (raw.back() != ';') marks[n++] = static_cast<std::uint32_t>(length * 2);
   auto at = [&](std::size_t k) { return static_cast<std::size_t>(marks[k] >> 1); };
   auto quote = [&](std::size_t k) { return (marks[k] & 1) != 0; };
   auto piece = [&](std::size_t from, std::size_t to) { return raw.substr(from - 1, to - from); };
@@ -307,7 +321,6 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
   bool resolving = true;  // a quoted value without its closing quote ends the resolving
   bool open = false;      // a value is being read, from `start`
   std::size_t start = 0;
-  const std::size_t n = marks.size();
   for (std::size_t k = 0; k < n; ++k) {
     if (quote(k)) continue;
     const std::size_t semicolon = at(k);
@@ -522,6 +535,9 @@ std::string importCsv(const CsvImportRequest& request) {
   const int decodedMode = modeForDecodedText(request.accentMode);
   const std::optional<std::array<unsigned char, 256>> table =
       decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
+  bool keepsAscii = true;
+  for (int b = 0; table && b < 0x80; ++b)
+    keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
   std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
   for (std::size_t i = 0, at = 1; i < structure.size();
        at += static_cast<std::size_t>(structure[i].length), ++i)
@@ -542,7 +558,7 @@ std::string importCsv(const CsvImportRequest& request) {
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
     for (std::size_t i = 0; i < n; ++i)
-      putStored(fields[i], request.accentMode, table ? &*table : nullptr, built + offsets[i],
+      putStored(fields[i], request.accentMode, table ? &*table : nullptr, keepsAscii, built + offsets[i],
                 static_cast<std::size_t>(structure[i].length), scratch);
     if (block.size() >= perBlock * recordLength) appendBlock();
   };

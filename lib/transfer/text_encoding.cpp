@@ -181,6 +181,10 @@ void EncodingDetector::feed(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
   const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
   while (p < end) {
+    if (!utf8Valid_) {
+      weighRest(p, end);
+      return;
+    }
     // With no UTF-8 sequence open and no high byte waiting for its right-hand neighbour, a run
     // of ASCII bytes changes nothing but the two last bytes.
     if ((pending_ == 0 || !utf8Valid_) && last_ < 0x80) {
@@ -224,6 +228,27 @@ void EncodingDetector::feed(std::string_view bytes) {
     before_ = last_;
     last_ = c;
   }
+}
+
+void EncodingDetector::weighRest(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return;
+  const unsigned char* const start = p;
+  if (last_ >= 0x80) weigh(before_, last_, *p, score1252_, score850_);
+  const WeightTables& t = weightTables();
+  std::uint64_t s1252 = score1252_, s850 = score850_;
+  for (;;) {
+    p = asciiRunEnd(p, end);
+    if (p == end || p + 1 == end) break;  // the last byte is weighed once its neighbour is read
+    const unsigned char left = p == start ? last_ : p[-1];
+    const int sides = t.neighbour[left] * 3 + t.neighbour[p[1]];
+    s1252 += t.w1252[*p - 0x80][sides];
+    s850 += t.w850[*p - 0x80][sides];
+    ++p;
+  }
+  score1252_ = s1252;
+  score850_ = s850;
+  before_ = end - start >= 2 ? end[-2] : last_;
+  last_ = end[-1];
 }
 
 TextEncoding EncodingDetector::result() const {
