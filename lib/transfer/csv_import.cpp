@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/files/temp_names.h"
 #include "lib/text/accents.h"
@@ -266,29 +269,51 @@ void resolveQuotesLiterally(std::string& line) {
 }
 
 // Where the separators and double quotes of a text stand, in order, each as its position
-// (plus `shift`) times two plus 1 for a quote, written to `marks`, their count returned; found
-// eight bytes at a time: a byte equal to the one looked
-// for is a zero byte of the word xor-ed with it, told exactly by the high bit of
-// ~(((x & 7F..) + 7F..) | x).
-static_assert(std::endian::native == std::endian::little, "the byte masks take the first byte as the lowest");
+// (plus `shift`) times two plus 1 for a quote, written to `marks`, their count returned. The
+// bytes are compared sixteen at a time where the processor has the vector compare (every
+// x86-64 has it), else eight at a time: a byte equal to the one looked for is a zero byte of
+// the word xor-ed with it, told exactly by the high bit of ~(((x & 7F..) + 7F..) | x). The
+// last piece is completed with zero bytes, which match neither.
 std::size_t findMarks(std::string_view text, std::size_t shift, std::uint32_t* marks) {
+  std::size_t count = 0;
+  auto add = [&](std::size_t at, std::uint64_t found, std::uint64_t quotes, int perByte) {
+    for (; found != 0; found &= found - 1) {
+      const int bit = std::countr_zero(found);
+      marks[count++] = static_cast<std::uint32_t>((at + static_cast<std::size_t>(bit / perByte) + shift) * 2 +
+                                                  ((quotes >> bit) & 1));
+    }
+  };
+#if defined(__SSE2__)
+  constexpr std::size_t kStep = 16;
+  const __m128i semicolons = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
+  auto scan = [&](const char* bytes, std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const auto quotes = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
+    const auto found = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolons))) | quotes;
+    add(at, found, quotes, 1);
+  };
+#else
+  static_assert(std::endian::native == std::endian::little,
+                "the byte masks take the first byte as the lowest");
+  constexpr std::size_t kStep = 8;
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kSemicolons = 0x3B3B3B3B3B3B3B3BULL, kQuotes = 0x2222222222222222ULL;
   auto equal = [](std::uint64_t word, std::uint64_t pattern) {
     const std::uint64_t x = word ^ pattern;
     return ~(((x & kLow7) + kLow7) | x) & kHigh;
   };
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i += 8) {
-    // The last word is completed with zero bytes, which match neither.
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
-    const std::uint64_t quotes = equal(word, kQuotes);
-    for (std::uint64_t found = equal(word, kSemicolons) | quotes; found != 0; found &= found - 1) {
-      const int bit = std::countr_zero(found);
-      marks[count++] = static_cast<std::uint32_t>((i + static_cast<std::size_t>(bit / 8) + shift) * 2 +
-                                                  ((quotes >> bit) & 1));
-    }
+  auto scan = [&](const char* bytes, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    const std::uint64_t quotes = equal(word, 0x2222222222222222ULL);
+    add(at, equal(word, 0x3B3B3B3B3B3B3B3BULL) | quotes, quotes, 8);
+  };
+#endif
+  std::size_t i = 0;
+  for (; i + kStep <= text.size(); i += kStep) scan(text.data() + i, i);
+  if (i < text.size()) {
+    char last[kStep] = {};
+    std::memcpy(last, text.data() + i, text.size() - i);
+    scan(last, i);
   }
   return count;
 }
