@@ -185,8 +185,8 @@ struct Survey {
   std::vector<std::size_t> widths;       // per column position, of the lines imported
 };
 
-// Reads every line; `perLine(record number, line)`, numbered as the text table numbers its
-// records (from 2 when an empty first record stands for the missing header).
+// Reads every line; `perLine(record number, line)` (a view valid during the call), numbered as the text table
+// numbers its records (from 2 when an empty first record stands for the missing header).
 template <typename PerLine>
 bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t width, bool noHeader,
                PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
@@ -196,7 +196,7 @@ bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t 
     return false;
   }
   TextLineReader reader(std::move(file.value()), facts, width);
-  std::string line;
+  std::string_view line;
   std::uint64_t record = noHeader ? 1 : 0;
   std::uint64_t count = 0;
   while (reader.next(line)) {
@@ -468,13 +468,13 @@ std::string importCsv(const CsvImportRequest& request) {
   std::string work;
   std::vector<std::string_view> fields;
   bool firstNonBlankSeen = false;
-  auto size = [&](std::uint64_t record, const std::string& line) {
-    const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+  auto size = [&](std::uint64_t record, std::string_view line) {
+    const bool blank = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (!blank && !firstNonBlankSeen) {
       firstNonBlankSeen = true;
       if (!request.noHeader) {
         survey.headerFound = true;
-        survey.headerLine = line;
+        survey.headerLine = std::string(line);
       }
     } else if (request.noHeader && firstNonBlankSeen) {
       survey.separatorsAfterFirst = std::max<std::size_t>(
@@ -576,7 +576,7 @@ std::string importCsv(const CsvImportRequest& request) {
     if (ok && !block.empty()) ok = area->appendRecords(block);
     block.clear();
   };
-  auto import = [&](std::uint64_t record, const std::string& line) {
+  auto import = [&](std::uint64_t record, std::string_view line) {
     if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
     const std::size_t at = block.size();
     block.append(recordLength, ' ');

@@ -115,5 +115,39 @@ TEST(TextLines, LongLinesInPiecesOfTheWidth) {
   EXPECT_EQ(last, "fim");
 }
 
+// Lines taken as views are the lines taken as texts: line ends of both kinds, lone carriage
+// returns and line feeds, empty lines, a last line without its end, lines longer than the
+// width, a Windows-1252 ellipsis that makes a line too long only once decoded, and lines
+// across the 1 MB pieces.
+TEST(TextLines, ViewsGiveTheLinesTextsGive) {
+  testsupport::TempDir dir;
+  const std::size_t piece = std::size_t{1} << 20;
+  const std::string files[] = {
+      "A;B\r\nx\ny;1\r2\r\n\r\n123456789012;abc\r\nfim",
+      "A;B\nx\r\ny\rz\n\n12345678901234\nfim\n",
+      "Pre\xE7o\r\nabcdefgh\x85\r\nabc\x85\r\n\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81x\r\n",
+      "\x80\x87;\xA0\r\n\r\n",
+      std::string(piece - 1, 'a') + "\r\nfim\r\n" + std::string(piece - 3, 'b') + "\rc\r\nd",
+  };
+  for (const std::string& bytes : files) {
+    const std::string path = (dir / "t.txt").string();
+    testsupport::writeFile(path, bytes);
+    auto facts = scanTextFile(path);
+    ASSERT_TRUE(facts.isOk());
+    auto read = [&](auto line) {
+      auto file = os::File::open(path, os::Access::Read);
+      EXPECT_TRUE(file.isOk());
+      TextLineReader reader(std::move(file.value()), facts.value(), 10);
+      std::vector<std::string> lines;
+      while (reader.next(line)) lines.emplace_back(line);
+      EXPECT_TRUE(reader.status().isOk());
+      return lines;
+    };
+    const std::vector<std::string> texts = read(std::string());
+    EXPECT_GE(texts.size(), 2u);
+    EXPECT_EQ(read(std::string_view()), texts) << encodingName(facts->encoding) << " " << bytes.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace transfer
