@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "platform/runtime/text.h"
@@ -298,19 +302,17 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
         }
         return t;
       }();
-      // Room for a byte per byte first (nearly every form is one byte long), grown by two for
-      // each other form (the ellipsis's three bytes, an undefined byte's none); then the
-      // bytes written in place.
+      // Room for a byte per byte first (nearly every form is one byte long) and a vector's
+      // width to spare, grown by two for each other form (the ellipsis's three bytes, an
+      // undefined byte's none); then the bytes written in place.
       const std::size_t start = out.size();
-      out.resize(start + bytes.size());
+      out.resize(start + bytes.size() + 16);
       std::size_t to = start;
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
       const auto* end = p + bytes.size();
-      while (p < end) {
-        const unsigned char* run = asciiRunEnd(p, end);
-        std::memcpy(out.data() + to, p, static_cast<std::size_t>(run - p));
-        to += static_cast<std::size_t>(run - p);
-        for (p = run; p < end && *p >= 0x80; ++p) {
+      // Bytes up to `stop`, each by its form.
+      auto byByte = [&](const unsigned char* stop) {
+        for (; p < stop; ++p) {
           const Form& f = kDecoded[*p];
           if (f.length == 1) {
             out[to++] = f.bytes[0];
@@ -320,6 +322,37 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
           std::memcpy(out.data() + to, f.bytes, 3);
           to += f.length;
         }
+      };
+#if defined(__SSE2__)
+      // Sixteen bytes at a time: stored whole, then each high byte replaced by its form; the
+      // rare sixteen that hold a form of another length than one go byte by byte.
+      while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + to), v);
+        bool single = true;
+        for (; high != 0 && single; high &= high - 1) {
+          const int i = std::countr_zero(high);
+          const Form& f = kDecoded[p[i]];
+          single = f.length == 1;
+          out[to + static_cast<std::size_t>(i)] = f.bytes[0];
+        }
+        if (!single) {
+          byByte(p + 16);
+          continue;
+        }
+        p += 16;
+        to += 16;
+      }
+#endif
+      while (p < end) {
+        const unsigned char* run = asciiRunEnd(p, end);
+        std::memcpy(out.data() + to, p, static_cast<std::size_t>(run - p));
+        to += static_cast<std::size_t>(run - p);
+        p = run;
+        const unsigned char* high = p;
+        while (high < end && *high >= 0x80) ++high;
+        byByte(high);
       }
       out.resize(to);
       return;

@@ -61,6 +61,18 @@ TEST(TextEncoding, DecodedIntoCodePage850) {
       "b\x81\xC7\x85\x85;\x8D\x8F\x90\x9D",
       out);
   EXPECT_EQ(out, "xa...b\x80......;");
+  // Longer pieces go sixteen bytes at a time: they decode as byte by byte, with sixteen that
+  // hold the ellipsis or an undefined byte among ones that hold only letters.
+  const std::string longer =
+      std::string("Descri\xE7\xE3o do produto n\xBA 1;\x93x\x94 e \x85\x81 fim \xC7\xC3") +
+      std::string(20, 'a') + "\xE9\xEA";
+  for (std::size_t from = 0; from < 16; ++from) {
+    const std::string bytes = longer.substr(from);
+    Cp850Decoder atOnce(TextEncoding::Windows1252);
+    std::string decoded;
+    atOnce.decode(bytes, decoded);
+    EXPECT_EQ(decoded, decode(TextEncoding::Windows1252, bytes)) << from;
+  }
 }
 
 // Lines across the 1 MB pieces: a CR LF pair cut by the boundary is still one line end, and
