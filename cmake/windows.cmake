@@ -38,7 +38,7 @@ set(AMPLIAR_SKIPPED_TESTS
   # Second processes made by fork(), which Windows has not (the locks between two Wine
   # processes are checked by tests/windows/end_to_end.py; between two opens of one process by
   # files_win32_test.cpp).
-  lock_test.cpp bulk_append_test.cpp
+  lock_test.cpp bulk_append_test.cpp record_append_write_test.cpp
   # Linux programs run through a shell (python3-dbf/dbfread, Perl XBase, the test binary itself
   # through /proc/self/exe and a shell pipe), which a Windows program cannot start. The same
   # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and

@@ -25,6 +25,7 @@ namespace transfer {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+constexpr std::size_t kRoomBytes = std::size_t{64} << 10;  // made at a time for plain lines
 constexpr std::string_view kAlias = "DbfCsv";
 // The keyboard is looked at every so many records (an Esc waits at most that long).
 constexpr std::uint64_t kKeyCheckEvery = 512;
@@ -90,6 +91,55 @@ struct FieldOut {
   bool quoted;
   bool last;  // the table's last field
 };
+
+// The end of a stored text without its padding: blanks are tested eight at a time from the
+// right, as a wide field mostly holds blanks there.
+std::size_t endWithoutBlanks(const char* text, std::size_t end) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + end - 8, 8);
+    if (word != kBlanks) break;
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
+}
+
+// Where each character field written lies in the record and what goes around it.
+struct PlainColumn {
+  std::uint32_t offset, length;
+  bool quoted, last;
+};
+
+// The line of a record whose fields written are all character fields and whose bytes hold
+// neither a double quote nor the separator's first character: each value loses only its
+// blanks, so the line is made of block copies, written from `to` on (room for the longest
+// line is there); gives the end of the line.
+char* plainLine(std::string_view record, const std::vector<PlainColumn>& columns, std::string_view sep,
+                char* to) {
+  const bool oneByte = sep.size() == 1;
+  for (const PlainColumn& c : columns) {
+    const char* text = record.data() + c.offset;
+    const std::size_t end = endWithoutBlanks(text, c.length);
+    std::size_t begin = 0;
+    while (begin < end && text[begin] == ' ') ++begin;
+    if (c.quoted) *to++ = '"';
+    std::memcpy(to, text + begin, end - begin);
+    to += end - begin;
+    if (c.quoted) *to++ = '"';
+    if (c.last) continue;
+    if (oneByte) {
+      *to++ = sep[0];
+    } else {
+      std::memcpy(to, sep.data(), sep.size());
+      to += sep.size();
+    }
+  }
+  *to++ = '\r';
+  *to++ = '\n';
+  return to;
+}
 
 // Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
 // records at a time; false when `perRecord` asked to stop.
@@ -255,11 +305,38 @@ bool exportCsv(const CsvExportRequest& request) {
     // record would cost a read of its own).
     const char sepFirst = sep.empty() ? '"' : sep[0];
     const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
+    const bool allText =
+        std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
+    std::vector<PlainColumn> plainColumns;
+    std::size_t longest = 2;  // the line end
+    for (const FieldOut& c : columns) {
+      const auto i = static_cast<std::size_t>(c.pos - 1);
+      const auto length = static_cast<std::uint32_t>(fields[i].length);
+      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), length, c.quoted, c.last});
+      longest += length + (c.quoted ? 2 : 0) + (c.last ? 0 : sep.size());
+    }
+    // The plain lines are written into room kept past the buffer's text (from `plainEnd`),
+    // made a good many lines at a time; it is cut back before anything else writes or flushes.
+    std::size_t plainEnd = 0;
+    bool room = false;
+    auto settle = [&] {
+      if (room) buffer.resize(plainEnd);
+      room = false;
+    };
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
       if (record[0] == '*' && hideDeleted) return true;
       const bool plain = std::memchr(record.data(), '"', record.size()) == nullptr &&
                          std::memchr(record.data(), sepFirst, record.size()) == nullptr;
+      if (plain && allText) {
+        if (!room) plainEnd = buffer.size(), room = true;
+        if (buffer.size() < plainEnd + longest) buffer.resize(plainEnd + longest + kRoomBytes);
+        plainEnd = static_cast<std::size_t>(plainLine(record, plainColumns, sep, buffer.data() + plainEnd) -
+                                            buffer.data());
+        if (plainEnd >= kFlushBytes) settle(), flush();
+        return true;
+      }
+      settle();
       line(
           [&](int pos) {
             return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
@@ -268,6 +345,7 @@ bool exportCsv(const CsvExportRequest& request) {
           [](int) { return rt::Value(); }, plain);
       return true;
     });
+    settle();
   } else {
     for (; !area->eof(); area->skip(1)) {
       if (!goOn()) break;

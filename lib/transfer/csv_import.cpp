@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/files/temp_names.h"
 #include "lib/text/accents.h"
@@ -27,6 +31,7 @@ constexpr int kDefaultWidth = 3900;
 constexpr std::size_t kMaxFields = 2046;
 constexpr std::size_t kMaxRecordLength = 65535;
 constexpr int kEmptyColumnWidth = 10;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxNameLength = 10;
 // The code-page mark of header byte 29 for code page 850: readers that go by it decode the
 // imported texts right.
@@ -121,22 +126,41 @@ std::string convertDecoded(std::string_view value, int mode) {
   return text::convertAccents(value, mode);
 }
 
-// csvValue into a buffer kept from value to value.
-void storedValue(std::string_view field, int mode, std::string& out) {
+// Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
+// are converted) into its field of a record being built, which holds blanks: cut to the
+// field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
+// keep lengths (`keepsAscii` when it leaves ASCII bytes as they are); `scratch` serves the
+// others, whose conversions may change lengths.
+void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, bool keepsAscii,
+               char* out, std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
   if (m < 0 || m > 4) {
-    out = csvValue(field, mode);
+    scratch = csvValue(field, mode);
+    std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
     return;
   }
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
     field = field.substr(1, field.size() - 2);
-  const std::size_t last = field.find_last_not_of(' ');
-  out.assign(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
-  if (m == 0) return;
-  static thread_local int cachedMode = -1;
-  static thread_local std::array<unsigned char, 256> table{};
-  if (m != cachedMode) cachedMode = m, table = *byteTable(m);
-  for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  std::size_t n = field.size();
+  while (n > 0 && field[n - 1] == ' ') --n;
+  n = std::min(n, width);
+  std::memcpy(out, field.data(), n);
+  if (table == nullptr) return;
+  // When the table leaves ASCII bytes as they are, only the words of eight bytes that hold
+  // a high byte are converted.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::size_t i = 0; i < n;) {
+    if (keepsAscii && n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, out + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(i + 8, n); i < stop; ++i)
+      out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+  }
 }
 
 // The length csvValue gives, without making the value when the mode keeps lengths.
@@ -161,8 +185,8 @@ struct Survey {
   std::vector<std::size_t> widths;       // per column position, of the lines imported
 };
 
-// Reads every line; `perLine(record number, line)`, numbered as the text table numbers its
-// records (from 2 when an empty first record stands for the missing header).
+// Reads every line; `perLine(record number, line)` (a view valid during the call), numbered as the text table
+// numbers its records (from 2 when an empty first record stands for the missing header).
 template <typename PerLine>
 bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t width, bool noHeader,
                PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
@@ -172,7 +196,7 @@ bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t 
     return false;
   }
   TextLineReader reader(std::move(file.value()), facts, width);
-  std::string line;
+  std::string_view line;
   std::uint64_t record = noHeader ? 1 : 0;
   std::uint64_t count = 0;
   while (reader.next(line)) {
@@ -244,62 +268,147 @@ void resolveQuotesLiterally(std::string& line) {
   }
 }
 
-// The same in one pass, the text moved left in place as the quotes go. After a value is
-// resolved it holds no ";", so unless it starts with a quote (which makes the opening ";"
-// match again: left to the literal form) the next match lies past its closing quote.
-// False when the line needs the literal form.
-bool resolveQuotesInPlace(std::string& line) {
-  std::size_t read = 0, write = 0;
-  for (;;) {
-    const std::size_t open = line.find(";\"", read);
-    if (open == std::string::npos) break;
-    const std::size_t close = line.find("\";", open + 2);
-    if (close == std::string::npos) break;
-    if (close > open + 2 && line[open + 2] == '"') return false;
-    char* d = line.data();
-    std::memmove(d + write, d + read, open + 1 - read);
-    write += open + 1 - read;
-    const std::size_t length = close - open - 2;
-    std::memmove(d + write, d + open + 2, length);
-    for (char *at = d + write, *end = at + length;
-         (at = static_cast<char*>(std::memchr(at, ';', static_cast<std::size_t>(end - at)))) != nullptr;)
-      *at = ' ';
-    write += length;
-    read = close + 1;
+// Where the separators and double quotes of a text stand, in order, each as its position
+// (plus `shift`) times two plus 1 for a quote, written to `marks`, their count returned. The
+// bytes are compared sixteen at a time where the processor has the vector compare (every
+// x86-64 has it), else eight at a time: a byte equal to the one looked for is a zero byte of
+// the word xor-ed with it, told exactly by the high bit of ~(((x & 7F..) + 7F..) | x). The
+// last piece is completed with zero bytes, which match neither.
+std::size_t findMarks(std::string_view text, std::size_t shift, std::uint32_t* marks) {
+  std::size_t count = 0;
+  auto add = [&](std::size_t at, std::uint64_t found, std::uint64_t quotes, int perByte) {
+    for (; found != 0; found &= found - 1) {
+      const int bit = std::countr_zero(found);
+      marks[count++] = static_cast<std::uint32_t>((at + static_cast<std::size_t>(bit / perByte) + shift) * 2 +
+                                                  ((quotes >> bit) & 1));
+    }
+  };
+#if defined(__SSE2__)
+  constexpr std::size_t kStep = 16;
+  const __m128i semicolons = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
+  auto scan = [&](const char* bytes, std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const auto quotes = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
+    const auto found = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolons))) | quotes;
+    add(at, found, quotes, 1);
+  };
+#else
+  static_assert(std::endian::native == std::endian::little,
+                "the byte masks take the first byte as the lowest");
+  constexpr std::size_t kStep = 8;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+  auto equal = [](std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return ~(((x & kLow7) + kLow7) | x) & kHigh;
+  };
+  auto scan = [&](const char* bytes, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    const std::uint64_t quotes = equal(word, 0x2222222222222222ULL);
+    add(at, equal(word, 0x3B3B3B3B3B3B3B3BULL) | quotes, quotes, 8);
+  };
+#endif
+  std::size_t i = 0;
+  for (; i + kStep <= text.size(); i += kStep) scan(text.data() + i, i);
+  if (i < text.size()) {
+    char last[kStep] = {};
+    std::memcpy(last, text.data() + i, text.size() - i);
+    scan(last, i);
   }
-  if (write != read) {
-    std::memmove(line.data() + write, line.data() + read, line.size() - read);
-    line.resize(write + line.size() - read);
+  return count;
+}
+
+// The values of a line that is not blank, the quoted ones resolved, read as the rule reads
+// it: the line with a ";" before it and one after it (unless it ends with one); from a ";"
+// followed by a quote to the next quote followed by ";", the ";" between become blanks and
+// both quotes go; the search for the next such ";" goes on from the ";" after the closing
+// quote; the values are what the ";" left standing separate. A resolved value is the text
+// between its quotes, so every value is a piece of the line except one whose ";" became
+// blanks, which is copied into `work` (its room reserved first: the views stay valid).
+// False when a resolved value starts with a quote: then the ";" before it matches again, and
+// the line is left to the literal form.
+bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
+  // Room for a mark per byte and the two ";" put around the line, kept from line to line.
+  static thread_local std::vector<std::uint32_t> room;
+  if (room.size() < raw.size() + 2) room.resize(raw.size() + 2);
+  std::uint32_t* const marks = room.data();
+  // Positions counted in the line as the rule reads it: the ";" put before it is at 0.
+  std::size_t n = 0;
+  marks[n++] = 0;
+  n += findMarks(raw, 1, marks + n);
+  const std::size_t length = raw.size() + 1;
+  if (raw.back() != ';') marks[n++] = static_cast<std::uint32_t>(length * 2);
+  auto at = [&](std::size_t k) { return static_cast<std::size_t>(marks[k] >> 1); };
+  auto quote = [&](std::size_t k) { return (marks[k] & 1) != 0; };
+  auto piece = [&](std::size_t from, std::size_t to) { return raw.substr(from - 1, to - from); };
+  work.clear();
+  work.reserve(raw.size());
+  bool resolving = true;  // a quoted value without its closing quote ends the resolving
+  bool open = false;      // a value is being read, from `start`
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (quote(k)) continue;
+    const std::size_t semicolon = at(k);
+    if (open) fields.push_back(piece(start, semicolon));
+    open = true;
+    start = semicolon + 1;
+    if (!resolving || k + 1 == n || !quote(k + 1) || at(k + 1) != semicolon + 1) continue;
+    std::size_t close = k + 2;
+    while (close + 1 < n && !(quote(close) && !quote(close + 1) && at(close + 1) == at(close) + 1)) ++close;
+    if (close + 1 >= n) {
+      resolving = false;
+      continue;
+    }
+    const std::size_t from = semicolon + 2, to = at(close);
+    if (to > from && raw[from - 1] == '"') return false;
+    bool blanks = false;
+    for (std::size_t j = k + 2; j < close && !blanks; ++j) blanks = !quote(j);
+    if (blanks) {
+      const std::size_t first = work.size();
+      work.append(piece(from, to));
+      std::replace(work.begin() + static_cast<std::ptrdiff_t>(first), work.end(), ';', ' ');
+      fields.push_back(std::string_view(work).substr(first));
+    } else {
+      fields.push_back(piece(from, to));
+    }
+    open = false;
+    k = close;  // the ";" after the closing quote comes next
   }
   return true;
+}
+
+// The parts of a text split at ";", the last one dropped when empty (a line's closing ";").
+void splitParts(std::string_view text, std::vector<std::string_view>& parts) {
+  for (std::size_t start = 0;;) {
+    const void* at = std::memchr(text.data() + start, ';', text.size() - start);
+    if (at == nullptr) {
+      if (start < text.size()) parts.push_back(text.substr(start));
+      return;
+    }
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 }  // namespace
 
 bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
   fields.clear();
-  const std::size_t b = raw.find_first_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  raw = raw.substr(b, raw.find_last_not_of(' ') - b + 1);
-  if (raw.find_first_not_of("; ") == std::string_view::npos) return false;
-  auto source = [&] {
-    line.assign(1, ';');
-    line += raw;
-    if (line.back() != ';') line += ';';
-  };
-  source();
-  if (!resolveQuotesInPlace(line)) {
-    source();
-    resolveQuotesLiterally(line);
-  }
-  const std::string_view view = line;
-  for (std::size_t start = 1; start < view.size();) {
-    const auto* at = static_cast<const char*>(std::memchr(view.data() + start, ';', view.size() - start));
-    if (at == nullptr) break;
-    const auto end = static_cast<std::size_t>(at - view.data());
-    fields.push_back(view.substr(start, end - start));
-    start = end + 1;
-  }
+  std::size_t b = 0, e = raw.size();
+  while (b < e && raw[b] == ' ') ++b;
+  while (e > b && raw[e - 1] == ' ') --e;
+  raw = raw.substr(b, e - b);
+  std::size_t first = 0;
+  while (first < raw.size() && (raw[first] == ';' || raw[first] == ' ')) ++first;
+  if (first == raw.size()) return false;  // blank, or only separators
+  if (splitResolved(raw, line, fields)) return true;
+  fields.clear();
+  line.assign(1, ';');
+  line += raw;
+  if (line.back() != ';') line += ';';
+  resolveQuotesLiterally(line);
+  splitParts(std::string_view(line).substr(1), fields);
   return true;
 }
 
@@ -359,13 +468,13 @@ std::string importCsv(const CsvImportRequest& request) {
   std::string work;
   std::vector<std::string_view> fields;
   bool firstNonBlankSeen = false;
-  auto size = [&](std::uint64_t record, const std::string& line) {
-    const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+  auto size = [&](std::uint64_t record, std::string_view line) {
+    const bool blank = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (!blank && !firstNonBlankSeen) {
       firstNonBlankSeen = true;
       if (!request.noHeader) {
         survey.headerFound = true;
-        survey.headerLine = line;
+        survey.headerLine = std::string(line);
       }
     } else if (request.noHeader && firstNonBlankSeen) {
       survey.separatorsAfterFirst = std::max<std::size_t>(
@@ -446,23 +555,42 @@ std::string importCsv(const CsvImportRequest& request) {
   }
   ts::WorkArea* area = store.currentArea();
   const int areaNumber = store.current();
+  // The records are built in a block of about a megabyte and appended to the table a block at
+  // a time: the table is new, in exclusive use and without indexes.
+  const int decodedMode = modeForDecodedText(request.accentMode);
+  const std::optional<std::array<unsigned char, 256>> table =
+      decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
+  bool keepsAscii = true;
+  for (int b = 0; table && b < 0x80; ++b)
+    keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
+  std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
+  for (std::size_t i = 0, at = 1; i < structure.size();
+       at += static_cast<std::size_t>(structure[i].length), ++i)
+    offsets.push_back(at);
+  const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
+  std::string block;
+  block.reserve(perBlock * recordLength);
   bool ok = true;
-  std::string value;
-  auto import = [&](std::uint64_t record, const std::string& line) {
+  std::string scratch;
+  auto appendBlock = [&] {
+    if (ok && !block.empty()) ok = area->appendRecords(block);
+    block.clear();
+  };
+  auto import = [&](std::uint64_t record, std::string_view line) {
     if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
-    if (!area->appendBlank()) {
-      ok = false;
-      return;
-    }
+    const std::size_t at = block.size();
+    block.append(recordLength, ' ');
+    char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      storedValue(fields[i], request.accentMode, value);
-      if (!value.empty() && !area->putRawField(static_cast<int>(i + 1), value)) ok = false;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+      putStored(fields[i], request.accentMode, table ? &*table : nullptr, keepsAscii, built + offsets[i],
+                static_cast<std::size_t>(structure[i].length), scratch);
+    if (block.size() >= perBlock * recordLength) appendBlock();
   };
   const bool read = readLines(
       path, facts, width, request.noHeader, import,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
+  appendBlock();
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);

@@ -38,7 +38,8 @@ std::vector<std::string> csvHeaderNames(std::string_view headerLine, std::string
 std::vector<std::string> csvHeaderTexts(std::string_view headerLine);
 
 // Prepares one line for import: false for a line to skip (blank, or only separators); else
-// `fields` receives the values in order (views into `work`), the quoted ";" dealt with.
+// `fields` receives the values in order (views into `work`, or into `line` when it holds no
+// double quote), the quoted ";" dealt with.
 bool splitCsvLine(std::string_view line, std::string& work, std::vector<std::string_view>& fields);
 
 // A value as stored: enclosing double or single quotes removed, accents converted in the mode

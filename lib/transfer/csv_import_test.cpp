@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib/transfer/transfer_test_support.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/variables.h"
@@ -54,6 +56,51 @@ TEST(CsvLines, QuotedValuesAsTheRuleResolvesThem) {
     std::vector<std::string_view> fields;
     EXPECT_EQ(splitCsvLine(c.line, work, fields), !c.fields.empty()) << c.line;
     EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.fields) << c.line;
+  }
+}
+
+// The rule done literally, as a person reads it, on the text itself: the line with a ";"
+// before it and one after it (unless it ends with one), then over and over from the first
+// ";" followed by a quote to the next quote followed by ";" (the search starting after the
+// quote), the ";" between become blanks and both quotes go, and the next search starts at the
+// opening ";" of the changed text; the values are then the texts between the ";".
+std::vector<std::string> literalRule(std::string line) {
+  const std::size_t b = line.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  line = line.substr(b, line.find_last_not_of(' ') - b + 1);
+  if (line.find_first_not_of("; ") == std::string::npos) return {};
+  line = ";" + line + (line.back() == ';' ? "" : ";");
+  for (std::size_t from = 0;;) {
+    const std::size_t open = line.find(";\"", from);
+    if (open == std::string::npos) break;
+    const std::size_t close = line.find("\";", open + 2);
+    if (close == std::string::npos) break;
+    std::string value = line.substr(open + 2, close - open - 2);
+    std::replace(value.begin(), value.end(), ';', ' ');
+    line = line.substr(0, open + 1) + value + line.substr(close + 1);
+    from = open;
+  }
+  std::vector<std::string> values;
+  for (std::size_t start = 1, end; (end = line.find(';', start)) != std::string::npos; start = end + 1)
+    values.push_back(line.substr(start, end - start));
+  return values;
+}
+
+// Lines made at random of the bytes the rule turns on (separators, quotes of both kinds,
+// blanks) and a few others, up to twice a word of the eight-byte search long: the values
+// split are the literal rule's, line after line through the same buffers.
+TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
+  const std::string alphabet = ";;;\"\"\"' ab\xC7";
+  std::uint64_t seed = 25;
+  auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  std::string work;
+  std::vector<std::string_view> fields;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(next() % 20, ' ');
+    for (char& c : line) c = alphabet[next() % alphabet.size()];
+    const std::vector<std::string> expected = literalRule(line);
+    EXPECT_EQ(splitCsvLine(line, work, fields), !expected.empty()) << line;
+    ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()), expected) << line;
   }
 }
 
@@ -151,6 +198,23 @@ TEST_F(CsvImport, LineEndsAndLongLines) {
             (std::vector<std::string>{
                 R"([["A", "C", 9, 0], ["B", "C", 3, 0]])", record(R"({"A": "x y", "B": "1 2"})"),
                 record(R"({"A": "123456789", "B": ""})"), record(R"({"A": "abcdefgh", "B": ""})")}));
+}
+
+// The records go to the table a megabyte at a time: 2 500 records of 908 bytes (the longest
+// value, of line 1 799, is 903 long) take two blocks and a part, and every record arrives in
+// its place.
+TEST_F(CsvImport, RecordsAcrossTheBlocksWrittenArriveInOrder) {
+  screen();
+  std::string text = "Numero;Texto\r\n";
+  std::vector<std::string> expected{R"([["NUMERO", "C", 4, 0], ["TEXTO", "C", 903, 0]])"};
+  for (int i = 1; i <= 2500; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string value = std::string(static_cast<std::size_t>(i % 900), 'x') + number;
+    text += number + ";\"" + value + "\"\r\n";
+    expected.push_back(record(R"({"NUMERO": ")" + number + R"(", "TEXTO": ")" + value + R"("})"));
+  }
+  write("blocos.csv", text);
+  EXPECT_EQ(importAndRead("blocos.csv"), expected);
 }
 
 TEST_F(CsvImport, HeaderTextsReachTheCallersList) {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "platform/runtime/text.h"
@@ -52,41 +56,38 @@ bool isPortuguese(char32_t cp) {
   return kLetters.find(cp) != std::u32string_view::npos;
 }
 
-bool asciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool asciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+// What weighing a byte of 80..FF adds, worked out once for both code pages: by the byte and
+// by what stands on each side of it (no ASCII letter, a lower-case one, an upper-case one), so
+// that weighing a byte takes two table reads.
+enum NeighbourClass : unsigned char { kNoLetter = 0, kLower = 1, kUpper = 2 };
 
-// What weighing a byte of 80..FF needs, worked out once for both code pages: its letter weight
-// (0 for no letter) and its case.
-struct ByteWeight {
-  unsigned char base = 0;
-  bool upper = false;
-};
 struct WeightTables {
-  ByteWeight w1252[128], w850[128];
+  unsigned char neighbour[256];
+  unsigned char w1252[128][9], w850[128][9];  // [byte - 80][left class * 3 + right class]
 };
 
 const WeightTables& weightTables() {
   static const WeightTables tables = [] {
-    WeightTables t;
+    WeightTables t{};
+    for (int b = 0; b < 256; ++b)
+      t.neighbour[b] = b >= 'a' && b <= 'z' ? kLower : b >= 'A' && b <= 'Z' ? kUpper : kNoLetter;
     for (int b = 0x80; b <= 0xFF; ++b) {
       const auto c = static_cast<unsigned char>(b);
-      for (auto [cp, out] : {std::pair{windows1252CodePoint(c), &t.w1252[b - 0x80]},
-                             std::pair{rt::cp850CodePoint(c), &t.w850[b - 0x80]}}) {
+      for (auto [cp, out] : {std::pair{windows1252CodePoint(c), t.w1252[b - 0x80]},
+                             std::pair{rt::cp850CodePoint(c), t.w850[b - 0x80]}}) {
         if (!isLetter(cp)) continue;
-        out->base = static_cast<unsigned char>(isPortuguese(cp) ? 2 : 1);
-        out->upper = isUpper(cp);
+        const int base = isPortuguese(cp) ? 2 : 1;
+        const unsigned char sameCase = isUpper(cp) ? kUpper : kLower;
+        // A letter whose case agrees with an ASCII letter beside it counts 1 more.
+        for (int left = 0; left < 3; ++left)
+          for (int right = 0; right < 3; ++right)
+            out[left * 3 + right] =
+                static_cast<unsigned char>(base + (left == sameCase || right == sameCase ? 1 : 0));
       }
     }
     return t;
   }();
   return tables;
-}
-
-int tableWeight(const ByteWeight& w, unsigned char left, unsigned char right) {
-  if (w.base == 0) return 0;
-  const bool agrees = (asciiLetter(left) && asciiUpper(left) == w.upper) ||
-                      (asciiLetter(right) && asciiUpper(right) == w.upper);
-  return w.base + (agrees ? 1 : 0);
 }
 
 // The end of the run of ASCII bytes that starts at `p`, eight bytes at a time.
@@ -167,8 +168,9 @@ std::string_view encodingName(TextEncoding encoding) {
 void EncodingDetector::weigh(unsigned char left, unsigned char c, unsigned char right, std::uint64_t& s1252,
                              std::uint64_t& s850) const {
   const WeightTables& t = weightTables();
-  s1252 += static_cast<std::uint64_t>(tableWeight(t.w1252[c - 0x80], left, right));
-  s850 += static_cast<std::uint64_t>(tableWeight(t.w850[c - 0x80], left, right));
+  const int sides = t.neighbour[left] * 3 + t.neighbour[right];
+  s1252 += t.w1252[c - 0x80][sides];
+  s850 += t.w850[c - 0x80][sides];
 }
 
 void EncodingDetector::feed(std::string_view bytes) {
@@ -183,6 +185,10 @@ void EncodingDetector::feed(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
   const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
   while (p < end) {
+    if (!utf8Valid_) {
+      weighRest(p, end);
+      return;
+    }
     // With no UTF-8 sequence open and no high byte waiting for its right-hand neighbour, a run
     // of ASCII bytes changes nothing but the two last bytes.
     if ((pending_ == 0 || !utf8Valid_) && last_ < 0x80) {
@@ -226,6 +232,27 @@ void EncodingDetector::feed(std::string_view bytes) {
     before_ = last_;
     last_ = c;
   }
+}
+
+void EncodingDetector::weighRest(const unsigned char* p, const unsigned char* end) {
+  if (p == end) return;
+  const unsigned char* const start = p;
+  if (last_ >= 0x80) weigh(before_, last_, *p, score1252_, score850_);
+  const WeightTables& t = weightTables();
+  std::uint64_t s1252 = score1252_, s850 = score850_;
+  for (;;) {
+    p = asciiRunEnd(p, end);
+    if (p == end || p + 1 == end) break;  // the last byte is weighed once its neighbour is read
+    const unsigned char left = p == start ? last_ : p[-1];
+    const int sides = t.neighbour[left] * 3 + t.neighbour[p[1]];
+    s1252 += t.w1252[*p - 0x80][sides];
+    s850 += t.w850[*p - 0x80][sides];
+    ++p;
+  }
+  score1252_ = s1252;
+  score850_ = s850;
+  before_ = end - start >= 2 ? end[-2] : last_;
+  last_ = end[-1];
 }
 
 TextEncoding EncodingDetector::result() const {
@@ -275,23 +302,59 @@ void Cp850Decoder::decode(std::string_view bytes, std::string& out) {
         }
         return t;
       }();
-      // Room for the longest outcome first, then the bytes written in place.
+      // Room for a byte per byte first (nearly every form is one byte long) and a vector's
+      // width to spare, grown by two for each other form (the ellipsis's three bytes, an
+      // undefined byte's none); then the bytes written in place.
       const std::size_t start = out.size();
-      out.resize(start + bytes.size() * 3);
-      char* to = out.data() + start;
+      out.resize(start + bytes.size() + 16);
+      std::size_t to = start;
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
       const auto* end = p + bytes.size();
-      while (p < end) {
-        const unsigned char* run = asciiRunEnd(p, end);
-        std::memcpy(to, p, static_cast<std::size_t>(run - p));
-        to += run - p;
-        for (p = run; p < end && *p >= 0x80; ++p) {
+      // Bytes up to `stop`, each by its form.
+      auto byByte = [&](const unsigned char* stop) {
+        for (; p < stop; ++p) {
           const Form& f = kDecoded[*p];
-          std::memcpy(to, f.bytes, 3);
+          if (f.length == 1) {
+            out[to++] = f.bytes[0];
+            continue;
+          }
+          out.resize(out.size() + 2);  // the longest form, three bytes
+          std::memcpy(out.data() + to, f.bytes, 3);
           to += f.length;
         }
+      };
+#if defined(__SSE2__)
+      // Sixteen bytes at a time: stored whole, then each high byte replaced by its form; the
+      // rare sixteen that hold a form of another length than one go byte by byte.
+      while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + to), v);
+        bool single = true;
+        for (; high != 0 && single; high &= high - 1) {
+          const int i = std::countr_zero(high);
+          const Form& f = kDecoded[p[i]];
+          single = f.length == 1;
+          out[to + static_cast<std::size_t>(i)] = f.bytes[0];
+        }
+        if (!single) {
+          byByte(p + 16);
+          continue;
+        }
+        p += 16;
+        to += 16;
       }
-      out.resize(static_cast<std::size_t>(to - out.data()));
+#endif
+      while (p < end) {
+        const unsigned char* run = asciiRunEnd(p, end);
+        std::memcpy(out.data() + to, p, static_cast<std::size_t>(run - p));
+        to += static_cast<std::size_t>(run - p);
+        p = run;
+        const unsigned char* high = p;
+        while (high < end && *high >= 0x80) ++high;
+        byByte(high);
+      }
+      out.resize(to);
       return;
     }
     case TextEncoding::Utf8:

@@ -46,6 +46,9 @@ class EncodingDetector {
   std::uint64_t score850_ = 0;
   void weigh(unsigned char left, unsigned char c, unsigned char right, std::uint64_t& s1252,
              std::uint64_t& s850) const;
+  // Once the bytes are no UTF-8 only the weighing is left: each high byte between its
+  // neighbours, found by skipping the ASCII runs.
+  void weighRest(const unsigned char* p, const unsigned char* end);
 };
 
 // Turns bytes of the detected encoding into code page 850, across piece boundaries (a UTF-8

@@ -196,4 +196,46 @@ bool TextLineReader::next(std::string& line) {
   return true;
 }
 
+bool TextLineReader::next(std::string_view& line) {
+  // Where no piece of a longer line, no line end cut by the last read and no part of a line
+  // is waiting, a line ended in the piece read by its pair (or by a line feed alone, when
+  // that ends lines) comes straight from the piece. Decoding one byte at a time keeps no
+  // state from line to line, so a line found too long once decoded is left to the general
+  // path, which decodes it again.
+  const TextEncoding encoding = facts_.encoding;
+  if (pieces_.empty() && !haveFinished_ && !pendingCr_ && current_.empty() && at_ < buffer_.size() &&
+      encoding != TextEncoding::Utf8) {
+    const char* begin = buffer_.data() + at_;
+    const std::size_t left = buffer_.size() - at_;
+    const void* lf = std::memchr(begin, '\n', left);
+    if (lf != nullptr) {
+      const auto lfAt = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+      const void* cr = std::memchr(begin, '\r', lfAt);
+      const std::size_t end =
+          cr == nullptr ? lfAt : static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+      const bool ended = end == lfAt ? facts_.lineFeedEnds : end + 1 == lfAt;
+      if (ended) {
+        const std::string_view raw(begin, end);
+        if (encoding != TextEncoding::Windows1252 && raw.size() <= width_) {
+          at_ += lfAt + 1;
+          line = raw;
+          return true;
+        }
+        if (encoding == TextEncoding::Windows1252) {
+          own_.clear();
+          decoder_.decode(raw, own_);
+          if (own_.size() <= width_) {
+            at_ += lfAt + 1;
+            line = own_;
+            return true;
+          }
+        }
+      }
+    }
+  }
+  if (!next(own_)) return false;
+  line = own_;
+  return true;
+}
+
 }  // namespace transfer

@@ -44,6 +44,9 @@ class TextLineReader {
   // The next line (code page 850, without its end); false at the end of the file or after a
   // read failure (status()).
   bool next(std::string& line);
+  // The same line as a view valid until the next call: a line that lies whole in the piece
+  // read, fits the width and needs no decoding (or a single-byte one) is not copied.
+  bool next(std::string_view& line);
   const rt::Status& status() const { return status_; }
   std::uint64_t bytesRead() const { return offset_; }
 
@@ -66,6 +69,7 @@ class TextLineReader {
   std::deque<std::string> pieces_;  // pieces of the width of a longer line, to hand out first
   std::string finished_;            // the last line whose end was seen, not handed out yet
   bool haveFinished_ = false;
+  std::string own_;  // a line handed out as a view that is not in the piece read
   rt::Status status_;
 };
 

@@ -53,6 +53,26 @@ TEST(TextEncoding, DecodedIntoCodePage850) {
       "\x80\"x\" ?...");
   EXPECT_EQ(decode(TextEncoding::Windows1252, "\xC7\x93x\x94\x96\x81\xA0"), "\x80\"x\"-\xFF");
   EXPECT_EQ(decode(TextEncoding::Cp850, "\x80\x87"), "\x80\x87");
+  // A piece decoded at once: the ellipsis grows to three bytes, the undefined bytes go.
+  Cp850Decoder whole(TextEncoding::Windows1252);
+  std::string out = "x";
+  whole.decode(
+      "a\x85"
+      "b\x81\xC7\x85\x85;\x8D\x8F\x90\x9D",
+      out);
+  EXPECT_EQ(out, "xa...b\x80......;");
+  // Longer pieces go sixteen bytes at a time: they decode as byte by byte, with sixteen that
+  // hold the ellipsis or an undefined byte among ones that hold only letters.
+  const std::string longer =
+      std::string("Descri\xE7\xE3o do produto n\xBA 1;\x93x\x94 e \x85\x81 fim \xC7\xC3") +
+      std::string(20, 'a') + "\xE9\xEA";
+  for (std::size_t from = 0; from < 16; ++from) {
+    const std::string bytes = longer.substr(from);
+    Cp850Decoder atOnce(TextEncoding::Windows1252);
+    std::string decoded;
+    atOnce.decode(bytes, decoded);
+    EXPECT_EQ(decoded, decode(TextEncoding::Windows1252, bytes)) << from;
+  }
 }
 
 // Lines across the 1 MB pieces: a CR LF pair cut by the boundary is still one line end, and
@@ -105,6 +125,40 @@ TEST(TextLines, LongLinesInPiecesOfTheWidth) {
   expected.push_back(3);
   EXPECT_EQ(lengths, expected);
   EXPECT_EQ(last, "fim");
+}
+
+// Lines taken as views are the lines taken as texts: line ends of both kinds, lone carriage
+// returns and line feeds, empty lines, a last line without its end, lines longer than the
+// width, a Windows-1252 ellipsis that makes a line too long only once decoded, and lines
+// across the 1 MB pieces.
+TEST(TextLines, ViewsGiveTheLinesTextsGive) {
+  testsupport::TempDir dir;
+  const std::size_t piece = std::size_t{1} << 20;
+  const std::string files[] = {
+      "A;B\r\nx\ny;1\r2\r\n\r\n123456789012;abc\r\nfim",
+      "A;B\nx\r\ny\rz\n\n12345678901234\nfim\n",
+      "Pre\xE7o\r\nabcdefgh\x85\r\nabc\x85\r\n\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81\x81x\r\n",
+      "\x80\x87;\xA0\r\n\r\n",
+      std::string(piece - 1, 'a') + "\r\nfim\r\n" + std::string(piece - 3, 'b') + "\rc\r\nd",
+  };
+  for (const std::string& bytes : files) {
+    const std::string path = (dir / "t.txt").string();
+    testsupport::writeFile(path, bytes);
+    auto facts = scanTextFile(path);
+    ASSERT_TRUE(facts.isOk());
+    auto read = [&](auto line) {
+      auto file = os::File::open(path, os::Access::Read);
+      EXPECT_TRUE(file.isOk());
+      TextLineReader reader(std::move(file.value()), facts.value(), 10);
+      std::vector<std::string> lines;
+      while (reader.next(line)) lines.emplace_back(line);
+      EXPECT_TRUE(reader.status().isOk());
+      return lines;
+    };
+    const std::vector<std::string> texts = read(std::string());
+    EXPECT_GE(texts.size(), 2u);
+    EXPECT_EQ(read(std::string_view()), texts) << encodingName(facts->encoding) << " " << bytes.substr(0, 40);
+  }
 }
 
 }  // namespace

@@ -143,6 +143,13 @@ class WorkArea {
   // (short when the handler chose "default").
   std::optional<std::uint64_t> appendAllFrom(WorkArea& source, std::span<const FieldFeed> feeds,
                                              const std::function<void(std::uint64_t done)>& perRecord);
+  // Appends whole records after the last one: `records` holds their stored bytes, deletion
+  // flag first, recordLength() bytes each, written with one write (an import builds its table
+  // a megabyte of records at a time so). The area is left at the phantom record. It needs the
+  // table in exclusive use, unencrypted and without indexes; otherwise, or when `records` is
+  // no whole number of records, it does nothing and gives false. Write failures go to the
+  // error handler (false when it chose "default").
+  bool appendRecords(std::string_view records);
   // Whether every memo pointer of every record (deleted ones included) points at a block the
   // memo file holds. A pointer past the memo file's end means texts are gone (a truncated or
   // emptied DBT): it is reported to the error handler as a damaged memo file and the result is
