@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "lib/transfer/xml_parts.h"
 
@@ -70,11 +72,13 @@ std::string cellText(xmlNodePtr cell) {
   return text;
 }
 
+// One reading of the table's rows, handing each to the visitor.
 class SheetReader {
  public:
-  explicit SheetReader(SheetCells& cells) : cells_(cells) {}
+  explicit SheetReader(const std::function<bool(const SheetRow&)>& visit) : visit_(visit) {}
 
-  // False when the sheet is damaged or repeats more than the limits allow (`problem_` says).
+  // False when the sheet is damaged or repeats more than the limits allow (`problem_` says), or
+  // when the visitor stopped the read (`stopped_`).
   bool rows(xmlNodePtr parent, int depth) {
     for (xmlNodePtr n = parent->children; n != nullptr; n = n->next) {
       if (named(n, "table-row")) {
@@ -88,6 +92,7 @@ class SheetReader {
   }
 
   const std::string& problem() const { return problem_; }
+  bool stopped() const { return stopped_; }
 
  private:
   bool fail(std::string why) {
@@ -126,16 +131,22 @@ class SheetReader {
     repeated_ += texts.size() * static_cast<std::uint64_t>(copies - 1);
     if (stored_ > kOdsMaxStoredCells || repeated_ > kOdsMaxRepeatedCells)
       return fail("a planilha repete mais células do que se pode ler");
+    current_.cells.clear();
+    for (const auto& [col, text] : texts) current_.cells[col] = text;
+    current_.lastColumn = highest;
     for (long i = 0; i < copies; ++i) {
-      ++row_;
-      auto& cells = cells_.rows[static_cast<int>(row_)];
-      for (const auto& [col, text] : texts) cells[col] = text;
+      current_.number = static_cast<int>(++row_);
+      if (!visit_(current_)) {
+        stopped_ = true;
+        return false;
+      }
     }
-    cells_.columns = std::max(cells_.columns, highest);
     return true;
   }
 
-  SheetCells& cells_;
+  const std::function<bool(const SheetRow&)>& visit_;
+  SheetRow current_;  // the row handed on, its copies too
+  bool stopped_ = false;
   long row_ = 0;
   std::uint64_t stored_ = 0;
   std::uint64_t repeated_ = 0;  // of those, the copies a row's repeat made
@@ -176,15 +187,35 @@ bool isOdsArchive(const os::ZipReader& zip) {
   return type && type.value() == kOdsMimeType;
 }
 
-WorkbookRead readOdsActiveSheet(const os::ZipReader& zip) {
+namespace {
+
+// The content part held whole (its cells are walked again for each reading of the rows).
+class OdsSheet : public SheetSource {
+ public:
+  OdsSheet(std::unique_ptr<XmlDoc> doc, xmlNodePtr table) : doc_(std::move(doc)), table_(table) {}
+
+  bool readRows(const std::function<bool(const SheetRow&)>& visit) override {
+    SheetReader reader(visit);
+    if (!reader.rows(table_, 0) && !reader.stopped()) return fail(reader.problem());
+    return true;
+  }
+
+ private:
+  std::unique_ptr<XmlDoc> doc_;
+  xmlNodePtr table_;
+};
+
+}  // namespace
+
+WorkbookRead openOdsActiveSheet(os::ZipReader zip) {
   if (encrypted(zip)) return failed(WorkbookProblem::Encrypted, "a planilha está protegida por senha");
-  const WorkbookRead damaged = failed(WorkbookProblem::Damaged, "a planilha está danificada");
+  auto damaged = [] { return failed(WorkbookProblem::Damaged, "a planilha está danificada"); };
   auto bytes = zip.read("content.xml", kMaxPartBytes);
-  XmlDoc doc;
-  if (!bytes || !parse(bytes.value(), doc)) return damaged;
+  auto doc = std::make_unique<XmlDoc>();
+  if (!bytes || !parse(bytes.value(), *doc)) return damaged();
   bytes = std::string();
-  xmlNodePtr spreadsheet = child(child(xmlDocGetRootElement(doc.doc), "body"), "spreadsheet");
-  if (spreadsheet == nullptr) return damaged;
+  xmlNodePtr spreadsheet = child(child(xmlDocGetRootElement(doc->doc), "body"), "spreadsheet");
+  if (spreadsheet == nullptr) return damaged();
   const std::string active = activeSheetName(zip);
   xmlNodePtr table = nullptr;
   for (xmlNodePtr t = spreadsheet->children; t != nullptr; t = t->next) {
@@ -195,10 +226,9 @@ WorkbookRead readOdsActiveSheet(const os::ZipReader& zip) {
       break;
     }
   }
-  if (table == nullptr) return damaged;
+  if (table == nullptr) return damaged();
   WorkbookRead out;
-  SheetReader reader(out.sheet);
-  if (!reader.rows(table, 0)) return failed(WorkbookProblem::Damaged, reader.problem());
+  out.sheet = std::make_unique<OdsSheet>(std::move(doc), table);
   return out;
 }
 

@@ -21,7 +21,7 @@ inline constexpr int kOdsMaxColumns = 16384;
 inline constexpr int kOdsMaxRows = 1048576;
 // Columns of a row kept: the import reads no further.
 inline constexpr int kOdsStoredColumns = 512;
-// Non-empty cells a sheet may expand to with its repeats (the whole sheet is held in memory).
+// Non-empty cells a sheet may expand to with its repeats.
 inline constexpr std::uint64_t kOdsMaxStoredCells = std::uint64_t{1} << 21;
 // Of those, the copies that repeated non-empty rows make (applications repeat empty rows by the
 // million, rows with values seldom).
@@ -30,6 +30,7 @@ inline constexpr std::uint64_t kOdsMaxRepeatedCells = std::uint64_t{1} << 18;
 // True when the archive is an OpenDocument spreadsheet (its "mimetype" entry says so).
 bool isOdsArchive(const os::ZipReader& zip);
 
-WorkbookRead readOdsActiveSheet(const os::ZipReader& zip);
+// Opens the active sheet; the content part is held whole (the rows are walked from it).
+WorkbookRead openOdsActiveSheet(os::ZipReader zip);
 
 }  // namespace transfer

@@ -1,6 +1,7 @@
 #include "lib/transfer/spreadsheet_import.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "lib/tables/temp_tables.h"
 #include "lib/text/accents.h"
@@ -13,7 +14,6 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
-#include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
 
 namespace transfer {
@@ -101,13 +101,88 @@ std::vector<std::string> spreadsheetFieldNames(const std::vector<std::string>& t
   return names;
 }
 
+namespace {
+
+// What the first reading of the sheet learns: its columns, the first row's texts, each
+// column's width and the last data row, so the second reading can write the rows as they come.
+struct SheetShape {
+  int columns = 0;                  // the highest column holding a cell, at most kMaxColumns
+  std::vector<std::string> titles;  // code page 850, one per column up to kMaxColumns
+  std::vector<std::size_t> widths;
+  int lastRow = 0;  // the last row read (the first row when no data row follows)
+  long long dataRows = 0;
+};
+
+// The row's texts as the table stores them, one per column.
+std::vector<std::string> rowTexts(const SheetRow& row, int columns) {
+  std::vector<std::string> values(static_cast<std::size_t>(columns));
+  for (const auto& [column, text] : row.cells)
+    if (column <= columns) values[static_cast<std::size_t>(column - 1)] = cellText(text);
+  return values;
+}
+
+// The rows read run from the first while one of the first columns of each holds a text; the
+// columns are counted over the whole sheet.
+bool learnShape(SheetSource& sheet, int first, SheetShape& shape) {
+  int highest = 0;
+  int expected = first;  // the row that must come next for the reading to go on
+  bool ended = false;
+  const bool read = sheet.readRows([&](const SheetRow& row) {
+    highest = std::max(highest, row.lastColumn);
+    if (ended || row.number < first) return true;
+    bool any = row.number == expected;
+    if (any) {
+      any = false;
+      for (int c = 1; c <= kColumnsThatEndTheSheet && !any; ++c) any = !row.text(c).empty();
+    }
+    if (!any) {
+      ended = true;
+      return true;
+    }
+    ui::messageLine("Recuperando dados da planilha, Linha: " + std::to_string(row.number));
+    const std::vector<std::string> values = rowTexts(row, kMaxColumns);
+    if (row.number == first) {
+      shape.titles = values;
+      shape.widths.assign(values.size(), kStartWidth);
+    } else {
+      for (std::size_t i = 0; i < values.size(); ++i)
+        shape.widths[i] = std::max(shape.widths[i], values[i].size());
+      ++shape.dataRows;
+    }
+    shape.lastRow = row.number;
+    ++expected;
+    return true;
+  });
+  if (!read) return false;
+  shape.columns = std::min(highest, kMaxColumns);
+  shape.titles.resize(shape.lastRow == 0 ? 0 : static_cast<std::size_t>(shape.columns));
+  shape.widths.resize(shape.titles.size());
+  return true;
+}
+
+// The data rows of the second reading, each handed on as its texts.
+bool eachDataRow(SheetSource& sheet, int first, const SheetShape& shape,
+                 const std::function<void(const std::vector<std::string>&)>& take) {
+  return sheet.readRows([&](const SheetRow& row) {
+    if (row.number > shape.lastRow) return false;
+    if (row.number > first) take(rowTexts(row, shape.columns));
+    return true;
+  });
+}
+
+void alertDamaged(const SpreadsheetImportRequest& request, const std::string& detail) {
+  ui::alertBox(rt::Value("Não foi possível abrir a planilha;"_cp850.str() + rt::alltrim(request.file) + ";" +
+                         rt::utf8ToCp850(detail)));
+}
+
+}  // namespace
+
 rt::Value importSpreadsheet(const SpreadsheetImportRequest& request) {
   RT_FRAME("HBCFGCRV", "_XLSDBF");
-  scr::Screen& screen = scr::screen();
   ui::messageLine("Iniciando MS-Excel...");
   const std::string path = os::findCase(rt::alltrim(request.file));
   ui::messageLine("Abrindo planilha...");
-  WorkbookRead read = readActiveSheet(path);
+  WorkbookRead read = openActiveSheet(path);
   switch (read.problem) {
     case WorkbookProblem::None:
       break;
@@ -118,54 +193,42 @@ rt::Value importSpreadsheet(const SpreadsheetImportRequest& request) {
       return {};
     case WorkbookProblem::Missing:
     case WorkbookProblem::Damaged:
-      ui::alertBox(rt::Value("Não foi possível abrir a planilha;"_cp850.str() + rt::alltrim(request.file) +
-                             ";" + rt::utf8ToCp850(read.detail)));
+      alertDamaged(request, read.detail);
       return {};
   }
-  const SheetCells& sheet = read.sheet;
-  const int columns = std::min(sheet.columns, kMaxColumns);
-  const int watched = std::min(columns, kColumnsThatEndTheSheet);
+  SheetSource& sheet = *read.sheet;
+  const int first = std::max(1, request.firstRow);
+  SheetShape shape;
+  if (!learnShape(sheet, first, shape)) {
+    alertDamaged(request, sheet.problem());
+    return {};
+  }
 
   rt::Value headers = rt::Value::array();
-  std::vector<std::string> titles;
-  std::vector<std::size_t> widths;
-  std::vector<std::vector<std::string>> data;
-  const int first = std::max(1, request.firstRow);
-  for (int row = first;; ++row) {
-    bool any = false;
-    for (int c = 1; c <= watched && !any; ++c) any = !sheet.text(row, c).empty();
-    if (!any) break;
-    ui::messageLine("Recuperando dados da planilha, Linha: " + std::to_string(row));
-    std::vector<std::string> values;
-    for (int c = 1; c <= columns; ++c) values.push_back(cellText(sheet.text(row, c)));
-    if (row == first) {
-      for (const std::string& t : values) headers.arr().push_back(rt::Value(t));
-      titles = values;
-      widths.assign(values.size(), kStartWidth);
-    } else {
-      for (std::size_t i = 0; i < values.size(); ++i) widths[i] = std::max(widths[i], values[i].size());
-      data.push_back(std::move(values));
-    }
-  }
+  for (const std::string& t : shape.titles) headers.arr().push_back(rt::Value(t));
   rt::variables().set("_CabecCSV", headers);
 
   if (request.rows.isArray()) {
     rt::Array& list = request.rows.arr();
     list.clear();
-    for (const auto& values : data) {
+    const bool again = eachDataRow(sheet, first, shape, [&](const std::vector<std::string>& values) {
       rt::Value r = rt::Value::array();
       for (const std::string& v : values) r.arr().push_back(rt::Value(v));
       list.push_back(r);
+    });
+    if (!again) {
+      list.clear();
+      alertDamaged(request, sheet.problem());
     }
     return {};
   }
 
-  const std::vector<std::string> names = spreadsheetFieldNames(titles);
+  const std::vector<std::string> names = spreadsheetFieldNames(shape.titles);
   rt::Value structure = rt::Value::array();
   std::size_t recordLength = 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    structure.arr().push_back(rt::list(names[i], "C", static_cast<long long>(widths[i]), 0));
-    recordLength += widths[i];
+    structure.arr().push_back(rt::list(names[i], "C", static_cast<long long>(shape.widths[i]), 0));
+    recordLength += shape.widths[i];
   }
   if (names.empty()) structure.arr().push_back(rt::list("COLUNA1", "C", 1, 0));
   if (recordLength > kMaxRecordLength) {
@@ -183,17 +246,25 @@ rt::Value importSpreadsheet(const SpreadsheetImportRequest& request) {
   ts::WorkArea* area = ts::store().currentArea();
   if (alias.empty() || area == nullptr) return {};
   long long done = 0;
-  for (const auto& values : data) {
+  bool appended = true;
+  const bool again = eachDataRow(sheet, first, shape, [&](const std::vector<std::string>& values) {
+    if (!appended || done == shape.dataRows) return;
     ui::ProgressRequest bar;
     bar.current = ++done;
-    bar.total = static_cast<long long>(data.size());
+    bar.total = shape.dataRows;
     ui::progressBar(bar);
-    if (!area->appendBlank()) break;
+    appended = area->appendBlank();
+    if (!appended) return;
     for (std::size_t i = 0; i < values.size() && i < names.size(); ++i)
       if (!values[i].empty()) area->putRawField(static_cast<int>(i + 1), values[i]);
+  });
+  // The file changed between the two readings: the half-written table is not handed on.
+  if (!again) {
+    ts::store().close();
+    alertDamaged(request, sheet.problem());
+    return {};
   }
   area->goTop();
-  (void)screen;
   return rt::Value(alias);
 }
 

@@ -3,6 +3,7 @@
 #include "lib/transfer/spreadsheet_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "lib/text/value_text.h"
 #include "lib/transfer/cell_format.h"
@@ -232,6 +233,48 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
     EXPECT_EQ(rows, c.message) << c.file;
     EXPECT_EQ(ts::store().currentArea(), nullptr) << c.file;
   }
+}
+
+// Peak resident memory of this process so far, in kB (Linux reports ru_maxrss in kB).
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A long sheet (written by openpyxl's streaming writer) is read as it streams, twice: the peak
+// memory after importing 200 000 rows is that after 20 000 rows, give or take far less than
+// holding the rows would take (over 100 MB for these); the table read back by python3-dbfread.
+TEST_F(SpreadsheetImport, LongSheetInConstantMemory) {
+  screen();
+  for (const auto& [file, rows] : {std::pair{"curta.xlsx", "20000"}, std::pair{"longa.xlsx", "200000"}})
+    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
+                                          "/tests/tools/make_big_workbook.py '" + (dir / file).string() +
+                                          "' " + rows + " numbers 2>&1"),
+              "");
+  auto import = [&](const char* file) {
+    const rt::Value alias = call("_XLSDBF", {rt::Value(file), rt::Value(), rt::Value(), rt::Value(false)});
+    ts::WorkArea* a = ts::store().currentArea();
+    if (alias.isNil() || a == nullptr) return std::string();
+    const std::string table = a->fullPath();
+    ts::store().close(a->number());
+    return table;
+  };
+  ASSERT_NE(import("curta.xlsx"), "");
+  const long afterShort = peakKb();
+  const std::string table = import("longa.xlsx");
+  ASSERT_NE(table, "");
+  const long afterLong = peakKb();
+  EXPECT_LT(afterLong - afterShort, 32 * 1024) << "peak kB: " << afterShort << " then " << afterLong;
+  EXPECT_EQ(tables::testing::runCommand(
+                "/usr/bin/python3 -c \"import json, sys, dbfread\n"
+                "t = dbfread.DBF(sys.argv[1], load=True)\n"
+                "print(json.dumps([[f.name, f.type, f.length] for f in t.fields]), len(t.records))\n"
+                "for i in (0, 99999, 199999): print(json.dumps(t.records[i]))\" '" +
+                table + "' 2>&1"),
+            "[[\"NUMERO\", \"C\", 10]] 200000\n"
+            "{\"NUMERO\": \"1\"}\n{\"NUMERO\": \"100000\"}\n{\"NUMERO\": \"200000\"}\n");
+  EXPECT_TRUE(handler.records.empty());
 }
 
 TEST(SpreadsheetNames, TitlesMadeFieldNames) {

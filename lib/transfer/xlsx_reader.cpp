@@ -1,8 +1,10 @@
 #include "lib/transfer/xlsx_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "lib/transfer/cell_format.h"
 #include "lib/transfer/ods_reader.h"
@@ -15,7 +17,14 @@ namespace transfer {
 namespace {
 
 // Largest part read from a workbook: a hostile archive cannot make the import take all memory.
+// The sheet streams, and is bounded only so a hostile archive cannot keep the import reading.
 constexpr std::uint64_t kMaxPartBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxSheetBytes = std::uint64_t{1} << 36;
+// The shared strings are held whole (cells name them by number): their texts are bounded.
+constexpr std::uint64_t kMaxSharedBytes = std::uint64_t{1} << 30;
+// What one held string costs beside its text, counted against that bound.
+constexpr std::uint64_t kSharedItemCost = sizeof(std::string);
+constexpr const char* kDamaged = "a planilha está danificada";
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // The text of a string item: its <t>, or the <t> of each rich-text run (phonetic runs left out).
@@ -88,17 +97,113 @@ WorkbookRead compoundDocument(std::string_view path) {
   return failed(WorkbookProblem::Legacy, "planilhas no formato antigo do Excel (.xls) não são lidas");
 }
 
-}  // namespace
+// The cells of the sheet part, streamed row by row each time they are read.
+class XlsxSheet : public SheetSource {
+ public:
+  XlsxSheet(os::ZipReader zip, std::string part, std::vector<std::string> shared,
+            std::vector<std::string> styleFormats, bool date1904)
+      : zip_(std::move(zip)),
+        part_(std::move(part)),
+        shared_(std::move(shared)),
+        styleFormats_(std::move(styleFormats)),
+        date1904_(date1904) {}
 
-const std::string& SheetCells::text(int row, int column) const {
-  static const std::string kNone;
-  auto r = rows.find(row);
-  if (r == rows.end()) return kNone;
-  auto c = r->second.find(column);
-  return c == r->second.end() ? kNone : c->second;
+  bool readRows(const std::function<bool(const SheetRow&)>& visit) override {
+    auto stream = zip_.stream(part_, kMaxSheetBytes);
+    if (!stream) return fail(kDamaged);
+    int rowNumber = 0;
+    bool damaged = false;
+    SheetRow row;
+    const bool read = streamElements(stream.value(), 2, "sheetData", "row", [&](xmlNodePtr r) {
+      const std::string number = attr(r, "r");
+      const int previous = rowNumber;
+      rowNumber = number.empty() ? rowNumber + 1 : std::atoi(number.c_str());
+      // Rows come in ascending order (the row read is handed on at once, never gathered).
+      if (rowNumber <= 0 || rowNumber <= previous || !cells(r, row)) {
+        damaged = true;
+        return false;
+      }
+      if (row.cells.empty()) return true;
+      row.number = rowNumber;
+      return visit(row);
+    });
+    if (!read || damaged) return fail(kDamaged);
+    return true;
+  }
+
+ private:
+  // The cells of a row element into `row`; false when one is damaged.
+  bool cells(xmlNodePtr row, SheetRow& out) const {
+    out.cells.clear();
+    out.lastColumn = 0;
+    int columnNumber = 0;
+    for (xmlNodePtr c = row->children; c != nullptr; c = c->next) {
+      if (!named(c, "c")) continue;
+      int column = columnNumber + 1, ignoredRow = 0;
+      const std::string ref = attr(c, "r");
+      if (!ref.empty() && !cellReference(ref, column, ignoredRow)) return false;
+      columnNumber = column;
+      const std::string type = attr(c, "t");
+      xmlNodePtr v = child(c, "v");
+      std::string text;
+      if (type == "inlineStr") {
+        if (xmlNodePtr is = child(c, "is")) text = stringItem(is);
+      } else if (v == nullptr) {
+        continue;
+      } else if (type == "s") {
+        const long index = std::strtol(content(v).c_str(), nullptr, 10);
+        if (index < 0 || static_cast<std::size_t>(index) >= shared_.size()) return false;
+        text = shared_[static_cast<std::size_t>(index)];
+      } else if (type == "str" || type == "e") {
+        text = content(v);
+      } else if (type == "b") {
+        text = content(v) == "1" ? "VERDADEIRO" : "FALSO";
+      } else {
+        const std::string number = content(v);
+        char* end = nullptr;
+        const double value = std::strtod(number.c_str(), &end);
+        if (end == number.c_str()) return false;
+        const std::string style = attr(c, "s");
+        const std::size_t s = style.empty() ? 0 : static_cast<std::size_t>(std::atoi(style.c_str()));
+        text = formatCellNumber(value, s < styleFormats_.size() ? styleFormats_[s] : "General", date1904_);
+      }
+      out.cells[column] = std::move(text);
+      out.lastColumn = std::max(out.lastColumn, column);
+    }
+    return true;
+  }
+
+  os::ZipReader zip_;
+  std::string part_;
+  std::vector<std::string> shared_;
+  std::vector<std::string> styleFormats_;
+  bool date1904_;
+};
+
+// The shared strings table, streamed (its part may be large; only the texts are kept).
+bool readSharedStrings(const os::ZipReader& zip, std::vector<std::string>& shared) {
+  auto stream = zip.stream("xl/sharedStrings.xml", kMaxPartBytes);
+  if (!stream) return false;
+  std::uint64_t held = 0;
+  bool over = false;
+  const bool read = streamElements(stream.value(), 1, nullptr, "si", [&](xmlNodePtr si) {
+    shared.push_back(stringItem(si));
+    held += shared.back().size() + kSharedItemCost;
+    over = held > kMaxSharedBytes;
+    return !over;
+  });
+  return read && !over;
 }
 
-WorkbookRead readActiveSheet(std::string_view path) {
+}  // namespace
+
+const std::string& SheetRow::text(int column) const {
+  static const std::string kNone;
+  auto c = cells.find(column);
+  return c == cells.end() ? kNone : c->second;
+}
+
+WorkbookRead openActiveSheet(std::string_view path) {
   {
     auto file = os::File::open(path, os::Access::Read);
     if (!file) return failed(WorkbookProblem::Missing, "arquivo não encontrado");
@@ -109,19 +214,18 @@ WorkbookRead readActiveSheet(std::string_view path) {
   }
   auto zip = os::ZipReader::open(path);
   if (!zip) return failed(WorkbookProblem::Damaged, "o arquivo não é uma planilha ou está danificado");
-  if (isOdsArchive(zip.value())) return readOdsActiveSheet(zip.value());
+  if (isOdsArchive(zip.value())) return openOdsActiveSheet(std::move(zip.value()));
   auto part = [&](const std::string& name, std::string& bytes) {
     auto r = zip->read(name, kMaxPartBytes);
     if (!r) return false;
     bytes = std::move(r.value());
     return true;
   };
-  const WorkbookRead damaged = failed(WorkbookProblem::Damaged, "a planilha está danificada");
-
+  auto damaged = [] { return failed(WorkbookProblem::Damaged, kDamaged); };
   std::string bytes;
   XmlDoc workbook, rels;
-  if (!part("xl/workbook.xml", bytes) || !parse(bytes, workbook)) return damaged;
-  if (!part("xl/_rels/workbook.xml.rels", bytes) || !parse(bytes, rels)) return damaged;
+  if (!part("xl/workbook.xml", bytes) || !parse(bytes, workbook)) return damaged();
+  if (!part("xl/_rels/workbook.xml.rels", bytes) || !parse(bytes, rels)) return damaged();
   xmlNodePtr root = xmlDocGetRootElement(workbook.doc);
   bool date1904 = false;
   if (xmlNodePtr pr = child(root, "workbookPr"))
@@ -133,26 +237,23 @@ WorkbookRead readActiveSheet(std::string_view path) {
   if (xmlNodePtr sheets = child(root, "sheets"))
     for (xmlNodePtr s = sheets->children; s != nullptr; s = s->next)
       if (named(s, "sheet")) sheetIds.push_back(attr(s, "id"));
-  if (sheetIds.empty()) return damaged;
+  if (sheetIds.empty()) return damaged();
   if (active < 0 || static_cast<std::size_t>(active) >= sheetIds.size()) active = 0;
   std::string sheetPart;
   for (xmlNodePtr r = xmlDocGetRootElement(rels.doc)->children; r != nullptr; r = r->next)
     if (named(r, "Relationship") && attr(r, "Id") == sheetIds[static_cast<std::size_t>(active)])
       sheetPart = resolved("xl/", attr(r, "Target"));
-  if (sheetPart.empty()) return damaged;
+  if (sheetPart.empty()) return damaged();
 
   std::vector<std::string> shared;
   if (zip->has("xl/sharedStrings.xml")) {
-    XmlDoc doc;
-    if (!part("xl/sharedStrings.xml", bytes) || !parse(bytes, doc)) return damaged;
-    for (xmlNodePtr si = xmlDocGetRootElement(doc.doc)->children; si != nullptr; si = si->next)
-      if (named(si, "si")) shared.push_back(stringItem(si));
+    if (!readSharedStrings(zip.value(), shared)) return damaged();
   }
   // The number format of each cell style.
   std::vector<std::string> styleFormats;
   if (zip->has("xl/styles.xml")) {
     XmlDoc doc;
-    if (!part("xl/styles.xml", bytes) || !parse(bytes, doc)) return damaged;
+    if (!part("xl/styles.xml", bytes) || !parse(bytes, doc)) return damaged();
     std::map<int, std::string> custom;
     xmlNodePtr styles = xmlDocGetRootElement(doc.doc);
     if (xmlNodePtr fmts = child(styles, "numFmts"))
@@ -166,54 +267,10 @@ WorkbookRead readActiveSheet(std::string_view path) {
         }
   }
 
-  XmlDoc sheetDoc;
-  if (!part(sheetPart, bytes) || !parse(bytes, sheetDoc)) return damaged;
-  bytes.clear();
-  bytes.shrink_to_fit();
+  if (!zip->has(sheetPart)) return damaged();
   WorkbookRead out;
-  SheetCells& cells = out.sheet;
-  xmlNodePtr data = child(xmlDocGetRootElement(sheetDoc.doc), "sheetData");
-  int rowNumber = 0;
-  for (xmlNodePtr row = data ? data->children : nullptr; row != nullptr; row = row->next) {
-    if (!named(row, "row")) continue;
-    const std::string r = attr(row, "r");
-    rowNumber = r.empty() ? rowNumber + 1 : std::atoi(r.c_str());
-    if (rowNumber <= 0) return damaged;
-    int columnNumber = 0;
-    for (xmlNodePtr c = row->children; c != nullptr; c = c->next) {
-      if (!named(c, "c")) continue;
-      int column = columnNumber + 1, ignoredRow = 0;
-      const std::string ref = attr(c, "r");
-      if (!ref.empty() && !cellReference(ref, column, ignoredRow)) return damaged;
-      columnNumber = column;
-      const std::string type = attr(c, "t");
-      xmlNodePtr v = child(c, "v");
-      std::string text;
-      if (type == "inlineStr") {
-        if (xmlNodePtr is = child(c, "is")) text = stringItem(is);
-      } else if (v == nullptr) {
-        continue;
-      } else if (type == "s") {
-        const long index = std::strtol(content(v).c_str(), nullptr, 10);
-        if (index < 0 || static_cast<std::size_t>(index) >= shared.size()) return damaged;
-        text = shared[static_cast<std::size_t>(index)];
-      } else if (type == "str" || type == "e") {
-        text = content(v);
-      } else if (type == "b") {
-        text = content(v) == "1" ? "VERDADEIRO" : "FALSO";
-      } else {
-        const std::string number = content(v);
-        char* end = nullptr;
-        const double value = std::strtod(number.c_str(), &end);
-        if (end == number.c_str()) return damaged;
-        const std::string style = attr(c, "s");
-        const std::size_t s = style.empty() ? 0 : static_cast<std::size_t>(std::atoi(style.c_str()));
-        text = formatCellNumber(value, s < styleFormats.size() ? styleFormats[s] : "General", date1904);
-      }
-      cells.rows[rowNumber][column] = std::move(text);
-      cells.columns = std::max(cells.columns, column);
-    }
-  }
+  out.sheet = std::make_unique<XlsxSheet>(std::move(zip.value()), std::move(sheetPart), std::move(shared),
+                                          std::move(styleFormats), date1904);
   return out;
 }
 

@@ -1,7 +1,10 @@
 #include "lib/transfer/xml_parts.h"
 
+#include <libxml/xmlreader.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace transfer {
 
@@ -47,6 +50,54 @@ xmlNodePtr child(xmlNodePtr n, const char* name) {
   for (xmlNodePtr c = n ? n->children : nullptr; c != nullptr; c = c->next)
     if (named(c, name)) return c;
   return nullptr;
+}
+
+namespace {
+
+int readPart(void* context, char* buffer, int size) {
+  auto* part = static_cast<os::ZipEntryStream*>(context);
+  auto got = part->read(buffer, size < 0 ? 0 : static_cast<std::size_t>(size));
+  return got ? static_cast<int>(got.value()) : -1;
+}
+
+struct ReaderFree {
+  void operator()(xmlTextReaderPtr r) const { xmlFreeTextReader(r); }
+};
+
+bool localNameIs(xmlTextReaderPtr r, const char* name) {
+  const xmlChar* local = xmlTextReaderConstLocalName(r);
+  return local != nullptr && std::strcmp(reinterpret_cast<const char*>(local), name) == 0;
+}
+
+}  // namespace
+
+bool streamElements(os::ZipEntryStream& part, int depth, const char* parent, const char* name,
+                    const std::function<bool(xmlNodePtr)>& visit) {
+  // No network, no entities substituted, no outside DTD loaded: the part comes from outside.
+  std::unique_ptr<xmlTextReader, ReaderFree> reader(
+      xmlReaderForIO(readPart, nullptr, &part, "part.xml", nullptr,
+                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (reader == nullptr) return false;
+  xmlTextReaderPtr r = reader.get();
+  bool underParent = depth == 0;  // the element last opened one level up is `parent`
+  bool sawRoot = false;
+  int step = xmlTextReaderRead(r);
+  while (step == 1) {
+    if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
+      sawRoot = true;
+      const int at = xmlTextReaderDepth(r);
+      if (at == depth - 1) underParent = parent == nullptr || localNameIs(r, parent);
+      if (at == depth && underParent && localNameIs(r, name)) {
+        xmlNodePtr node = xmlTextReaderExpand(r);
+        if (node == nullptr) return false;
+        if (!visit(node)) return true;
+        step = xmlTextReaderNext(r);  // past the subtree, which the reader then frees
+        continue;
+      }
+    }
+    step = xmlTextReaderRead(r);
+  }
+  return step == 0 && sawRoot;
 }
 
 }  // namespace transfer

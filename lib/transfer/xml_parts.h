@@ -5,7 +5,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <functional>
 #include <string>
+
+#include "platform/os/zip_reader.h"
 
 namespace transfer {
 
@@ -29,5 +32,13 @@ bool hasAttr(xmlNodePtr n, const char* name);
 std::string content(xmlNodePtr n);
 // The first child element of that local name.
 xmlNodePtr child(xmlNodePtr n, const char* name);
+
+// A part read as it streams from the archive, so its size does not set the memory taken: each
+// element of local name `name` at `depth` (the root is at 0) under an element named `parent`
+// (any, when null) is handed to `visit` with its subtree built, and freed once `visit` returns. `visit`
+// returning false ends the read early (a success). False when the part is no well-formed XML
+// or the stream fails (over its bound, damaged).
+bool streamElements(os::ZipEntryStream& part, int depth, const char* parent, const char* name,
+                    const std::function<bool(xmlNodePtr)>& visit);
 
 }  // namespace transfer
