@@ -48,6 +48,25 @@ class SpreadsheetImport : public testing::TransferFolder {
                                           " 2>&1"),
               "");
   }
+  // The workbook of make_workbook.py with the active sheet's row 3 numbered 1 again.
+  void makeOutOfOrder(const std::string& name) {
+    makeWorkbook("em_ordem.xlsx");
+    const std::string script =
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1])\n"
+        "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as out:\n"
+        "    for item in src.infolist():\n"
+        "        data = src.read(item.filename)\n"
+        "        if item.filename == 'xl/worksheets/sheet2.xml':\n"
+        "            assert data.count(b'<row r=\"3\"') == 1\n"
+        "            data = data.replace(b'<row r=\"3\"', b'<row r=\"1\"')\n"
+        "        out.writestr(item, data)\n";
+    write("reordena.py", script);
+    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 '" + (dir / "reordena.py").string() + "' '" +
+                                          (dir / "em_ordem.xlsx").string() + "' '" + (dir / name).string() +
+                                          "' 2>&1"),
+              "");
+  }
   // The alert's rows, in UTF-8, without the button row.
   static std::vector<std::string> alertRows(ui::testing::ScreenFixture& s) {
     std::vector<std::string> rows;
@@ -218,11 +237,17 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
         "o arquivo não é uma planilha ou está danificado"}},
       {"nada.xlsx", "", {"Não foi possível abrir a planilha", "nada.xlsx", "arquivo não encontrado"}},
       {"senha.ods", "", {"Erro! Excel não disponível [a planilha está protegida por", "senha]"}},
+      // The rows are read as they come and never gathered: a row that goes back is refused.
+      {"desordem.xlsx",
+       "",
+       {"Não foi possível abrir a planilha", "desordem.xlsx", "a planilha está danificada"}},
   };
   for (const auto& c : cases) {
     auto& s = screen(std::string(1, static_cast<char>(ui::testing::kSnapshotKey)) + "\r");
     if (std::string(c.file) == "senha.ods")
       makeOds(c.file, "encrypted");
+    else if (std::string(c.file) == "desordem.xlsx")
+      makeOutOfOrder(c.file);
     else if (std::string(c.file) != "nada.xlsx")
       write(c.file, c.bytes);
     EXPECT_TRUE(call("_XLSDBF", {rt::Value(c.file)}).isNil()) << c.file;
