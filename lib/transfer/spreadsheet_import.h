@@ -2,8 +2,10 @@
 // (or into a list of rows), each column named from its first row and as wide as its longest
 // text. The system drove the Windows spreadsheet application and took each cell's displayed
 // text; here the workbook is read by our own reader (xlsx_reader.h), which gives the same
-// texts. A workbook it cannot read (a legacy .xls, a password-protected or damaged one) is
-// told in an alert, and nothing is made.
+// texts. The sheet is read twice and no row is held: once for the columns, titles and widths,
+// once to write the records, so a long sheet takes no more memory than a short one. A
+// workbook it cannot read (a legacy .xls, a password-protected or damaged one) is told in an
+// alert, and nothing is made.
 #pragma once
 
 #include <optional>
