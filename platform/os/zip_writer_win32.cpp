@@ -7,10 +7,8 @@
 //
 // Each file is opened only when its turn comes (10 000 files never hold 10 000 handles) and read
 // in chunks; the output goes through one buffer, so memory stays flat whatever the sizes.
-#include "platform/os/zip_writer.h"
-
+#include <bcrypt.h>  // after windows.h, whose types it uses
 #include <windows.h>
-#include <bcrypt.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
 #include "platform/os/paths.h"
+#include "platform/os/zip_writer.h"
 
 namespace os {
 
@@ -71,7 +70,9 @@ class TraditionalCipher {
   }
 
  private:
-  std::uint32_t crcStep(std::uint32_t crc, unsigned char b) const { return table_[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+  std::uint32_t crcStep(std::uint32_t crc, unsigned char b) const {
+    return table_[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  }
   void stir(unsigned char b) {
     k0_ = crcStep(k0_, b);
     k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
@@ -89,7 +90,11 @@ class TraditionalCipher {
 bool isUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    const std::size_t extra = c < 0x80             ? 0
+                              : (c & 0xE0) == 0xC0 ? 1
+                              : (c & 0xF0) == 0xE0 ? 2
+                              : (c & 0xF8) == 0xF0 ? 3
+                                                   : 4;
     if (extra == 4) return false;
     for (std::size_t k = 1; k <= extra; ++k)
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -100,7 +105,8 @@ bool isUtf8(std::string_view s) {
 
 // Plain ASCII needs no flag; other bytes get it only when they are UTF-8.
 std::uint16_t nameFlag(std::string_view name) {
-  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return !ascii && isUtf8(name) ? kFlagUtf8Name : 0;
 }
 
@@ -113,7 +119,8 @@ struct Facts {
 
 rt::Result<Facts> factsOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d{};
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return statusFromWin32(::GetLastError(), path);
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
+    return statusFromWin32(::GetLastError(), path);
   Facts f;
   f.folder = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   f.size = (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
@@ -129,8 +136,8 @@ std::pair<std::uint16_t, std::uint16_t> dosDateTime(const FILETIME& modified) {
   FILETIME local{};
   SYSTEMTIME st{};
   WORD date = 0, time = 0;
-  if (!::FileTimeToLocalFileTime(&modified, &local) || !::FileTimeToSystemTime(&local, &st) || st.wYear < 1980 ||
-      !::FileTimeToDosDateTime(&local, &date, &time))
+  if (!::FileTimeToLocalFileTime(&modified, &local) || !::FileTimeToSystemTime(&local, &st) ||
+      st.wYear < 1980 || !::FileTimeToDosDateTime(&local, &date, &time))
     return kFirstDay;
   return {date, time};
 }
@@ -181,7 +188,8 @@ class EntryPlan {
   const std::vector<PlannedEntry>& entries() const { return entries_; }
 
  private:
-  rt::Status addFolder(const std::string& path, const std::string& name, const Facts& facts, std::string& failedPath) {
+  rt::Status addFolder(const std::string& path, const std::string& name, const Facts& facts,
+                       std::string& failedPath) {
     if (auto id = folderIdOf(path); id && !seenFolders_.insert(*id).second) return rt::Status::ok();
     entries_.push_back({path, name + "/", facts});
     auto listed = listFolder(path, true);
@@ -247,7 +255,8 @@ class ArchiveOut {
   rt::Status onArchive(const rt::Status& s) const { return onArchive(s, file_.path()); }
   rt::Status onArchive(const rt::Status& s, const std::string& temp) const {
     std::string message = s.message();
-    if (!temp.empty() && message.compare(0, temp.size(), temp) == 0) message = archive_ + message.substr(temp.size());
+    if (!temp.empty() && message.compare(0, temp.size(), temp) == 0)
+      message = archive_ + message.substr(temp.size());
     return rt::Status::error(s.kind(), s.osCode(), message);
   }
 
@@ -259,8 +268,9 @@ class ArchiveOut {
 };
 
 rt::Status tooLarge(const std::string& path, const std::string& what) {
-  return rt::Status::error(rt::Status::Kind::Unsupported, 223,
-                           path + ": " + what + " past 4 GB, more than a ZIP archive without ZIP64 records holds");
+  return rt::Status::error(
+      rt::Status::Kind::Unsupported, 223,
+      path + ": " + what + " past 4 GB, more than a ZIP archive without ZIP64 records holds");
 }
 
 class ZipWriter {
@@ -270,15 +280,18 @@ class ZipWriter {
 
   rt::Status write(const std::vector<PlannedEntry>& entries) {
     if (entries.size() > kMostEntries) {
-      return rt::Status::error(rt::Status::Kind::Unsupported, 223,
-                               request_.archive + ": more than 65535 entries, more than a ZIP archive without ZIP64 records holds");
+      return rt::Status::error(
+          rt::Status::Kind::Unsupported, 223,
+          request_.archive +
+              ": more than 65535 entries, more than a ZIP archive without ZIP64 records holds");
     }
     std::set<std::string> names;
     std::size_t fileIndex = 0;
     for (const PlannedEntry& e : entries) {
       if (!names.insert(e.name).second) {
         failedPath_ = e.path;
-        return rt::Status::error(rt::Status::Kind::Exists, 80, e.path + ": another file of the list has the name " + e.name);
+        return rt::Status::error(rt::Status::Kind::Exists, 80,
+                                 e.path + ": another file of the list has the name " + e.name);
       }
       rt::Status s = e.facts && e.facts->folder ? writeFolder(e) : writeFile(e, fileIndex++);
       if (!s) return s;
@@ -322,19 +335,25 @@ class ZipWriter {
   }
 
   rt::Status writeFile(const PlannedEntry& e, std::size_t index) {
-    failedPath_ = e.path;
+    // A failure of the file read names the file; one of the archive written, the archive.
+    auto ofFile = [&](rt::Status s) {
+      failedPath_ = e.path;
+      return s;
+    };
     auto facts = e.facts ? rt::Result<Facts>(*e.facts) : factsOf(e.path);
-    if (!facts) return facts.status();
-    if (facts->folder) return statusFromWin32(ERROR_ACCESS_DENIED, e.path);  // a folder is no file to pack
-    if (facts->size > kLargest) return tooLarge(e.path, "a file");
+    if (!facts) return ofFile(facts.status());
+    if (facts->folder)
+      return ofFile(statusFromWin32(ERROR_ACCESS_DENIED, e.path));  // a folder is no file to pack
+    if (facts->size > kLargest) return ofFile(tooLarge(e.path, "a file"));
     auto in = File::open(e.path, Access::Read);
-    if (!in) return in.status();
+    if (!in) return ofFile(in.status());
     const std::uint64_t size = facts->size;
     const bool encrypted = !request_.password.empty();
 
     WrittenEntry w;
     w.method = kMethodDeflated;
-    if (rt::Status s = startEntry(w, e.name, *facts, kFlagDataDescriptor | (encrypted ? kFlagEncrypted : 0)); !s)
+    if (rt::Status s = startEntry(w, e.name, *facts, kFlagDataDescriptor | (encrypted ? kFlagEncrypted : 0));
+        !s)
       return s;
     std::optional<TraditionalCipher> cipher;
     std::uint64_t compressed = 0;
@@ -342,8 +361,10 @@ class ZipWriter {
       // Eleven random bytes, then the check byte a reader compares after decrypting the header:
       // with the CRC known only after the data, it is the high byte of the DOS time.
       std::array<unsigned char, kEncryptionHeader> header{};
-      if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, header.data(), kEncryptionHeader - 1, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        return rt::Status::error(rt::Status::Kind::IoError, 31, request_.archive + ": no random bytes for the encryption header");
+      if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, header.data(), kEncryptionHeader - 1,
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return rt::Status::error(rt::Status::Kind::IoError, 31,
+                                 request_.archive + ": no random bytes for the encryption header");
       header[kEncryptionHeader - 1] = static_cast<unsigned char>(w.time >> 8);
       cipher.emplace(request_.password);
       cipher->encrypt(header.data(), header.size());
@@ -352,7 +373,8 @@ class ZipWriter {
     }
 
     z_stream z{};
-    if (deflateInit2(&z, std::clamp(request_.level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, std::clamp(request_.level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
       return rt::Status::error(rt::Status::Kind::IoError, 8, e.path + ": the compressor could not start");
     struct End {
       z_stream& z;
@@ -371,10 +393,11 @@ class ZipWriter {
       std::size_t got = 0;
       if (wanted > 0) {
         auto n = in->readAt(done, input.data(), wanted);
-        if (!n) return n.status();
+        if (!n) return ofFile(n.status());
         got = n.value();
         if (got == 0)
-          return rt::Status::error(rt::Status::Kind::EndOfFile, 38, e.path + ": the file shrank while it was being packed");
+          return ofFile(rt::Status::error(rt::Status::Kind::EndOfFile, 38,
+                                          e.path + ": the file shrank while it was being packed"));
         crc = crc32(crc, input.data(), static_cast<uInt>(got));
         done += got;
       }
@@ -395,7 +418,8 @@ class ZipWriter {
       } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
       if (got > 0 && request_.progress) request_.progress(index, done, size);
     }
-    if (compressed > kLargest || out_.offset() > kLargest) return tooLarge(request_.archive, "the archive would grow");
+    if (compressed > kLargest || out_.offset() > kLargest)
+      return tooLarge(request_.archive, "the archive would grow");
 
     w.crc = crc;
     w.compressed = static_cast<std::uint32_t>(compressed);
@@ -407,12 +431,10 @@ class ZipWriter {
     put32(descriptor, w.size);
     if (rt::Status s = out_.append(descriptor); !s) return s;
     written_.push_back(std::move(w));
-    failedPath_ = request_.archive;
     return rt::Status::ok();
   }
 
   rt::Status writeCentralDirectory() {
-    failedPath_ = request_.archive;
     const std::uint64_t start = out_.offset();
     for (const WrittenEntry& w : written_) {
       std::string c;
@@ -471,9 +493,7 @@ rt::Status packInto(const ZipRequest& request, const std::string& target, std::s
 
 }  // namespace
 
-std::string zipEntryName(std::string_view path) {
-  return std::string(path.substr(fileNameStart(path)));
-}
+std::string zipEntryName(std::string_view path) { return std::string(path.substr(fileNameStart(path))); }
 
 rt::Status writeZip(const ZipRequest& request, std::string* failedPath) {
   std::string failed = request.archive;
@@ -486,8 +506,9 @@ rt::Status writeZip(const ZipRequest& request, std::string* failedPath) {
     // The reason under the archive's name: the temporary name was never the caller's.
     const std::string& message = temp.status().message();
     const std::size_t reason = message.find(": ");
-    return rt::Status::error(temp.status().kind(), temp.status().osCode(),
-                             archive + ": " + (reason == std::string::npos ? message : message.substr(reason + 2)));
+    return rt::Status::error(
+        temp.status().kind(), temp.status().osCode(),
+        archive + ": " + (reason == std::string::npos ? message : message.substr(reason + 2)));
   }
   const std::string target = temp.value();
   rt::Status status = packInto(request, target, failed);

@@ -5,10 +5,9 @@
 // rodar.exe in tests/windows/end_to_end.py. Failures (a missing or vanished file, a folder, two
 // entries of one name, a file past 4 GB, a missing output folder) must leave the final name as
 // it was and nothing beside it.
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <zlib.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
@@ -99,7 +98,8 @@ std::vector<Entry> readArchive(const std::string& path, const std::string& passw
   }
   const std::size_t end = b.size() - 22;
   const std::uint32_t count = get16(b, end + 10), cdSize = get32(b, end + 12), cdStart = get32(b, end + 16);
-  if (get16(b, end + 8) != count || cdStart + cdSize != end) problems += "the end record's counts or offsets;";
+  if (get16(b, end + 8) != count || cdStart + cdSize != end)
+    problems += "the end record's counts or offsets;";
   std::size_t at = cdStart;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (get32(b, at) != 0x02014B50) {
@@ -114,15 +114,16 @@ std::vector<Entry> readArchive(const std::string& path, const std::string& passw
     e.crc = get32(b, at + 16);
     e.compressed = get32(b, at + 20);
     e.size = get32(b, at + 24);
-    const std::uint32_t nameLength = get16(b, at + 28), extra = get16(b, at + 30), comment = get16(b, at + 32);
+    const std::uint32_t nameLength = get16(b, at + 28), extra = get16(b, at + 30),
+                        comment = get16(b, at + 32);
     e.attributes = get32(b, at + 38);
     const std::uint32_t local = get32(b, at + 42);
     e.name = b.substr(at + 46, nameLength);
     at += 46 + nameLength + extra + comment;
 
-    bool ok = get32(b, local) == 0x04034B50 && get16(b, local + 6) == e.flags && get16(b, local + 8) == e.method &&
-              get16(b, local + 10) == e.time && get16(b, local + 12) == e.date &&
-              b.substr(local + 30, get16(b, local + 26)) == e.name;
+    bool ok = get32(b, local) == 0x04034B50 && get16(b, local + 6) == e.flags &&
+              get16(b, local + 8) == e.method && get16(b, local + 10) == e.time &&
+              get16(b, local + 12) == e.date && b.substr(local + 30, get16(b, local + 26)) == e.name;
     const std::size_t data = local + 30 + get16(b, local + 26) + get16(b, local + 28);
     std::string raw = b.substr(data, e.compressed);
     if (e.flags & 8) {
@@ -139,7 +140,8 @@ std::vector<Entry> readArchive(const std::string& path, const std::string& passw
     bool inflatedOk = true;
     e.content = e.method == 8 ? inflated(raw, inflatedOk) : raw;
     e.passed = ok && inflatedOk && e.content.size() == e.size &&
-               crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size())) == e.crc;
+               crc32(0, reinterpret_cast<const Bytef*>(e.content.data()),
+                     static_cast<uInt>(e.content.size())) == e.crc;
     entries.push_back(std::move(e));
   }
   return entries;
@@ -149,8 +151,8 @@ std::vector<Entry> readArchive(const std::string& path, const std::string& passw
 std::string summary(const std::string& archive, const std::string& password) {
   std::string problems, out;
   for (const Entry& e : readArchive(archive, password, problems))
-    out += e.name + "|" + std::to_string(e.method) + "|" + std::to_string(e.flags & 1) + "|" + e.content + "|" +
-           (e.passed ? "ok" : "bad") + "\n";
+    out += e.name + "|" + std::to_string(e.method) + "|" + std::to_string(e.flags & 1) + "|" + e.content +
+           "|" + (e.passed ? "ok" : "bad") + "\n";
   return problems + out;
 }
 
@@ -167,7 +169,8 @@ std::string randomBytes(std::size_t size, unsigned seed) {
   return s;
 }
 
-void setModified(const std::string& path, WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+void setModified(const std::string& path, WORD year, WORD month, WORD day, WORD hour, WORD minute,
+                 WORD second) {
   SYSTEMTIME local{year, month, 0, day, hour, minute, second, 0};
   FILETIME localTime{}, utc{};
   ASSERT_TRUE(::SystemTimeToFileTime(&local, &localTime));
@@ -192,17 +195,22 @@ TEST(WindowsZipWriter, EntriesAreDeflatedEncryptedAndStoredWithoutFolders) {
                    (dir / "dados" / "sub" / "RELAT.TXT").string()};
   request.password = kPassword;
   ASSERT_TRUE(writeZip(request).isOk());
-  EXPECT_EQ(summary(request.archive, kPassword), "VAZIO.TXT|8|1||ok\nUM.TXT|8|1|x|ok\nRELAT.TXT|8|1|" + text + "|ok\n");
+  EXPECT_EQ(summary(request.archive, kPassword),
+            "VAZIO.TXT|8|1||ok\nUM.TXT|8|1|x|ok\nRELAT.TXT|8|1|" + text + "|ok\n");
   std::string problems;
   for (const Entry& e : readArchive(request.archive, "20261214", problems))
-    EXPECT_FALSE(e.passed && e.content == (e.name == "RELAT.TXT" ? text : e.name == "UM.TXT" ? "x" : ""))
+    EXPECT_FALSE(e.passed && e.content == (e.name == "RELAT.TXT" ? text
+                                           : e.name == "UM.TXT"  ? "x"
+                                                                 : ""))
         << e.name << " read with a wrong password";
   EXPECT_LT(fs::file_size(request.archive), text.size()) << "deflated";
-  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"dados", "saida.zip"})) << "no temporary file is left";
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"dados", "saida.zip"}))
+      << "no temporary file is left";
 
   request.password.clear();
   ASSERT_TRUE(writeZip(request).isOk());
-  EXPECT_EQ(summary(request.archive, ""), "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + text + "|ok\n");
+  EXPECT_EQ(summary(request.archive, ""),
+            "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + text + "|ok\n");
 }
 
 TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
@@ -211,7 +219,10 @@ TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
   writeFile(dir / "GRANDE.DAT", big);
   std::uint64_t last = 0, calls = 0;
   bool ordered = true;
-  ZipRequest request{(dir / "g.zip").string(), {(dir / "GRANDE.DAT").string()}, kPassword, 9,
+  ZipRequest request{(dir / "g.zip").string(),
+                     {(dir / "GRANDE.DAT").string()},
+                     kPassword,
+                     9,
                      [&](std::size_t index, std::uint64_t done, std::uint64_t size) {
                        ordered = ordered && index == 0 && size == big.size() && done >= last;
                        last = done;
@@ -310,10 +321,8 @@ TEST_F(WindowsZipFailure, EachFailureNamesItsPathAndLeavesWhatWasThere) {
     int osCode;
   };
   const Case cases[] = {
-      {{"A.TXT", "FALTA.TXT"}, false, "FALTA.TXT", 2},
-      {{"A.TXT", "FALTA.TXT"}, true, "FALTA.TXT", 2},
-      {{"A.TXT", "PASTA"}, false, "PASTA", 5},
-      {{"A.TXT", "outra\\A.TXT"}, false, "outra\\A.TXT", 80},
+      {{"A.TXT", "FALTA.TXT"}, false, "FALTA.TXT", 2}, {{"A.TXT", "FALTA.TXT"}, true, "FALTA.TXT", 2},
+      {{"A.TXT", "PASTA"}, false, "PASTA", 5},         {{"A.TXT", "outra\\A.TXT"}, false, "outra\\A.TXT", 80},
       {{"B.TXT", "HUGE.DAT"}, false, "HUGE.DAT", 223},
   };
   for (const Case& c : cases) {
