@@ -7,8 +7,10 @@
 //
 // Each file is opened only when its turn comes (10 000 files never hold 10 000 handles) and read
 // in chunks; the output goes through one buffer, so memory stays flat whatever the sizes.
-#include <bcrypt.h>  // after windows.h, whose types it uses
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>  // after windows.h, whose types it uses
+// clang-format on
 #include <zlib.h>
 
 #include <algorithm>
