@@ -147,12 +147,18 @@ std::vector<Entry> readArchive(const std::string& path, const std::string& passw
   return entries;
 }
 
-// "name|method|encrypted|content|passed" for each entry, in order.
-std::string summary(const std::string& archive, const std::string& password) {
+// "name|method|encrypted|content|passed" for each entry, in order; a content of more than 64
+// bytes is shown as its size and whether it equals `large`.
+std::string summary(const std::string& archive, const std::string& password, const std::string& large = "") {
   std::string problems, out;
-  for (const Entry& e : readArchive(archive, password, problems))
-    out += e.name + "|" + std::to_string(e.method) + "|" + std::to_string(e.flags & 1) + "|" + e.content +
-           "|" + (e.passed ? "ok" : "bad") + "\n";
+  for (const Entry& e : readArchive(archive, password, problems)) {
+    const std::string content = e.content.size() <= 64
+                                    ? e.content
+                                    : std::to_string(e.content.size()) + " bytes" +
+                                          (e.content == large ? " as written" : " that differ");
+    out += e.name + "|" + std::to_string(e.method) + "|" + std::to_string(e.flags & 1) + "|" + content + "|" +
+           (e.passed ? "ok" : "bad") + "\n";
+  }
   return problems + out;
 }
 
@@ -195,8 +201,9 @@ TEST(WindowsZipWriter, EntriesAreDeflatedEncryptedAndStoredWithoutFolders) {
                    (dir / "dados" / "sub" / "RELAT.TXT").string()};
   request.password = kPassword;
   ASSERT_TRUE(writeZip(request).isOk());
-  EXPECT_EQ(summary(request.archive, kPassword),
-            "VAZIO.TXT|8|1||ok\nUM.TXT|8|1|x|ok\nRELAT.TXT|8|1|" + text + "|ok\n");
+  const std::string relat = std::to_string(text.size()) + " bytes as written|ok\n";
+  EXPECT_EQ(summary(request.archive, kPassword, text),
+            "VAZIO.TXT|8|1||ok\nUM.TXT|8|1|x|ok\nRELAT.TXT|8|1|" + relat);
   std::string problems;
   for (const Entry& e : readArchive(request.archive, "20261214", problems))
     EXPECT_FALSE(e.passed && e.content == (e.name == "RELAT.TXT" ? text
@@ -209,8 +216,7 @@ TEST(WindowsZipWriter, EntriesAreDeflatedEncryptedAndStoredWithoutFolders) {
 
   request.password.clear();
   ASSERT_TRUE(writeZip(request).isOk());
-  EXPECT_EQ(summary(request.archive, ""),
-            "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + text + "|ok\n");
+  EXPECT_EQ(summary(request.archive, "", text), "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + relat);
 }
 
 TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
@@ -232,7 +238,7 @@ TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
   EXPECT_TRUE(ordered);
   EXPECT_EQ(last, big.size());
   EXPECT_GT(calls, 10u);
-  EXPECT_EQ(summary(request.archive, kPassword), "GRANDE.DAT|8|1|" + big + "|ok\n");
+  EXPECT_EQ(summary(request.archive, kPassword, big), "GRANDE.DAT|8|1|5242880 bytes as written|ok\n");
 }
 
 TEST(WindowsZipWriter, WholeFoldersInNameOrderWithTimesAttributesAndUtf8Names) {
