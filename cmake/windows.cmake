@@ -3,24 +3,30 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet, and the library source that needs
-# one. Their other callers are the lib/web, lib/mail, lib/print and lib/transfer folders, which
-# the Windows build leaves out (top CMakeLists.txt); the routine of the lib/os source left out
-# (WINDOWS_ZIP) is not linked, so no hot key, menu item or dialog choice is bound to it.
+# platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
+# lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
+# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in.)
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
-  zip_writer.cpp        # libzip is not shipped for mingw
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
-  # lib/os: the compressed folder of the shell routines (zip_writer).
-  folder_zip.cpp
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  http_client_test.cpp zip_writer_test.cpp print_queues_test.cpp sealed_text_test.cpp
-  zip_reader_test.cpp folder_zip_test.cpp
+  http_client_test.cpp print_queues_test.cpp sealed_text_test.cpp zip_reader_test.cpp
+  # The ZIP writer's archives read by Linux's unzip, zipinfo and Python's zipfile started through
+  # a shell (a file-size limit of setrlimit() as the full disk), and WINDOWS_ZIP's by unzip and
+  # zipinfo. The Windows writer is read back by a reader of the test's own
+  # (zip_writer_win32_test.cpp), and the archives of rodar.exe by those same Linux tools in
+  # tests/windows/end_to_end.py.
+  zip_writer_test.cpp folder_zip_test.cpp
+  # lib/mail: every case runs under a stand-in xdg-email, a shell script first on PATH, and reads
+  # the archives with Python's zipfile through a shell. _COMPACTA's archives from rodar.exe are
+  # read by zipfile, unzip and zipinfo in tests/windows/end_to_end.py; the Windows hand-off to the
+  # mail program by mail_handoff_win32_test.cpp.
+  compress_test.cpp zip_mail_test.cpp attach_mail_test.cpp
   # The POSIX mail hand-off with xdg-email stand-ins; the registry's mail program is checked by
   # mail_handoff_win32_test.cpp.
   mail_handoff_test.cpp

@@ -37,8 +37,8 @@ bool isFile(std::string_view path) {
 // hand-off stands in for the system's mail utility).
 bool mailUtilityFound() { return !os::mailProgram().empty(); }
 
-// The mail choice is offered only where ATTACHMAIL, which it calls, is linked (the Windows
-// build leaves lib/mail out) and there is a mail program to hand the file to.
+// The mail choice is offered only where ATTACHMAIL, which it calls, is linked (lib/mail, which a
+// program may leave out) and there is a mail program to hand the file to.
 bool mailCanBeOffered() { return rt::registry().has("ATTACHMAIL") && mailUtilityFound(); }
 
 // What START works out before it shows anything.

@@ -1,6 +1,7 @@
 // The ZIP writer: packs files (and, when asked, whole folders) into one standard ZIP archive
-// (libzip underneath). The mail archives and the compressed folders of WINDOWS_ZIP both come
-// from here.
+// (libzip underneath on Linux, zip_writer_posix.cpp; on Windows the archive is laid out by
+// zip_writer_win32.cpp on zlib's deflate, and refuses a file of 4 GB or more). The mail archives
+// and the compressed folders of WINDOWS_ZIP both come from here.
 //
 // Every file is deflated at the level asked (9 by the system's archives) and, when a password
 // is given, protected with the ZIP format's traditional (PKWARE) encryption, the one every

@@ -2,9 +2,10 @@
 """The Windows programs end to end under Wine (run by scripts/test-windows, which makes the Wine
 prefix). The data folder is written by python3-dbf and read back by python3-dbfread
 (tests/tools/dbf_tool.py); the locks are looked at from Linux with fcntl, since Wine keeps a
-Windows byte-range lock as a lock of the file on the host.
+Windows byte-range lock as a lock of the file on the host; the ZIP archives rodar.exe writes
+are read by Python's zipfile and by Linux's unzip and zipinfo.
 
-  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks)
+  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks archives)
 
 Prints one line per check and ends with the count of passed and failed checks; the exit code is
 1 when any failed.
@@ -19,6 +20,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 WINE = '/usr/lib/wine/wine64'
@@ -198,10 +200,90 @@ def record_locks(base):
     check('the lock is gone with its process', host_lock_owner(riitem, LOCK_BASE + 3) == 0)
 
 
+def zip_tool(*args):
+    return subprocess.run(list(args), capture_output=True, text=True)
+
+
+def archives(base):
+    """WINDOWS_ZIP's compressed folder and _COMPACTA's password-protected archive, both written
+    by rodar.exe, opened with Python's zipfile and with unzip and zipinfo."""
+    data = os.path.join(base, 'arquivos')
+    os.makedirs(os.path.join(data, 'PASTA', 'SUB'))
+    contents = {'NOTA.TXT': b'primeira nota\r\n', 'A.TXT': b'a' * 5000,
+                'PASTA/B.DBF': bytes(range(256)) * 400, 'PASTA/SUB/C.TXT': b'c'}
+    for name, body in contents.items():
+        with open(os.path.join(data, name), 'wb') as f:
+            f.write(body)
+    # Modification times in even seconds, as the DOS time of an entry holds them (local time).
+    when = {name: time.mktime((2024, 2, 29, 13, 14, 16 + 2 * i, 0, 0, -1)) for i, name in enumerate(sorted(contents))}
+    for name, t in when.items():
+        os.utime(os.path.join(data, name), (t, t))
+    local = {name: time.localtime(t)[:6] for name, t in when.items()}
+
+    r = run('rodar.exe', ['-e', 'WINDOWS_ZIP("PASTA.ZIP", "NOTA.TXT;PASTA")'], data)
+    check('WINDOWS_ZIP through rodar.exe answers .T.', lines(r.stdout) == ['.T.'],
+          r.stdout.decode('utf-8', 'replace') + r.stderr.decode('utf-8', 'replace'))
+    folder_zip = os.path.join(data, 'PASTA.ZIP')
+    with zipfile.ZipFile(folder_zip) as z:
+        rows = [(i.filename, i.date_time if not i.is_dir() else None, i.flag_bits & 1,
+                 None if i.is_dir() else z.read(i)) for i in z.infolist()]
+        tested = z.testzip()
+    expected = [('NOTA.TXT', local['NOTA.TXT'], 0, contents['NOTA.TXT']), ('PASTA/', None, 0, None),
+                ('PASTA/B.DBF', local['PASTA/B.DBF'], 0, contents['PASTA/B.DBF']), ('PASTA/SUB/', None, 0, None),
+                ('PASTA/SUB/C.TXT', local['PASTA/SUB/C.TXT'], 0, contents['PASTA/SUB/C.TXT'])]
+    check('zipfile reads the compressed folder: names in order, times, contents', rows == expected and tested is None,
+          'expected %r\ngot %r (testzip %r)' % (expected, rows, tested))
+    names = zip_tool('zipinfo', '-1', folder_zip)
+    check('zipinfo lists the same entries', names.stdout.splitlines() == [e[0] for e in expected], names.stdout)
+    tested = zip_tool('unzip', '-t', folder_zip)
+    check('unzip tests the compressed folder without errors',
+          tested.returncode == 0 and 'No errors detected' in tested.stdout, tested.stdout + tested.stderr)
+
+    password = '20261215'
+    r = run('rodar.exe', ['-e', '_COMPACTA({"NOTA.TXT", "A.TXT", "PASTA\\B.DBF"}, "MAIL", ".", "%s", .T.)' % password],
+            data)
+    check('_COMPACTA through rodar.exe gives the archive name', lines(r.stdout) == ['.\\MAIL.zip'],
+          r.stdout.decode('utf-8', 'replace') + r.stderr.decode('utf-8', 'replace'))
+    mail_zip = os.path.join(data, 'MAIL.zip')
+    packed = [('NOTA.TXT', 'NOTA.TXT'), ('A.TXT', 'A.TXT'), ('B.DBF', 'PASTA/B.DBF')]
+    try:
+        with zipfile.ZipFile(mail_zip) as z:
+            rows = [(i.filename, i.date_time, i.flag_bits & 1, i.compress_type, z.read(i, pwd=password.encode()))
+                    for i in z.infolist()]
+            try:
+                z.read('A.TXT', pwd=b'20261214')
+                refused = False
+            except RuntimeError:
+                refused = True
+    except (OSError, zipfile.BadZipFile) as e:
+        rows, refused = repr(e), False
+    expected = [(entry, local[source], 1, zipfile.ZIP_DEFLATED, contents[source]) for entry, source in packed]
+    check('zipfile reads the mail archive with the password: deflated, encrypted, names, times, contents',
+          rows == expected, 'expected %r\ngot %r' % (expected, rows))
+    check('zipfile refuses the mail archive a wrong password', refused)
+    good = zip_tool('unzip', '-t', '-P', password, mail_zip)
+    check('unzip -P tests the mail archive without errors',
+          good.returncode == 0 and 'No errors detected' in good.stdout, good.stdout + good.stderr)
+    wrong = zip_tool('unzip', '-t', '-P', '20261214', mail_zip)
+    check('unzip -P with a wrong password fails', wrong.returncode != 0 and 'incorrect password' in wrong.stdout,
+          wrong.stdout + wrong.stderr)
+    info = zip_tool('zipinfo', '-v', mail_zip)
+    security = [l.split(':', 1)[1].strip() for l in info.stdout.splitlines() if 'file security status:' in l]
+    check('zipinfo shows every entry encrypted', security == ['encrypted'] * 3, info.stdout)
+    with open(os.path.join(data, 'COMPACTA.LOG'), 'rb') as f:
+        log = f.read().decode('cp850').splitlines()
+    tail = log[[i for i, l in enumerate(log) if 'Executado compactacao' in l][-1]:] if log else []
+    check('COMPACTA.LOG names each file packed',
+          tail[1:] == ['1/3 NOTA.TXT', '2/3 A.TXT', '3/3 PASTA\\B.DBF'], '\n'.join(log))
+    check('nothing but the two archives and the log is added',
+          sorted(os.listdir(data)) == ['A.TXT', 'COMPACTA.LOG', 'MAIL.zip', 'NOTA.TXT', 'PASTA', 'PASTA.ZIP'],
+          repr(sorted(os.listdir(data))))
+
+
 def main():
     base = tempfile.mkdtemp(prefix='ampliar-win-')
     try:
-        parts = [conversion, sharing, record_locks]
+        parts = [conversion, sharing, record_locks, archives]
         if len(sys.argv) > 3:  # some parts only, by name
             parts = [p for p in parts if p.__name__ in sys.argv[3:]]
         for part in parts:
