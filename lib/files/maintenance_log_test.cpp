@@ -16,6 +16,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/os/files.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/variables.h"
 #include "tests/support/scoped_env.h"
@@ -269,7 +270,20 @@ TEST_F(LogFileTest, TheLogStaysTheSameFileWithItsOwnerAndPermissions) {
   }
 }
 
+// The operations log lies beside the test program, so test processes running side by side
+// would write the same file: each test that uses it holds this lock for the whole test.
+class OperationsLogTurn {
+ public:
+  OperationsLogTurn() : file_(os::File::create(operationsLogName() + ".turn", false)) {
+    if (file_) (void)file_->lockWait(0, 1, true);
+  }
+
+ private:
+  rt::Result<os::File> file_;
+};
+
 TEST_F(LogFileTest, OperationsLogRecordsAndContinuations) {
+  OperationsLogTurn turn;
   const std::string name = operationsLogName();
   std::filesystem::remove(name);
   writeOperationsLog("ampliar.log", "primeira \"ocorrencia\"\r");
@@ -293,6 +307,7 @@ TEST_F(LogFileTest, OperationsLogRecordsAndContinuations) {
 }
 
 TEST_F(LogFileTest, OperationsLogIsSetAsideOverFiveMillionBytes) {
+  OperationsLogTurn turn;
   const std::string name = operationsLogName();
   testsupport::writeFile(name, std::string(5000001, 'z'));
   writeOperationsLog("ROTACAO", "nova");
