@@ -31,6 +31,10 @@ inline constexpr int kShellOutOfMemory = 8;
 inline constexpr int kShellBadFormat = 11;
 inline constexpr int kShellNoAssociation = 31;
 
+// Whether the text is an address with a scheme ("http://...", "mailto:x", "file:///..."): two
+// or more letters, digits, "+", "-" or "." before ":", the first a letter (one letter is a drive).
+bool isUrl(std::string_view text);
+
 // REQUIRES verb "open" or "print" (anything else is taken as "open"). `showMode` (1 normal,
 // 0 hidden) is accepted for the caller's sake; programs started here get no window of ours.
 int shellExecute(std::string_view verb, std::string_view file, std::string_view parameters = "",

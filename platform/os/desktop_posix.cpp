@@ -19,18 +19,6 @@ constexpr int kOpenerFileNotFound = 2;
 
 bool isSlash(char c) { return c == '\\' || c == '/'; }
 
-// "http://...", "mailto:x", "file:///...": a scheme of two or more letters before ":" (one
-// letter is a drive).
-bool isUrl(std::string_view s) {
-  std::size_t colon = s.find(':');
-  if (colon == std::string_view::npos || colon < 2) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return false;
-  }
-  return std::isalpha(static_cast<unsigned char>(s[0])) != 0;
-}
-
 bool isNetworkPath(std::string_view s) { return s.size() > 2 && isSlash(s[0]) && isSlash(s[1]); }
 
 // "\\computer\share\x" -> "smb://computer/share/x".

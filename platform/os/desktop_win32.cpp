@@ -15,17 +15,6 @@ namespace os {
 
 namespace {
 
-// "http://...", "mailto:x": a scheme of two or more letters before ":" (one letter is a drive).
-bool isUrl(std::string_view s) {
-  std::size_t colon = s.find(':');
-  if (colon == std::string_view::npos || colon < 2) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return false;
-  }
-  return std::isalpha(static_cast<unsigned char>(s[0])) != 0;
-}
-
 // The shell's numbering for the error ShellExecuteEx left.
 int codeOfError(DWORD err) {
   switch (err) {

@@ -1,5 +1,9 @@
-// Digests written as text, the same on every host.
+// Digests written as text, and the file read in pieces for them, the same on every host.
 #include "platform/os/file_digest.h"
+
+#include <vector>
+
+#include "platform/os/file_pieces.h"
 
 namespace os {
 
@@ -23,5 +27,20 @@ std::optional<Sha256> parseSha256(std::string_view hex) {
   }
   return digest;
 }
+
+namespace detail {
+
+rt::Status readInPieces(const File& file, const std::function<rt::Status(const unsigned char*, std::size_t)>& take) {
+  std::vector<unsigned char> buffer(std::size_t{1} << 16);
+  for (std::uint64_t offset = 0;;) {
+    rt::Result<std::size_t> got = file.readAt(offset, buffer.data(), buffer.size());
+    if (!got) return got.status();
+    if (*got == 0) return rt::Status::ok();
+    if (rt::Status s = take(buffer.data(), *got); !s.isOk()) return s;
+    offset += *got;
+  }
+}
+
+}  // namespace detail
 
 }  // namespace os

@@ -3,9 +3,8 @@
 // The headers below need windows.h first.
 #include <bcrypt.h>
 
-#include <vector>
-
 #include "platform/os/file_digest.h"
+#include "platform/os/file_pieces.h"
 #include "platform/os/files.h"
 
 namespace os {
@@ -33,16 +32,15 @@ rt::Result<Sha256> fileSha256(std::string_view path) {
   } release{algorithm, hash};
   if (!BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)))
     return failure("SHA-256 unavailable");
-  std::vector<unsigned char> buffer(std::size_t{1} << 16);
-  std::uint64_t offset = 0;
-  for (;;) {
-    rt::Result<std::size_t> got = file->readAt(offset, buffer.data(), buffer.size());
-    if (!got) return got.status();
-    if (*got == 0) break;
-    if (!BCRYPT_SUCCESS(::BCryptHashData(hash, buffer.data(), static_cast<ULONG>(*got), 0)))
-      return failure("SHA-256 failed");
-    offset += *got;
-  }
+  if (rt::Status s = detail::readInPieces(file.value(),
+                                          [&](const unsigned char* bytes, std::size_t n) {
+                                            return BCRYPT_SUCCESS(::BCryptHashData(
+                                                       hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(n), 0))
+                                                       ? rt::Status::ok()
+                                                       : failure("SHA-256 failed");
+                                          });
+      !s.isOk())
+    return s;
   Sha256 digest{};
   if (!BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
     return failure("SHA-256 failed");
