@@ -3,9 +3,12 @@
 prefix). The data folder is written by python3-dbf and read back by python3-dbfread
 (tests/tools/dbf_tool.py); the locks are looked at from Linux with fcntl, since Wine keeps a
 Windows byte-range lock as a lock of the file on the host; the ZIP archives rodar.exe writes
-are read by Python's zipfile and by Linux's unzip and zipinfo.
+are read by Python's zipfile and by Linux's unzip and zipinfo. The console part runs
+ampliar.exe in Wine's console inside a tmux terminal, so the console backend (cells written
+with WriteConsoleOutput, keys read with ReadConsoleInput, code page 850) is driven and looked at
+through a real terminal.
 
-  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks archives)
+  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks archives console)
 
 Prints one line per check and ends with the count of passed and failed checks; the exit code is
 1 when any failed.
@@ -280,10 +283,84 @@ def archives(base):
           repr(sorted(os.listdir(data))))
 
 
+class Terminal:
+    """An 80x25 tmux terminal of its own (a private server socket) running one command."""
+
+    def __init__(self, command, folder):
+        self.socket = 'ampliar-wine-%d' % os.getpid()
+        env = ['-e', 'WINEPREFIX=' + os.environ['WINEPREFIX'], '-e', 'WINEDEBUG=-all']
+        self.tmux('new-session', '-d', '-x', '80', '-y', '25', '-c', folder, *env, command)
+
+    def tmux(self, *args):
+        return subprocess.run(['tmux', '-L', self.socket] + list(args), capture_output=True, text=True,
+                              check=True).stdout
+
+    def rows(self, colours=False):
+        """The 25 rows of the screen, with the colour changes written in (-e) when asked."""
+        shown = subprocess.run(['tmux', '-L', self.socket, 'capture-pane', '-p'] + (['-e'] if colours else []),
+                               capture_output=True, text=True)
+        rows = shown.stdout.split('\n')[:25]  # nothing once the program and its terminal have ended
+        return rows + [''] * (25 - len(rows))
+
+    def wait_for(self, test, seconds=60):
+        end = time.time() + seconds
+        while time.time() < end:
+            if test(self.rows()):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def keys(self, *names):
+        self.tmux('send-keys', *names)
+
+    def close(self):
+        subprocess.run(['tmux', '-L', self.socket, 'kill-server'], capture_output=True)
+
+
+def console(base):
+    data = os.path.join(base, 'console')
+    subprocess.run(TOOL + ['make', data], check=True)
+    before = dump(os.path.join(data, 'RIITEM.DBF'))
+    rc = os.path.join(base, 'console.rc')
+    term = Terminal('%s %s 20; echo $? > %s' % (WINE, os.path.join(BUILD, 'ampliar.exe'), rc), data)
+    try:
+        def question(table):
+            return ['                    ┌─────────────────────────────────────┐',
+                    '                    │ Deseja verificar/alterar o %s ? │' % table,
+                    '                    │                                     │',
+                    '                    │             Sim     Não             │',
+                    '                    └─────────────────────────────────────┘']
+        shown = term.wait_for(lambda rows: rows[10:15] == question('RIITEM'))
+        check('the console shows the question box, accents in code page 850 turned into the terminal\'s',
+              shown, '\n'.join(term.rows()))
+        # The chosen button is drawn in its own colours: blue on the red of the box.
+        buttons = term.rows(colours=True)[13]
+        check('"Sim" is the chosen button at first',
+              '\x1b[44m Sim \x1b[41m    Não ' in buttons, repr(buttons))
+        term.keys('Right')
+        moved = term.wait_for(lambda rows: '\x1b[44m Não \x1b[41m' in term.rows(colours=True)[13], 10)
+        check('the right arrow key, read from the console input, moves the choice to "Não"', moved,
+              repr(term.rows(colours=True)[13]))
+        term.keys('Left', 'Enter')
+        check('Enter answers "Sim" and the next question comes',
+              term.wait_for(lambda rows: rows[10:15] == question('RINFES')), '\n'.join(term.rows()))
+        term.keys('s')
+        end = time.time() + 120
+        while not os.path.exists(rc) and time.time() < end:
+            time.sleep(0.2)
+        code = open(rc).read().strip() if os.path.exists(rc) else 'none'
+        check('ampliar.exe in the console ends with code 0', code == '0', code + '\n' + '\n'.join(term.rows()))
+        after = dump(os.path.join(data, 'RIITEM.DBF'))
+        check('RIITEM widened through the console run', after == [widened(before[0], 'PRODUTO')] + before[1:],
+              '\n'.join(after[:3]))
+    finally:
+        term.close()
+
+
 def main():
     base = tempfile.mkdtemp(prefix='ampliar-win-')
     try:
-        parts = [conversion, sharing, record_locks, archives]
+        parts = [conversion, sharing, record_locks, archives, console]
         if len(sys.argv) > 3:  # some parts only, by name
             parts = [p for p in parts if p.__name__ in sys.argv[3:]]
         for part in parts:
