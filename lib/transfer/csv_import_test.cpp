@@ -87,8 +87,8 @@ std::vector<std::string> literalRule(std::string line) {
 }
 
 // Lines made at random of the bytes the rule turns on (separators, quotes of both kinds,
-// blanks) and a few others, up to twice a word of the eight-byte search long: the values
-// split are the literal rule's, line after line through the same buffers.
+// blanks) and a few others, short ones and some as long as several words of the separator
+// search: the values split are the literal rule's, line after line through the same buffers.
 TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
   const std::string alphabet = ";;;\"\"\"' ab\xC7";
   std::uint64_t seed = 25;
@@ -96,7 +96,7 @@ TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
   std::string work;
   std::vector<std::string_view> fields;
   for (int i = 0; i < 20000; ++i) {
-    std::string line(next() % 20, ' ');
+    std::string line(next() % 20 + (i % 4 == 0 ? next() % 200 : 0), ' ');
     for (char& c : line) c = alphabet[next() % alphabet.size()];
     const std::vector<std::string> expected = literalRule(line);
     EXPECT_EQ(splitCsvLine(line, work, fields), !expected.empty()) << line;
