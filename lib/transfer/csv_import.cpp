@@ -129,10 +129,10 @@ std::string convertDecoded(std::string_view value, int mode) {
 // Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
 // are converted) into its field of a record being built, which holds blanks: cut to the
 // field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
-// keep lengths (`keepsAscii` when it leaves ASCII bytes as they are); `scratch` serves the
-// others, whose conversions may change lengths.
-void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, bool keepsAscii,
-               char* out, std::size_t width, std::string& scratch) {
+// keep lengths, applied here when given; `scratch` serves the others, whose conversions may
+// change lengths.
+void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
+               std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
   if (m < 0 || m > 4) {
     scratch = csvValue(field, mode);
@@ -146,36 +146,32 @@ void putStored(std::string_view field, int mode, const std::array<unsigned char,
   n = std::min(n, width);
   std::memcpy(out, field.data(), n);
   if (table == nullptr) return;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+}
+
+// Converts the high bytes of records through a table that leaves ASCII bytes as they are (and
+// so the blanks and deletion flags): a block of records converted at once is converted as
+// its values would be one by one. The high bytes are found sixteen at a time by their sign
+// bits where the processor has the vector compare, else eight at a time.
+void convertHighBytes(char* bytes, std::size_t n, const std::array<unsigned char, 256>& table) {
+  auto convert = [&](char& c) { c = static_cast<char>(table[static_cast<unsigned char>(c)]); };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // When the table leaves ASCII bytes as they are, only the high bytes are converted, found
-  // sixteen at a time by their sign bits.
-  if (keepsAscii) {
-    for (; n - i >= 16; i += 16) {
-      auto high = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i))));
-      for (; high != 0; high &= high - 1) {
-        char& c = out[i + static_cast<std::size_t>(std::countr_zero(high))];
-        c = static_cast<char>((*table)[static_cast<unsigned char>(c)]);
-      }
-    }
+  for (; n - i >= 16; i += 16) {
+    auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+    for (; high != 0; high &= high - 1) convert(bytes[i + static_cast<std::size_t>(std::countr_zero(high))]);
   }
 #endif
-  // When the table leaves ASCII bytes as they are, only the words of eight bytes that hold
-  // a high byte are converted.
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (i < n) {
-    if (keepsAscii && n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, out + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    for (const std::size_t stop = std::min(i + 8, n); i < stop; ++i)
-      out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) convert(bytes[j]);
   }
+  for (; i < n; ++i) convert(bytes[i]);
 }
 
 // The length csvValue gives, without making the value when the mode keeps lengths.
@@ -358,6 +354,44 @@ struct LineMarks {
       q = equal(word, 0x2222222222222222ULL);
     };
 #endif
+#if defined(__SSE2__)
+    // Four steps make a word, gathered before it is stored; the last bytes are read as the
+    // sixteen that end the text when it has as many (their first ones, seen already, shifted
+    // away), else copied beside zero bytes.
+    const std::size_t whole = text.size() / 64;
+    for (std::size_t w = 0; w < whole; ++w) {
+      std::uint64_t sw = 0, qw = 0, s, q;
+      for (std::size_t k = 0; k < 4; ++k) {
+        scan(text.data() + w * 64 + k * 16, s, q);
+        sw |= s << (k * 16);
+        qw |= q << (k * 16);
+      }
+      semicolons[w] = sw;
+      quotes[w] = qw;
+    }
+    std::uint64_t sw = 0, qw = 0, s, q;
+    std::size_t i = whole * 64;
+    for (; i + kStep <= text.size(); i += kStep) {
+      scan(text.data() + i, s, q);
+      sw |= s << (i % 64);
+      qw |= q << (i % 64);
+    }
+    if (i < text.size()) {
+      const std::size_t rest = text.size() - i;
+      if (text.size() >= kStep) {
+        scan(text.data() + text.size() - kStep, s, q);
+        s >>= kStep - rest, q >>= kStep - rest;
+      } else {
+        char last[kStep] = {};
+        std::memcpy(last, text.data() + i, rest);
+        scan(last, s, q);
+      }
+      sw |= s << (i % 64);
+      qw |= q << (i % 64);
+    }
+    semicolons[whole] = sw;
+    quotes[whole] = qw;
+#else
     std::fill(semicolons.begin(), semicolons.begin() + static_cast<std::ptrdiff_t>(words), 0);
     std::fill(quotes.begin(), quotes.begin() + static_cast<std::ptrdiff_t>(words), 0);
     auto put = [&](std::size_t at, std::uint64_t s, std::uint64_t q) {
@@ -376,6 +410,7 @@ struct LineMarks {
       scan(last, s, q);
       put(i, s, q);
     }
+#endif
   }
 
   bool semicolon(std::size_t i) const { return (semicolons[i / 64] >> (i % 64) & 1) != 0; }
@@ -674,7 +709,10 @@ std::string importCsv(const CsvImportRequest& request) {
   block.reserve(perBlock * recordLength);
   bool ok = true;
   std::string scratch;
+  // A table that leaves ASCII bytes as they are is applied to each block as a whole.
+  const std::array<unsigned char, 256>* perValue = table && !keepsAscii ? &*table : nullptr;
   auto appendBlock = [&] {
+    if (table && keepsAscii) convertHighBytes(block.data(), block.size(), *table);
     if (ok && !block.empty()) ok = area->appendRecords(block);
     block.clear();
   };
@@ -685,7 +723,7 @@ std::string importCsv(const CsvImportRequest& request) {
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
     for (std::size_t i = 0; i < n; ++i)
-      putStored(fields[i], request.accentMode, table ? &*table : nullptr, keepsAscii, built + offsets[i],
+      putStored(fields[i], request.accentMode, perValue, built + offsets[i],
                 static_cast<std::size_t>(structure[i].length), scratch);
     if (block.size() >= perBlock * recordLength) appendBlock();
   };

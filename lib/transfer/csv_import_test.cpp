@@ -242,7 +242,8 @@ TEST_F(CsvImport, LinesAcrossThePiecesReadSizeTheirColumns) {
     add('2', longest);
     add('1', 996);
     write("p.csv", text);
-    std::vector<std::string> expected{R"([["A", "C", 1, 0], ["B", "C", )" + std::to_string(longest) + ", 0]]"};
+    std::vector<std::string> expected{R"([["A", "C", 1, 0], ["B", "C", )" + std::to_string(longest) +
+                                      ", 0]]"};
     expected.insert(expected.end(), records.begin(), records.end());
     EXPECT_EQ(importAndRead("p.csv"), expected) << past;
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace transfer {
 
@@ -22,6 +25,16 @@ void noteLineBytes(std::string_view bytes, TextFileFacts& facts, std::uint64_t& 
     for (const unsigned char* q = p; q < end && !facts.anyNonBlank; ++q)
       if (*q != ' ' && *q != '\r') facts.anyNonBlank = true;
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time first: a byte below 20 is one that the unsigned minimum with 1F
+  // leaves as it is.
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)) != 0) break;
+    p += 16;
+  }
+#endif
   while (p < end) {
     if (end - p >= 8) {
       std::uint64_t word;
