@@ -201,11 +201,14 @@ struct Survey {
 class ColumnSizer {
  public:
   ColumnSizer(bool noHeader, int accentMode)
-      : noHeader_(noHeader), accentMode_(accentMode), record_(noHeader ? 1 : 0) {}
+      : noHeader_(noHeader),
+        accentMode_(accentMode),
+        lengthsKept_(modeForDecodedText(accentMode) >= 0 && modeForDecodedText(accentMode) <= 4),
+        record_(noHeader ? 1 : 0) {}
   void line(std::string_view line) {
     const std::uint64_t record = ++record_;
-    const bool blank = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    if (!blank && !firstNonBlankSeen_) {
+    // Whether the line is blank matters only until the first line that is not.
+    if (!firstNonBlankSeen_ && line.find_first_not_of(" \t\r\n") != std::string_view::npos) {
       firstNonBlankSeen_ = true;
       if (!noHeader_) {
         survey_.headerFound = true;
@@ -219,13 +222,24 @@ class ColumnSizer {
     std::vector<std::size_t>& widths = survey_.widths;
     if (widths.size() < fields_.size()) widths.resize(fields_.size(), 0);
     for (std::size_t i = 0; i < fields_.size(); ++i)
-      widths[i] = std::max(widths[i], storedLength(fields_[i], accentMode_));
+      widths[i] =
+          std::max(widths[i], lengthsKept_ ? keptLength(fields_[i]) : storedLength(fields_[i], accentMode_));
   }
   Survey& survey() { return survey_; }
 
  private:
+  // storedLength for a mode that keeps lengths.
+  static std::size_t keptLength(std::string_view field) {
+    if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+      field = field.substr(1, field.size() - 2);
+    std::size_t n = field.size();
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return n;
+  }
+
   bool noHeader_;
   int accentMode_;
+  bool lengthsKept_;  // the accent mode keeps lengths (storedLength)
   std::uint64_t record_;
   bool firstNonBlankSeen_ = false;
   Survey survey_;
