@@ -1,7 +1,11 @@
 #include "lib/transfer/csv_export.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/tables/table_open.h"
 #include "lib/text/value_text.h"
@@ -112,20 +116,65 @@ struct PlainColumn {
   bool quoted, last;
 };
 
+// Bytes read past a record and written past a line by the sixteen-byte steps below: the
+// piece of records read and the room for a line are that much longer.
+constexpr std::size_t kStepRoom = 16;
+
+// Whether the bytes hold neither `a` nor `b`. REQUIRES kStepRoom bytes readable past them.
+bool holdsNeither(std::string_view bytes, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i as = _mm_set1_epi8(a), bs = _mm_set1_epi8(b);
+  for (std::size_t i = 0; i < bytes.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    auto found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, as), _mm_cmpeq_epi8(v, bs))));
+    if (bytes.size() - i < 16) found &= (1u << (bytes.size() - i)) - 1;
+    if (found != 0) return false;
+  }
+  return true;
+#else
+  return std::memchr(bytes.data(), a, bytes.size()) == nullptr &&
+         std::memchr(bytes.data(), b, bytes.size()) == nullptr;
+#endif
+}
+
+// Where the text of a stored value lies without the blanks around it: [begin, end).
+void unpadded(const char* text, std::size_t length, std::size_t& begin, std::size_t& end) {
+#if defined(__SSE2__)
+  if (length <= 16) {  // one look at the sixteen bytes (kStepRoom readable past them)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const unsigned text16 = ~blanks & ((1u << length) - 1);
+    begin = text16 == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(text16));
+    end = text16 == 0 ? 0 : static_cast<std::size_t>(32 - std::countl_zero(text16));
+    return;
+  }
+#endif
+  end = endWithoutBlanks(text, length);
+  begin = 0;
+  while (begin < end && text[begin] == ' ') ++begin;
+}
+
 // The line of a record whose fields written are all character fields and whose bytes hold
 // neither a double quote nor the separator's first character: each value loses only its
 // blanks, so the line is made of block copies, written from `to` on (room for the longest
-// line is there); gives the end of the line.
+// line and kStepRoom more is there); gives the end of the line. REQUIRES kStepRoom bytes
+// readable past the record.
 char* plainLine(std::string_view record, const std::vector<PlainColumn>& columns, std::string_view sep,
                 char* to) {
   const bool oneByte = sep.size() == 1;
   for (const PlainColumn& c : columns) {
     const char* text = record.data() + c.offset;
-    const std::size_t end = endWithoutBlanks(text, c.length);
-    std::size_t begin = 0;
-    while (begin < end && text[begin] == ' ') ++begin;
+    std::size_t begin, end;
+    unpadded(text, c.length, begin, end);
     if (c.quoted) *to++ = '"';
+#if defined(__SSE2__)
+    for (std::size_t i = begin; i < end; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - begin)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+#else
     std::memcpy(to, text + begin, end - begin);
+#endif
     to += end - begin;
     if (c.quoted) *to++ = '"';
     if (c.last) continue;
@@ -149,7 +198,7 @@ bool copyRecords(ts::WorkArea& area, std::uint64_t count, PerRecord&& perRecord)
   if (!file) return true;
   const std::size_t length = area.recordLength();
   const std::size_t perPiece = std::max<std::size_t>(1, kFlushBytes / length);
-  std::string piece(perPiece * length, '\0');
+  std::string piece(perPiece * length + kStepRoom, '\0');
   for (std::uint64_t first = 0; first < count; first += perPiece) {
     const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
     auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
@@ -326,11 +375,10 @@ bool exportCsv(const CsvExportRequest& request) {
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
       if (record[0] == '*' && hideDeleted) return true;
-      const bool plain = std::memchr(record.data(), '"', record.size()) == nullptr &&
-                         std::memchr(record.data(), sepFirst, record.size()) == nullptr;
+      const bool plain = holdsNeither(record, '"', sepFirst);
       if (plain && allText) {
         if (!room) plainEnd = buffer.size(), room = true;
-        if (buffer.size() < plainEnd + longest) buffer.resize(plainEnd + longest + kRoomBytes);
+        if (buffer.size() < plainEnd + longest + kStepRoom) buffer.resize(plainEnd + longest + kRoomBytes);
         plainEnd = static_cast<std::size_t>(plainLine(record, plainColumns, sep, buffer.data() + plainEnd) -
                                             buffer.data());
         if (plainEnd >= kFlushBytes) settle(), flush();

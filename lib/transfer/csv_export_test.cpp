@@ -71,6 +71,39 @@ TEST_F(CsvExport, WholeTableWithHeader) {
   EXPECT_TRUE(handler.records.empty());
 }
 
+// A table of character fields only, read straight from its file: values of every width
+// around the sixteen bytes looked at in one step (empty, full, with blanks on both sides),
+// and lines that hold a quote or the separator, which go the general way.
+TEST_F(CsvExport, CharacterFieldsOfEveryWidthAroundSixteen) {
+  screen();
+  ASSERT_TRUE(ts::store().create(
+      "TEXTOS",
+      {{"A", 'C', 1, 0}, {"B", 'C', 15, 0}, {"C", 'C', 16, 0}, {"D", 'C', 17, 0}, {"E", 'C', 40, 0}}));
+  ASSERT_TRUE(ts::store().open({"TEXTOS", "", ts::OpenMode::Exclusive}));
+  ts::WorkArea* a = ts::store().currentArea();
+  const std::vector<std::vector<std::string>> rows = {
+      {"x", "  dois  ", "dezesseis bytes!", "dezessete bytes!!", ""},
+      {"", "quinze bytes ok", "  meio", " a b ", "0123456789012345678901234567890123456789"},
+      {"y", "diz \"oi\"", "c", "d", "e"},
+      {"z", "a;b", "c", "d", "e"},
+      {"", "", "", "", ""},
+  };
+  for (const auto& row : rows) {
+    a->appendBlank();
+    for (std::size_t i = 0; i < row.size(); ++i) a->fieldPut(static_cast<int>(i + 1), rt::Value(row[i]));
+  }
+  ts::store().closeAll();
+  call("_DBFCSV", {rt::Value("textos")});
+  EXPECT_EQ(testsupport::readFile(dir / "textos.CSV"),
+            "A;B;C;D;E\r\n"
+            "\"x\";\"dois\";\"dezesseis bytes!\";\"dezessete bytes!!\";\"\"\r\n"
+            "\"\";\"quinze bytes ok\";\"meio\";\"a b\";\"0123456789012345678901234567890123456789\"\r\n"
+            "\"y\";\"diz oi\";\"c\";\"d\";\"e\"\r\n"
+            "\"z\";\"ab\";\"c\";\"d\";\"e\"\r\n"
+            "\"\";\"\";\"\";\"\";\"\"\r\n");
+  EXPECT_TRUE(handler.records.empty());
+}
+
 // Another separator, header texts by position, quoted memos, a skipped last field (which
 // leaves the trailing separator), a filter and the message with its percentage.
 TEST_F(CsvExport, OptionsReadBackByPythonCsv) {

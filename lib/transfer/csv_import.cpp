@@ -129,10 +129,10 @@ std::string convertDecoded(std::string_view value, int mode) {
 // Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
 // are converted) into its field of a record being built, which holds blanks: cut to the
 // field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
-// keep lengths (`keepsAscii` when it leaves ASCII bytes as they are); `scratch` serves the
-// others, whose conversions may change lengths.
-void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, bool keepsAscii,
-               char* out, std::size_t width, std::string& scratch) {
+// keep lengths, applied here when given; `scratch` serves the others, whose conversions may
+// change lengths.
+void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
+               std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
   if (m < 0 || m > 4) {
     scratch = csvValue(field, mode);
@@ -146,21 +146,32 @@ void putStored(std::string_view field, int mode, const std::array<unsigned char,
   n = std::min(n, width);
   std::memcpy(out, field.data(), n);
   if (table == nullptr) return;
-  // When the table leaves ASCII bytes as they are, only the words of eight bytes that hold
-  // a high byte are converted.
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  for (std::size_t i = 0; i < n;) {
-    if (keepsAscii && n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, out + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    for (const std::size_t stop = std::min(i + 8, n); i < stop; ++i)
-      out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+}
+
+// Converts the high bytes of records through a table that leaves ASCII bytes as they are (and
+// so the blanks and deletion flags): a block of records converted at once is converted as
+// its values would be one by one. The high bytes are found sixteen at a time by their sign
+// bits where the processor has the vector compare, else eight at a time.
+void convertHighBytes(char* bytes, std::size_t n, const std::array<unsigned char, 256>& table) {
+  auto convert = [&](char& c) { c = static_cast<char>(table[static_cast<unsigned char>(c)]); };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; n - i >= 16; i += 16) {
+    auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+    for (; high != 0; high &= high - 1) convert(bytes[i + static_cast<std::size_t>(std::countr_zero(high))]);
   }
+#endif
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) convert(bytes[j]);
+  }
+  for (; i < n; ++i) convert(bytes[i]);
 }
 
 // The length csvValue gives, without making the value when the mode keeps lengths.
@@ -183,6 +194,57 @@ struct Survey {
   std::string headerLine;
   std::size_t separatorsAfterFirst = 0;  // without header: the most ";" in a line after the first
   std::vector<std::size_t> widths;       // per column position, of the lines imported
+};
+
+// The sizing of the columns, fed the lines in order as the text table numbers its records
+// (from 2 when an empty first record stands for the missing header).
+class ColumnSizer {
+ public:
+  ColumnSizer(bool noHeader, int accentMode)
+      : noHeader_(noHeader),
+        accentMode_(accentMode),
+        lengthsKept_(modeForDecodedText(accentMode) >= 0 && modeForDecodedText(accentMode) <= 4),
+        record_(noHeader ? 1 : 0) {}
+  void line(std::string_view line) {
+    const std::uint64_t record = ++record_;
+    // Whether the line is blank matters only until the first line that is not.
+    if (!firstNonBlankSeen_ && line.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      firstNonBlankSeen_ = true;
+      if (!noHeader_) {
+        survey_.headerFound = true;
+        survey_.headerLine = std::string(line);
+      }
+    } else if (noHeader_ && firstNonBlankSeen_) {
+      survey_.separatorsAfterFirst = std::max<std::size_t>(
+          survey_.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
+    }
+    if (record < 2 || !splitCsvLine(line, work_, fields_)) return;
+    std::vector<std::size_t>& widths = survey_.widths;
+    if (widths.size() < fields_.size()) widths.resize(fields_.size(), 0);
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      widths[i] =
+          std::max(widths[i], lengthsKept_ ? keptLength(fields_[i]) : storedLength(fields_[i], accentMode_));
+  }
+  Survey& survey() { return survey_; }
+
+ private:
+  // storedLength for a mode that keeps lengths.
+  static std::size_t keptLength(std::string_view field) {
+    if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+      field = field.substr(1, field.size() - 2);
+    std::size_t n = field.size();
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return n;
+  }
+
+  bool noHeader_;
+  int accentMode_;
+  bool lengthsKept_;  // the accent mode keeps lengths (storedLength)
+  std::uint64_t record_;
+  bool firstNonBlankSeen_ = false;
+  Survey survey_;
+  std::string work_;
+  std::vector<std::string_view> fields_;
 };
 
 // Reads every line; `perLine(record number, line)` (a view valid during the call), numbered as the text table
@@ -268,55 +330,130 @@ void resolveQuotesLiterally(std::string& line) {
   }
 }
 
-// Where the separators and double quotes of a text stand, in order, each as its position
-// (plus `shift`) times two plus 1 for a quote, written to `marks`, their count returned. The
-// bytes are compared sixteen at a time where the processor has the vector compare (every
-// x86-64 has it), else eight at a time: a byte equal to the one looked for is a zero byte of
-// the word xor-ed with it, told exactly by the high bit of ~(((x & 7F..) + 7F..) | x). The
-// last piece is completed with zero bytes, which match neither.
-std::size_t findMarks(std::string_view text, std::size_t shift, std::uint32_t* marks) {
-  std::size_t count = 0;
-  auto add = [&](std::size_t at, std::uint64_t found, std::uint64_t quotes, int perByte) {
-    for (; found != 0; found &= found - 1) {
-      const int bit = std::countr_zero(found);
-      marks[count++] = static_cast<std::uint32_t>((at + static_cast<std::size_t>(bit / perByte) + shift) * 2 +
-                                                  ((quotes >> bit) & 1));
-    }
-  };
+// Where the separators and double quotes of a line stand: bit i of word i / 64 of `semicolons`
+// (of `quotes`) is set when byte i is one. The bytes are compared sixteen at a time where
+// the processor has the vector compare (every x86-64 has it), else eight at a time: a byte
+// equal to the one looked for is a zero byte of the word xor-ed with it, told exactly by the
+// high bit of ~(((x & 7F..) + 7F..) | x). The last piece is completed with zero bytes, which
+// match neither. The words are kept from line to line.
+struct LineMarks {
+  std::vector<std::uint64_t> semicolons, quotes;
+
+  void find(std::string_view text) {
+    const std::size_t words = text.size() / 64 + 1;
+    if (semicolons.size() < words) semicolons.resize(words), quotes.resize(words);
 #if defined(__SSE2__)
-  constexpr std::size_t kStep = 16;
-  const __m128i semicolons = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
-  auto scan = [&](const char* bytes, std::size_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const auto quotes = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
-    const auto found = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolons))) | quotes;
-    add(at, found, quotes, 1);
-  };
+    constexpr std::size_t kStep = 16;
+    const __m128i semicolonBytes = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
+    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      s = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolonBytes)));
+      q = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
+    };
 #else
-  static_assert(std::endian::native == std::endian::little,
-                "the byte masks take the first byte as the lowest");
-  constexpr std::size_t kStep = 8;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-  auto equal = [](std::uint64_t word, std::uint64_t pattern) {
-    const std::uint64_t x = word ^ pattern;
-    return ~(((x & kLow7) + kLow7) | x) & kHigh;
-  };
-  auto scan = [&](const char* bytes, std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    const std::uint64_t quotes = equal(word, 0x2222222222222222ULL);
-    add(at, equal(word, 0x3B3B3B3B3B3B3B3BULL) | quotes, quotes, 8);
-  };
+    static_assert(std::endian::native == std::endian::little,
+                  "the byte masks take the first byte as the lowest");
+    constexpr std::size_t kStep = 8;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+    // The high bits of the bytes equal to the pattern's, gathered into the low eight bits.
+    auto equal = [](std::uint64_t word, std::uint64_t pattern) {
+      const std::uint64_t x = word ^ pattern;
+      const std::uint64_t high = ~(((x & kLow7) + kLow7) | x) & kHigh;
+      return (high >> 7) * 0x0102040810204080ULL >> 56;
+    };
+    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes, 8);
+      s = equal(word, 0x3B3B3B3B3B3B3B3BULL);
+      q = equal(word, 0x2222222222222222ULL);
+    };
 #endif
-  std::size_t i = 0;
-  for (; i + kStep <= text.size(); i += kStep) scan(text.data() + i, i);
-  if (i < text.size()) {
-    char last[kStep] = {};
-    std::memcpy(last, text.data() + i, text.size() - i);
-    scan(last, i);
+#if defined(__SSE2__)
+    // Four steps make a word, gathered before it is stored; the last bytes are read as the
+    // sixteen that end the text when it has as many (their first ones, seen already, shifted
+    // away), else copied beside zero bytes.
+    const std::size_t whole = text.size() / 64;
+    for (std::size_t w = 0; w < whole; ++w) {
+      std::uint64_t sw = 0, qw = 0, s, q;
+      for (std::size_t k = 0; k < 4; ++k) {
+        scan(text.data() + w * 64 + k * 16, s, q);
+        sw |= s << (k * 16);
+        qw |= q << (k * 16);
+      }
+      semicolons[w] = sw;
+      quotes[w] = qw;
+    }
+    std::uint64_t sw = 0, qw = 0, s, q;
+    std::size_t i = whole * 64;
+    for (; i + kStep <= text.size(); i += kStep) {
+      scan(text.data() + i, s, q);
+      sw |= s << (i % 64);
+      qw |= q << (i % 64);
+    }
+    if (i < text.size()) {
+      const std::size_t rest = text.size() - i;
+      if (text.size() >= kStep) {
+        scan(text.data() + text.size() - kStep, s, q);
+        s >>= kStep - rest, q >>= kStep - rest;
+      } else {
+        char last[kStep] = {};
+        std::memcpy(last, text.data() + i, rest);
+        scan(last, s, q);
+      }
+      sw |= s << (i % 64);
+      qw |= q << (i % 64);
+    }
+    semicolons[whole] = sw;
+    quotes[whole] = qw;
+#else
+    std::fill(semicolons.begin(), semicolons.begin() + static_cast<std::ptrdiff_t>(words), 0);
+    std::fill(quotes.begin(), quotes.begin() + static_cast<std::ptrdiff_t>(words), 0);
+    auto put = [&](std::size_t at, std::uint64_t s, std::uint64_t q) {
+      semicolons[at / 64] |= s << (at % 64);
+      quotes[at / 64] |= q << (at % 64);
+    };
+    std::size_t i = 0;
+    std::uint64_t s, q;
+    for (; i + kStep <= text.size(); i += kStep) {
+      scan(text.data() + i, s, q);
+      put(i, s, q);
+    }
+    if (i < text.size()) {
+      char last[kStep] = {};
+      std::memcpy(last, text.data() + i, text.size() - i);
+      scan(last, s, q);
+      put(i, s, q);
+    }
+#endif
   }
-  return count;
-}
+
+  bool semicolon(std::size_t i) const { return (semicolons[i / 64] >> (i % 64) & 1) != 0; }
+  bool quote(std::size_t i) const { return (quotes[i / 64] >> (i % 64) & 1) != 0; }
+  // The first separator at `from` or after it, before `end`; `end` when there is none.
+  // REQUIRES from <= end <= the length of the text found.
+  std::size_t nextSemicolon(std::size_t from, std::size_t end) const {
+    std::size_t w = from / 64;
+    std::uint64_t bits = semicolons[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++w * 64 >= end) return end;
+      bits = semicolons[w];
+    }
+    return std::min(end, w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+  }
+  // The first quote at `from` or after it, before `length` (the text's), directly followed
+  // by a separator (the one put after the line counts when `closed`); `length` when there is
+  // none. REQUIRES from <= length.
+  std::size_t nextClosingQuote(std::size_t from, std::size_t length, bool closed) const {
+    const std::size_t words = length / 64 + 1;  // the bits past the text are clear
+    for (std::size_t w = from / 64; w < words; ++w) {
+      const std::uint64_t following = semicolons[w] >> 1 | (w + 1 < words ? semicolons[w + 1] << 63 : 0);
+      std::uint64_t bits = quotes[w] & following;
+      if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+      if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+    return closed && length > from && quote(length - 1) ? length - 1 : length;
+  }
+};
 
 // The values of a line that is not blank, the quoted ones resolved, read as the rule reads
 // it: the line with a ";" before it and one after it (unless it ends with one); from a ";"
@@ -328,51 +465,41 @@ std::size_t findMarks(std::string_view text, std::size_t shift, std::uint32_t* m
 // False when a resolved value starts with a quote: then the ";" before it matches again, and
 // the line is left to the literal form.
 bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  // Room for a mark per byte and the two ";" put around the line, kept from line to line.
-  static thread_local std::vector<std::uint32_t> room;
-  if (room.size() < raw.size() + 2) room.resize(raw.size() + 2);
-  std::uint32_t* const marks = room.data();
-  // Positions counted in the line as the rule reads it: the ";" put before it is at 0.
-  std::size_t n = 0;
-  marks[n++] = 0;
-  n += findMarks(raw, 1, marks + n);
-  const std::size_t length = raw.size() + 1;
-  if (raw.back() != ';') marks[n++] = static_cast<std::uint32_t>(length * 2);
-  auto at = [&](std::size_t k) { return static_cast<std::size_t>(marks[k] >> 1); };
-  auto quote = [&](std::size_t k) { return (marks[k] & 1) != 0; };
-  auto piece = [&](std::size_t from, std::size_t to) { return raw.substr(from - 1, to - from); };
+  static thread_local LineMarks marks;
+  marks.find(raw);
+  const std::size_t length = raw.size();
+  // The ";" put after the line stands at `length`; when the line ends with its own, that one
+  // is the last.
+  const bool closed = raw.back() != ';';
+  const std::size_t last = closed ? length : length - 1;
   work.clear();
   work.reserve(raw.size());
-  bool resolving = true;  // a quoted value without its closing quote ends the resolving
-  bool open = false;      // a value is being read, from `start`
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (quote(k)) continue;
-    const std::size_t semicolon = at(k);
-    if (open) fields.push_back(piece(start, semicolon));
-    open = true;
-    start = semicolon + 1;
-    if (!resolving || k + 1 == n || !quote(k + 1) || at(k + 1) != semicolon + 1) continue;
-    std::size_t close = k + 2;
-    while (close + 1 < n && !(quote(close) && !quote(close + 1) && at(close + 1) == at(close) + 1)) ++close;
-    if (close + 1 >= n) {
-      resolving = false;
-      continue;
+  // `at`: a ";" that starts a value (the one put before the line stands at -1, so positions
+  // are kept one more).
+  for (std::size_t at1 = 0; at1 != last + 1;) {
+    const std::size_t from1 = at1 + 1;  // the value's first byte, one more
+    if (from1 < length + 1 && marks.quote(from1 - 1)) {
+      const std::size_t from = from1;  // after the opening quote
+      const std::size_t close = marks.nextClosingQuote(from, length, closed);
+      if (close < length) {
+        if (close > from && raw[from] == '"') return false;
+        const std::string_view value = raw.substr(from, close - from);
+        if (std::size_t semicolon = marks.nextSemicolon(from, close); semicolon < close) {
+          const std::size_t first = work.size();
+          work.append(value);
+          for (; semicolon < close; semicolon = marks.nextSemicolon(semicolon + 1, close))
+            work[first + semicolon - from] = ' ';
+          fields.push_back(std::string_view(work).substr(first));
+        } else {
+          fields.push_back(value);
+        }
+        at1 = close + 2;  // the ";" after the closing quote
+        continue;
+      }
     }
-    const std::size_t from = semicolon + 2, to = at(close);
-    if (to > from && raw[from - 1] == '"') return false;
-    bool blanks = false;
-    for (std::size_t j = k + 2; j < close && !blanks; ++j) blanks = !quote(j);
-    if (blanks) {
-      const std::size_t first = work.size();
-      work.append(piece(from, to));
-      std::replace(work.begin() + static_cast<std::ptrdiff_t>(first), work.end(), ';', ' ');
-      fields.push_back(std::string_view(work).substr(first));
-    } else {
-      fields.push_back(piece(from, to));
-    }
-    open = false;
-    k = close;  // the ";" after the closing quote comes next
+    const std::size_t end = marks.nextSemicolon(at1, length);  // `length`: the ";" put after it
+    fields.push_back(raw.substr(at1, end - at1));
+    at1 = end + 1;
   }
   return true;
 }
@@ -438,7 +565,17 @@ std::string importCsv(const CsvImportRequest& request) {
   const std::string path = os::findCase(given);
 
   ui::messageLine("Tratando arquivo..."_cp850.str());
-  auto scanned = scanTextFile(path);
+  // The columns are sized while the file is learnt, on its bytes as they are; that sizing
+  // stands when the decoding turns out to change no byte that the sizing looks at and no
+  // length (below), else a pass of its own sizes the decoded lines.
+  ColumnSizer early(request.noHeader, request.accentMode);
+  PlainLineListener listener;
+  listener.longest = static_cast<std::size_t>(std::min<std::uint64_t>(width, kMaxLineBytes));
+  listener.line = [&](std::string_view line) {
+    early.line(line);
+    return true;
+  };
+  auto scanned = scanTextFile(path, {}, &listener);
   if (!scanned) {
     alert("Não foi possível abrir o arquivo;"_cp850.str() + given + ";dos error " +
           osErrorText(scanned.status()));
@@ -463,34 +600,37 @@ std::string importCsv(const CsvImportRequest& request) {
   PercentLine percent("Convertendo "_cp850.str(), 1);
   const std::uint64_t total = facts.bytes * 2;
 
-  // Sizing pass: the header, the separators counted without one, and the column widths.
+  // The decoding of code page 850 and ASCII changes nothing; Windows-1252 without a byte of
+  // 80..9F turns each high byte into one high byte (or "?"), so the blanks, quotes and ";"
+  // that the sizing looks at, and every length, are those of the bytes read. The modes that
+  // convert accents through a byte table leave lengths as they are.
+  const int decodedMode = modeForDecodedText(request.accentMode);
+  const bool byteForByte = facts.encoding == TextEncoding::Ascii || facts.encoding == TextEncoding::Cp850 ||
+                           (facts.encoding == TextEncoding::Windows1252 && !facts.c1Bytes);
+  const bool lengthsKept = decodedMode >= 0 && decodedMode <= 4;
   Survey survey;
   std::string work;
   std::vector<std::string_view> fields;
-  bool firstNonBlankSeen = false;
-  auto size = [&](std::uint64_t record, std::string_view line) {
-    const bool blank = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    if (!blank && !firstNonBlankSeen) {
-      firstNonBlankSeen = true;
-      if (!request.noHeader) {
-        survey.headerFound = true;
-        survey.headerLine = std::string(line);
-      }
-    } else if (request.noHeader && firstNonBlankSeen) {
-      survey.separatorsAfterFirst = std::max<std::size_t>(
-          survey.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
-    }
-    if (record < 2 || !splitCsvLine(line, work, fields)) return;
-    if (survey.widths.size() < fields.size()) survey.widths.resize(fields.size(), 0);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-      survey.widths[i] = std::max(survey.widths[i], storedLength(fields[i], request.accentMode));
-  };
   rt::Status status;
-  if (!readLines(
-          path, facts, width, request.noHeader, size, [&](std::uint64_t done) { percent.show(done, total); },
-          status)) {
-    alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
-    return "";
+  if (listener.complete && byteForByte && (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
+    survey = std::move(early.survey());
+    if (survey.headerFound) {  // the header is the only text kept
+      std::string decoded;
+      Cp850Decoder(facts.encoding).decode(survey.headerLine, decoded);
+      survey.headerLine = std::move(decoded);
+    }
+    percent.show(facts.bytes, total);
+  } else {
+    // Sizing pass: the header, the separators counted without one, and the column widths.
+    ColumnSizer sizer(request.noHeader, request.accentMode);
+    auto size = [&](std::uint64_t, std::string_view line) { sizer.line(line); };
+    if (!readLines(
+            path, facts, width, request.noHeader, size,
+            [&](std::uint64_t done) { percent.show(done, total); }, status)) {
+      alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
+      return "";
+    }
+    survey = std::move(sizer.survey());
   }
 
   const std::string header =
@@ -557,9 +697,20 @@ std::string importCsv(const CsvImportRequest& request) {
   const int areaNumber = store.current();
   // The records are built in a block of about a megabyte and appended to the table a block at
   // a time: the table is new, in exclusive use and without indexes.
-  const int decodedMode = modeForDecodedText(request.accentMode);
-  const std::optional<std::array<unsigned char, 256>> table =
+  // Windows-1252 text that decodes byte for byte is read as it is and decoded with the
+  // accents, through one byte table.
+  TextFileFacts lineFacts = facts;
+  std::optional<std::array<unsigned char, 256>> table =
       decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
+  if (facts.encoding == TextEncoding::Windows1252 && byteForByte && lengthsKept) {
+    lineFacts.encoding = TextEncoding::Cp850;  // no decoding
+    std::array<unsigned char, 256> both{};
+    for (int b = 0; b < 256; ++b) {
+      const unsigned char decoded = cp850OfWindows1252(static_cast<unsigned char>(b));
+      both[static_cast<std::size_t>(b)] = table ? (*table)[decoded] : decoded;
+    }
+    table = both;
+  }
   bool keepsAscii = true;
   for (int b = 0; table && b < 0x80; ++b)
     keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
@@ -572,7 +723,10 @@ std::string importCsv(const CsvImportRequest& request) {
   block.reserve(perBlock * recordLength);
   bool ok = true;
   std::string scratch;
+  // A table that leaves ASCII bytes as they are is applied to each block as a whole.
+  const std::array<unsigned char, 256>* perValue = table && !keepsAscii ? &*table : nullptr;
   auto appendBlock = [&] {
+    if (table && keepsAscii) convertHighBytes(block.data(), block.size(), *table);
     if (ok && !block.empty()) ok = area->appendRecords(block);
     block.clear();
   };
@@ -583,12 +737,12 @@ std::string importCsv(const CsvImportRequest& request) {
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
     for (std::size_t i = 0; i < n; ++i)
-      putStored(fields[i], request.accentMode, table ? &*table : nullptr, keepsAscii, built + offsets[i],
+      putStored(fields[i], request.accentMode, perValue, built + offsets[i],
                 static_cast<std::size_t>(structure[i].length), scratch);
     if (block.size() >= perBlock * recordLength) appendBlock();
   };
   const bool read = readLines(
-      path, facts, width, request.noHeader, import,
+      path, lineFacts, width, request.noHeader, import,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
   appendBlock();
   if (ok) ok = area->flush();

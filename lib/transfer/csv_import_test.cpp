@@ -87,8 +87,8 @@ std::vector<std::string> literalRule(std::string line) {
 }
 
 // Lines made at random of the bytes the rule turns on (separators, quotes of both kinds,
-// blanks) and a few others, up to twice a word of the eight-byte search long: the values
-// split are the literal rule's, line after line through the same buffers.
+// blanks) and a few others, short ones and some as long as several words of the separator
+// search: the values split are the literal rule's, line after line through the same buffers.
 TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
   const std::string alphabet = ";;;\"\"\"' ab\xC7";
   std::uint64_t seed = 25;
@@ -96,7 +96,7 @@ TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
   std::string work;
   std::vector<std::string_view> fields;
   for (int i = 0; i < 20000; ++i) {
-    std::string line(next() % 20, ' ');
+    std::string line(next() % 20 + (i % 4 == 0 ? next() % 200 : 0), ' ');
     for (char& c : line) c = alphabet[next() % alphabet.size()];
     const std::vector<std::string> expected = literalRule(line);
     EXPECT_EQ(splitCsvLine(line, work, fields), !expected.empty()) << line;
@@ -198,6 +198,55 @@ TEST_F(CsvImport, LineEndsAndLongLines) {
             (std::vector<std::string>{
                 R"([["A", "C", 9, 0], ["B", "C", 3, 0]])", record(R"({"A": "x y", "B": "1 2"})"),
                 record(R"({"A": "123456789", "B": ""})"), record(R"({"A": "abcdefgh", "B": ""})")}));
+}
+
+// The columns are sized on the lines as they read decoded, whether the sizing was done
+// while the file was learnt or by a pass of its own: Windows-1252 typographic quotes (93 and
+// 94) are double quotes, a lone carriage return is a blank that the trimming takes away.
+TEST_F(CsvImport, ColumnsSizedOnTheDecodedLines) {
+  screen();
+  const struct {
+    std::string bytes;
+    std::vector<std::string> table;
+  } cases[] = {
+      {"Descri\xE7\xE3o;Observa\xE7\xE3o\r\nA\xE7\xE3o;\x93Pre\xE7o; a\xE7\xE3o\x94\r\n",
+       {R"([["DESCRICAO", "C", 4, 0], ["OBSERVACAO", "C", 11, 0]])",
+        record(R"({"DESCRICAO": "Acao", "OBSERVACAO": "Preco  acao"})")}},
+      {"A;B\r\n1;xy\r\r\n2;z\r\n",
+       {R"([["A", "C", 1, 0], ["B", "C", 2, 0]])", record(R"({"A": "1", "B": "xy"})"),
+        record(R"({"A": "2", "B": "z"})")}},
+  };
+  for (const auto& c : cases) {
+    write("d.csv", c.bytes);
+    EXPECT_EQ(importAndRead("d.csv"), c.table) << c.bytes;
+  }
+}
+
+// Lines met across the megabyte pieces the file is read in: one whose carriage return is the
+// last byte of a piece and its line feed the first of the next, one that goes on past the
+// piece; each is the longest of its file and sizes its column.
+TEST_F(CsvImport, LinesAcrossThePiecesReadSizeTheirColumns) {
+  screen();
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (const std::size_t past : {std::size_t{0}, std::size_t{10}}) {
+    std::string text = "A;B\r\n";
+    std::vector<std::string> records;
+    auto add = [&](char key, std::size_t length) {
+      const std::string value(length, key == '1' ? 'v' : 'w');
+      text += std::string(1, key) + ";" + value + "\r\n";
+      records.push_back(record(R"({"A": ")" + std::string(1, key) + R"(", "B": ")" + value + R"("})"));
+    };
+    while (kPiece - text.size() > 2500) add('1', 996);
+    // "2;", the value, then the carriage return at the piece's last byte (and `past` later).
+    const std::size_t longest = kPiece - text.size() - 3 + past;
+    add('2', longest);
+    add('1', 996);
+    write("p.csv", text);
+    std::vector<std::string> expected{R"([["A", "C", 1, 0], ["B", "C", )" + std::to_string(longest) +
+                                      ", 0]]"};
+    expected.insert(expected.end(), records.begin(), records.end());
+    EXPECT_EQ(importAndRead("p.csv"), expected) << past;
+  }
 }
 
 // The records go to the table a megabyte at a time: 2 500 records of 908 bytes (the longest

@@ -151,6 +151,11 @@ unsigned char cp850Of(char32_t cp) {
   return cp < 0x10000 ? kReverse[cp] : 0;
 }
 
+unsigned char cp850OfWindows1252(unsigned char byte) {
+  const unsigned char b = cp850Of(byte);  // 00..7F and A0..FF are their own code points
+  return b != 0 || byte == 0 ? b : '?';
+}
+
 std::string_view encodingName(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Ascii:
@@ -202,6 +207,7 @@ void EncodingDetector::feed(std::string_view bytes) {
     }
     const unsigned char c = *p++;
     if (c >= 0x80) anyHigh_ = true;
+    if ((c & 0xE0) == 0x80) c1_ = true;
     if (utf8Valid_) {
       if (pending_ > 0) {
         if ((c & 0xC0) != 0x80) {
@@ -240,19 +246,36 @@ void EncodingDetector::weighRest(const unsigned char* p, const unsigned char* en
   if (last_ >= 0x80) weigh(before_, last_, *p, score1252_, score850_);
   const WeightTables& t = weightTables();
   std::uint64_t s1252 = score1252_, s850 = score850_;
+  bool c1 = false;
+  // The high byte at `q`, which is not the last of the piece.
+  auto weighAt = [&](const unsigned char* q) {
+    const unsigned char left = q == start ? last_ : q[-1];
+    c1 = c1 || *q < 0xA0;
+    const int sides = t.neighbour[left] * 3 + t.neighbour[q[1]];
+    s1252 += t.w1252[*q - 0x80][sides];
+    s850 += t.w850[*q - 0x80][sides];
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the high ones found by their sign bits; the last byte of the
+  // piece waits for its neighbour.
+  for (; end - p > 16; p += 16) {
+    auto high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    for (; high != 0; high &= high - 1) weighAt(p + std::countr_zero(high));
+  }
+#endif
   for (;;) {
     p = asciiRunEnd(p, end);
     if (p == end || p + 1 == end) break;  // the last byte is weighed once its neighbour is read
-    const unsigned char left = p == start ? last_ : p[-1];
-    const int sides = t.neighbour[left] * 3 + t.neighbour[p[1]];
-    s1252 += t.w1252[*p - 0x80][sides];
-    s850 += t.w850[*p - 0x80][sides];
+    weighAt(p);
     ++p;
   }
+  if (c1) c1_ = true;
   score1252_ = s1252;
   score850_ = s850;
   before_ = end - start >= 2 ? end[-2] : last_;
   last_ = end[-1];
+  if ((last_ & 0xE0) == 0x80) c1_ = true;
 }
 
 TextEncoding EncodingDetector::result() const {

@@ -30,12 +30,16 @@ class EncodingDetector {
   void feed(std::string_view bytes);
   TextEncoding result() const;
   bool hasByteOrderMark() const { return bom_; }
+  // Whether a byte of 80..9F was met: without one, Windows-1252 text decodes byte for byte
+  // into bytes of 80..FF or "?", never into a blank, a quote or a separator.
+  bool hasC1Bytes() const { return c1_; }
 
  private:
   bool started_ = false;
   bool bom_ = false;
   bool utf8Valid_ = true;
   bool anyHigh_ = false;
+  bool c1_ = false;
   int pending_ = 0;  // continuation bytes still expected by the UTF-8 check
   char32_t pendingCp_ = 0;
   int pendingLen_ = 0;
@@ -69,6 +73,10 @@ class Cp850Decoder {
 
 // The code page 850 byte of a Unicode character (with the ASCII forms above); 0 for none.
 unsigned char cp850Of(char32_t codePoint);
+
+// The code page 850 byte that a Windows-1252 byte of 00..7F or A0..FF decodes into ("?" for
+// the characters code page 850 lacks). REQUIRES the byte is not one of 80..9F.
+unsigned char cp850OfWindows1252(unsigned char byte);
 
 // The name the encoding goes by in messages and the README.
 std::string_view encodingName(TextEncoding encoding);

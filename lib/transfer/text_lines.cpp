@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace transfer {
 
@@ -22,6 +25,16 @@ void noteLineBytes(std::string_view bytes, TextFileFacts& facts, std::uint64_t& 
     for (const unsigned char* q = p; q < end && !facts.anyNonBlank; ++q)
       if (*q != ' ' && *q != '\r') facts.anyNonBlank = true;
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time first: a byte below 20 is one that the unsigned minimum with 1F
+  // leaves as it is.
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)) != 0) break;
+    p += 16;
+  }
+#endif
   while (p < end) {
     if (end - p >= 8) {
       std::uint64_t word;
@@ -43,8 +56,24 @@ void noteLineBytes(std::string_view bytes, TextFileFacts& facts, std::uint64_t& 
 
 }  // namespace
 
+namespace {
+
+// Hands a whole physical line (without its line feed) to the listener as the plain reading
+// takes it: the carriage return of the pair dropped; false when the line is not plain.
+bool hearLine(std::string_view raw, bool lineFeedEnds, PlainLineListener& listener) {
+  if (!raw.empty() && raw.back() == '\r')
+    raw.remove_suffix(1);
+  else if (!lineFeedEnds)
+    return false;  // a lone line feed inside a line, read as a blank
+  if (raw.size() > listener.longest || std::memchr(raw.data(), '\r', raw.size()) != nullptr) return false;
+  return listener.line(raw);
+}
+
+}  // namespace
+
 rt::Result<TextFileFacts> scanTextFile(std::string_view path,
-                                       const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+                                       const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                                       PlainLineListener* listener) {
   auto file = os::File::open(path, os::Access::Read);
   if (!file) return file.status();
   auto size = file->size();
@@ -56,6 +85,15 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
   std::uint64_t offset = 0, lineBytes = 0, lineNumber = 1, controls = 0;
   bool sawLineFeed = false;
   unsigned char previous = 0;
+  // The start of a line that goes on past the piece read, for the listener.
+  std::string carry;
+  bool listening = listener != nullptr;
+  // Ends the hearing; the lines after it are not heard.
+  auto stopListening = [&] {
+    listening = false;
+    listener->complete = false;
+    carry = std::string();
+  };
   for (;;) {
     auto got = file->readAt(offset, piece.data(), piece.size());
     if (!got) return got.status();
@@ -71,10 +109,26 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
       lineBytes += segment.size();
       noteLineBytes(segment, facts, controls);
       if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
+      if (listening && lf == nullptr) {
+        // A carriage return too is kept: the line's end is known only with the next piece.
+        if (carry.size() + segment.size() > listener->longest + 1)
+          stopListening();
+        else
+          carry.append(segment);
+      }
       if (lf == nullptr) break;
       if (!sawLineFeed) {
         sawLineFeed = true;
         facts.lineFeedEnds = previous != '\r';
+      }
+      if (listening) {
+        std::string_view whole = segment;
+        if (!carry.empty()) {
+          carry.append(segment);
+          whole = carry;
+        }
+        if (!hearLine(whole, facts.lineFeedEnds, *listener)) stopListening();
+        carry.clear();
       }
       if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
       lineBytes = 0;
@@ -86,10 +140,17 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
     if (progress) progress(offset, facts.bytes);
   }
   if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
+  // The last line, without a line end: read to the end of the file unless a carriage return
+  // in it reads as a blank.
+  if (listening && !carry.empty()) {
+    if (carry.size() > listener->longest || carry.find('\r') != std::string::npos || !listener->line(carry))
+      stopListening();
+  }
   // A few stray control bytes are common in exported text; one in a hundred is not text.
   if (controls >= 8 && controls * 100 > offset) facts.binary = true;
   facts.bytes = offset;
   facts.encoding = detector.result();
+  facts.c1Bytes = detector.hasC1Bytes();
   if (detector.hasByteOrderMark() && offset <= 3) facts.anyNonBlank = false;
   return facts;
 }

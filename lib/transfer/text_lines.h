@@ -31,11 +31,25 @@ struct TextFileFacts {
   std::uint64_t longestLine = 0;  // bytes of the longest physical line
   std::uint64_t longestLineNumber = 0;
   bool anyNonBlank = false;  // holds any byte other than blanks and line ends
+  bool c1Bytes = false;      // holds a byte of 80..9F (EncodingDetector::hasC1Bytes)
+};
+
+// Hears the lines of a file while scanTextFile learns it, as TextLineReader gives them when
+// the bytes need no decoding: each line goes to `line` (a view valid during the call) while
+// the lines stay plain. A line that is not (longer than `longest`, or holding a lone carriage
+// return, or a lone line feed where the pairs end the lines) ends the hearing, as does `line`
+// giving false; `complete` then turns false. The caller decides, once the encoding is known,
+// whether what it heard stands for the decoded lines.
+struct PlainLineListener {
+  std::size_t longest = 0;
+  std::function<bool(std::string_view)> line;
+  bool complete = true;
 };
 
 // Reads the whole file once; `progress(done, total)` is called after each piece read.
-rt::Result<TextFileFacts> scanTextFile(
-    std::string_view path, const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
+rt::Result<TextFileFacts> scanTextFile(std::string_view path,
+                                       const std::function<void(std::uint64_t, std::uint64_t)>& progress = {},
+                                       PlainLineListener* listener = nullptr);
 
 class TextLineReader {
  public:

@@ -77,6 +77,23 @@ TEST(TextEncoding, DecodedIntoCodePage850) {
 
 // Lines across the 1 MB pieces: a CR LF pair cut by the boundary is still one line end, and
 // a lone CR at a boundary is still a blank.
+// Every Windows-1252 byte outside 80..9F decodes into one byte, the byte the import's tables
+// take for it, and into a blank, a quote, a separator or a line end only when it is one: the
+// import reads such a file undecoded and converts each value through one table.
+TEST(TextEncoding, Windows1252OutsideC1DecodesByteForByte) {
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x80 && b < 0xA0) continue;
+    const auto byte = static_cast<unsigned char>(b);
+    Cp850Decoder decoder(TextEncoding::Windows1252);
+    std::string out;
+    decoder.decode(std::string(1, static_cast<char>(byte)), out);
+    ASSERT_EQ(out, std::string(1, static_cast<char>(cp850OfWindows1252(byte)))) << b;
+    if (b >= 0x80) {
+      EXPECT_TRUE(out == "?" || static_cast<unsigned char>(out[0]) >= 0x80) << b;
+    }
+  }
+}
+
 TEST(TextLines, PairsCutByThePieceBoundary) {
   testsupport::TempDir dir;
   const std::size_t piece = std::size_t{1} << 20;
