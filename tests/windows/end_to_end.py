@@ -24,6 +24,7 @@ import tempfile
 import threading
 import time
 import zipfile
+import zlib
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 WINE = '/usr/lib/wine/wine64'
@@ -253,10 +254,12 @@ def archives(base):
         with zipfile.ZipFile(mail_zip) as z:
             rows = [(i.filename, i.date_time, i.flag_bits & 1, i.compress_type, z.read(i, pwd=password.encode()))
                     for i in z.infolist()]
+            # The traditional encryption checks a password by one byte, so one wrong password in
+            # 256 gets past it: the entry then fails to inflate or its CRC does not match. Any of
+            # the three is a refusal; giving the contents is not.
             try:
-                z.read('A.TXT', pwd=b'20261214')
-                refused = False
-            except RuntimeError:
+                refused = z.read('A.TXT', pwd=b'20261214') != contents['A.TXT']
+            except (RuntimeError, zipfile.BadZipFile, zlib.error):
                 refused = True
     except (OSError, zipfile.BadZipFile) as e:
         rows, refused = repr(e), False
@@ -268,7 +271,8 @@ def archives(base):
     check('unzip -P tests the mail archive without errors',
           good.returncode == 0 and 'No errors detected' in good.stdout, good.stdout + good.stderr)
     wrong = zip_tool('unzip', '-t', '-P', '20261214', mail_zip)
-    check('unzip -P with a wrong password fails', wrong.returncode != 0 and 'incorrect password' in wrong.stdout,
+    # As above: past the one check byte, unzip reports the bad data or CRC instead.
+    check('unzip -P with a wrong password fails', wrong.returncode != 0 and 'No errors detected' not in wrong.stdout,
           wrong.stdout + wrong.stderr)
     info = zip_tool('zipinfo', '-v', mail_zip)
     security = [l.split(':', 1)[1].strip() for l in info.stdout.splitlines() if 'file security status:' in l]
