@@ -45,8 +45,11 @@ class Result {
   bool isOk() const { return status_.isOk(); }
   explicit operator bool() const { return isOk(); }
   const Status& status() const { return status_; }
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  // A temporary result gives its value away, so `for (auto& x : f().value())` walks a value that
+  // lives for the loop, never one inside a result already destroyed.
+  T value() && { return std::move(*value_); }
   T* operator->() { return &*value_; }
   T& operator*() { return *value_; }
 
