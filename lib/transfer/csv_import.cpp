@@ -427,7 +427,26 @@ struct LineMarks {
 #endif
   }
 
-  bool semicolon(std::size_t i) const { return (semicolons[i / 64] >> (i % 64) & 1) != 0; }
+  // The quotes directly followed by a separator inside the text, worked out after `find`.
+  void findClosers(std::size_t length) {
+    const std::size_t words = length / 64 + 1;
+    if (closers.size() < words) closers.resize(words);
+    for (std::size_t w = 0; w + 1 < words; ++w)
+      closers[w] = quotes[w] & (semicolons[w] >> 1 | semicolons[w + 1] << 63);
+    closers[words - 1] = quotes[words - 1] & (semicolons[words - 1] >> 1);  // the bits past it are clear
+  }
+
+  std::vector<std::uint64_t> closers;
+};
+
+// The words of a line's marks as the split reads them, held apart from the vectors so that
+// the values it stores cannot be taken for changes to them.
+struct MarkBits {
+  const std::uint64_t* semicolons;
+  const std::uint64_t* quotes;
+  const std::uint64_t* closers;
+  std::size_t words;  // of the text: length / 64 + 1
+
   bool quote(std::size_t i) const { return (quotes[i / 64] >> (i % 64) & 1) != 0; }
   // The first separator at `from` or after it, before `end`; `end` when there is none.
   // REQUIRES from <= end <= the length of the text found.
@@ -444,14 +463,13 @@ struct LineMarks {
   // by a separator (the one put after the line counts when `closed`); `length` when there is
   // none. REQUIRES from <= length.
   std::size_t nextClosingQuote(std::size_t from, std::size_t length, bool closed) const {
-    const std::size_t words = length / 64 + 1;  // the bits past the text are clear
-    for (std::size_t w = from / 64; w < words; ++w) {
-      const std::uint64_t following = semicolons[w] >> 1 | (w + 1 < words ? semicolons[w + 1] << 63 : 0);
-      std::uint64_t bits = quotes[w] & following;
-      if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-      if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    std::size_t w = from / 64;
+    std::uint64_t bits = closers[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++w == words) return closed && length > from && quote(length - 1) ? length - 1 : length;
+      bits = closers[w];
     }
-    return closed && length > from && quote(length - 1) ? length - 1 : length;
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
   }
 };
 
@@ -465,8 +483,11 @@ struct LineMarks {
 // False when a resolved value starts with a quote: then the ";" before it matches again, and
 // the line is left to the literal form.
 bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  static thread_local LineMarks marks;
-  marks.find(raw);
+  static thread_local LineMarks lineMarks;
+  lineMarks.find(raw);
+  lineMarks.findClosers(raw.size());
+  const MarkBits marks{lineMarks.semicolons.data(), lineMarks.quotes.data(), lineMarks.closers.data(),
+                       raw.size() / 64 + 1};
   const std::size_t length = raw.size();
   // The ";" put after the line stands at `length`; when the line ends with its own, that one
   // is the last.
@@ -477,9 +498,8 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
   // `at`: a ";" that starts a value (the one put before the line stands at -1, so positions
   // are kept one more).
   for (std::size_t at1 = 0; at1 != last + 1;) {
-    const std::size_t from1 = at1 + 1;  // the value's first byte, one more
-    if (from1 < length + 1 && marks.quote(from1 - 1)) {
-      const std::size_t from = from1;  // after the opening quote
+    if (at1 < length && raw[at1] == '"') {  // the value's first byte
+      const std::size_t from = at1 + 1;     // after the opening quote
       const std::size_t close = marks.nextClosingQuote(from, length, closed);
       if (close < length) {
         if (close > from && raw[from] == '"') return false;
