@@ -126,19 +126,8 @@ std::string convertDecoded(std::string_view value, int mode) {
   return text::convertAccents(value, mode);
 }
 
-// Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
-// are converted) into its field of a record being built, which holds blanks: cut to the
-// field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
-// keep lengths, applied here when given; `scratch` serves the others, whose conversions may
-// change lengths.
-void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
-               std::size_t width, std::string& scratch) {
-  const int m = modeForDecodedText(mode);
-  if (m < 0 || m > 4) {
-    scratch = csvValue(field, mode);
-    std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
-    return;
-  }
+// putStored (below) for a mode that keeps lengths.
+void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out, std::size_t width) {
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
     field = field.substr(1, field.size() - 2);
   std::size_t n = field.size();
@@ -148,6 +137,19 @@ void putStored(std::string_view field, int mode, const std::array<unsigned char,
   if (table == nullptr) return;
   for (std::size_t i = 0; i < n; ++i)
     out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+}
+
+// Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
+// are converted) into its field of a record being built, which holds blanks: cut to the
+// field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
+// keep lengths, applied here when given; `scratch` serves the others, whose conversions may
+// change lengths.
+void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
+               std::size_t width, std::string& scratch) {
+  const int m = modeForDecodedText(mode);
+  if (m >= 0 && m <= 4) return putKept(field, table, out, width);
+  scratch = csvValue(field, mode);
+  std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
 }
 
 // Converts the high bytes of records through a table that leaves ASCII bytes as they are (and
@@ -734,10 +736,10 @@ std::string importCsv(const CsvImportRequest& request) {
   bool keepsAscii = true;
   for (int b = 0; table && b < 0x80; ++b)
     keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
-  std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
+  std::vector<std::size_t> offsets, widths;  // of each field in the record, after the deletion flag
   for (std::size_t i = 0, at = 1; i < structure.size();
        at += static_cast<std::size_t>(structure[i].length), ++i)
-    offsets.push_back(at);
+    offsets.push_back(at), widths.push_back(static_cast<std::size_t>(structure[i].length));
   const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
   std::string block;
   block.reserve(perBlock * recordLength);
@@ -756,9 +758,11 @@ std::string importCsv(const CsvImportRequest& request) {
     block.append(recordLength, ' ');
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
-    for (std::size_t i = 0; i < n; ++i)
-      putStored(fields[i], request.accentMode, perValue, built + offsets[i],
-                static_cast<std::size_t>(structure[i].length), scratch);
+    if (lengthsKept)
+      for (std::size_t i = 0; i < n; ++i) putKept(fields[i], perValue, built + offsets[i], widths[i]);
+    else
+      for (std::size_t i = 0; i < n; ++i)
+        putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
     if (block.size() >= perBlock * recordLength) appendBlock();
   };
   const bool read = readLines(
