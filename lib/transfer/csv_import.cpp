@@ -126,14 +126,37 @@ std::string convertDecoded(std::string_view value, int mode) {
   return text::convertAccents(value, mode);
 }
 
+// Copies n bytes; the short values of most fields in two overlapping moves of a word (or half
+// a word) rather than through a call.
+inline void copyBytes(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // putStored (below) for a mode that keeps lengths.
-void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out, std::size_t width) {
+inline void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out,
+                    std::size_t width) {
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
     field = field.substr(1, field.size() - 2);
   std::size_t n = field.size();
   while (n > 0 && field[n - 1] == ' ') --n;
   n = std::min(n, width);
-  std::memcpy(out, field.data(), n);
+  copyBytes(out, field.data(), n);
   if (table == nullptr) return;
   for (std::size_t i = 0; i < n; ++i)
     out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
@@ -758,11 +781,17 @@ std::string importCsv(const CsvImportRequest& request) {
     block.append(recordLength, ' ');
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
-    if (lengthsKept)
-      for (std::size_t i = 0; i < n; ++i) putKept(fields[i], perValue, built + offsets[i], widths[i]);
-    else
+    if (lengthsKept) {
+      // Read through local pointers: the bytes stored could otherwise be taken for changes
+      // to the vectors.
+      const std::string_view* values = fields.data();
+      const std::size_t* offset = offsets.data();
+      const std::size_t* width = widths.data();
+      for (std::size_t i = 0; i < n; ++i) putKept(values[i], perValue, built + offset[i], width[i]);
+    } else {
       for (std::size_t i = 0; i < n; ++i)
         putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
+    }
     if (block.size() >= perBlock * recordLength) appendBlock();
   };
   const bool read = readLines(
