@@ -152,7 +152,7 @@ inline void copyBytes(char* to, const char* from, std::size_t n) {
 inline void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out,
                     std::size_t width) {
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-    field = field.substr(1, field.size() - 2);
+    field = std::string_view(field.data() + 1, field.size() - 2);
   std::size_t n = field.size();
   while (n > 0 && field[n - 1] == ' ') --n;
   n = std::min(n, width);
@@ -256,7 +256,7 @@ class ColumnSizer {
   // storedLength for a mode that keeps lengths.
   static std::size_t keptLength(std::string_view field) {
     if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-      field = field.substr(1, field.size() - 2);
+      field = std::string_view(field.data() + 1, field.size() - 2);
     std::size_t n = field.size();
     while (n > 0 && field[n - 1] == ' ') --n;
     return n;
@@ -528,13 +528,13 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
       const std::size_t close = marks.nextClosingQuote(from, length, closed);
       if (close < length) {
         if (close > from && raw[from] == '"') return false;
-        const std::string_view value = raw.substr(from, close - from);
+        const std::string_view value(raw.data() + from, close - from);
         if (std::size_t semicolon = marks.nextSemicolon(from, close); semicolon < close) {
           const std::size_t first = work.size();
           work.append(value);
           for (; semicolon < close; semicolon = marks.nextSemicolon(semicolon + 1, close))
             work[first + semicolon - from] = ' ';
-          fields.push_back(std::string_view(work).substr(first));
+          fields.emplace_back(work.data() + first, value.size());
         } else {
           fields.push_back(value);
         }
@@ -543,7 +543,7 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
       }
     }
     const std::size_t end = marks.nextSemicolon(at1, length);  // `length`: the ";" put after it
-    fields.push_back(raw.substr(at1, end - at1));
+    fields.emplace_back(raw.data() + at1, end - at1);
     at1 = end + 1;
   }
   return true;
@@ -570,7 +570,7 @@ bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::stri
   std::size_t b = 0, e = raw.size();
   while (b < e && raw[b] == ' ') ++b;
   while (e > b && raw[e - 1] == ' ') --e;
-  raw = raw.substr(b, e - b);
+  raw = std::string_view(raw.data() + b, e - b);
   std::size_t first = 0;
   while (first < raw.size() && (raw[first] == ';' || raw[first] == ' ')) ++first;
   if (first == raw.size()) return false;  // blank, or only separators
