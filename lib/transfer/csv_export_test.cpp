@@ -117,7 +117,8 @@ TEST_F(CsvExport, LinesPastAMegabyteKeepTheirOrder) {
     const std::string code = std::to_string(i);
     const std::string name = "nome " + std::string(static_cast<std::size_t>(i % 90 + 1), 'x');
     const std::string stored = i % 997 == 0 ? "diz \"" + name + "\"" : name;
-    records += " " + code + std::string(8 - code.size(), ' ') + stored + std::string(100 - stored.size(), ' ');
+    records +=
+        " " + code + std::string(8 - code.size(), ' ') + stored + std::string(100 - stored.size(), ' ');
     expected += "\"" + code + "\";\"" + (i % 997 == 0 ? "diz " + name : name) + "\"\r\n";
   }
   ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));

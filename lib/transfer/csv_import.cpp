@@ -245,10 +245,17 @@ class ColumnSizer {
     }
     if (record < 2 || !splitCsvLine(line, work_, fields_)) return;
     std::vector<std::size_t>& widths = survey_.widths;
-    if (widths.size() < fields_.size()) widths.resize(fields_.size(), 0);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-      widths[i] =
-          std::max(widths[i], lengthsKept_ ? keptLength(fields_[i]) : storedLength(fields_[i], accentMode_));
+    const std::size_t n = fields_.size();
+    if (widths.size() < n) widths.resize(n, 0);
+    // Read through local pointers: a width stored could otherwise be taken for a change to
+    // the values' views.
+    const std::string_view* values = fields_.data();
+    std::size_t* width = widths.data();
+    if (lengthsKept_) {
+      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], keptLength(values[i]));
+    } else {
+      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], storedLength(values[i], accentMode_));
+    }
   }
   Survey& survey() { return survey_; }
 

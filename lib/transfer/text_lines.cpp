@@ -43,8 +43,8 @@ const char* nextLowByte(const char* p, const char* end) {
 
 // What the bytes of a physical line up to its line feed hold besides text.
 struct SegmentBytes {
-  bool zero = false;             // a zero byte: not text
-  std::uint64_t controls = 0;    // control bytes other than a text's
+  bool zero = false;              // a zero byte: not text
+  std::uint64_t controls = 0;     // control bytes other than a text's
   const char* firstCr = nullptr;  // the first carriage return
 };
 
@@ -122,8 +122,7 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
       lineBytes += segment.size();
       if (seen.zero) facts.binary = true;
       controls += seen.controls;
-      if (!facts.anyNonBlank)
-        facts.anyNonBlank = segment.find_first_not_of(" \r") != std::string_view::npos;
+      if (!facts.anyNonBlank) facts.anyNonBlank = segment.find_first_not_of(" \r") != std::string_view::npos;
       if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
       if (listening && lf == nullptr) {
         // A carriage return too is kept: the line's end is known only with the next piece.
