@@ -366,6 +366,8 @@ bool exportCsv(const CsvExportRequest& request) {
     }
     // The plain lines are written into room kept past the buffer's text (from `plainEnd`),
     // made a good many lines at a time; it is cut back before anything else writes or flushes.
+    // A megabyte of plain lines is written out from the room itself, which stays: it is not
+    // filled with zeros again for every megabyte.
     std::size_t plainEnd = 0;
     bool room = false;
     auto settle = [&] {
@@ -381,7 +383,10 @@ bool exportCsv(const CsvExportRequest& request) {
         if (buffer.size() < plainEnd + longest + kStepRoom) buffer.resize(plainEnd + longest + kRoomBytes);
         plainEnd = static_cast<std::size_t>(plainLine(record, plainColumns, sep, buffer.data() + plainEnd) -
                                             buffer.data());
-        if (plainEnd >= kFlushBytes) settle(), flush();
+        if (plainEnd >= kFlushBytes) {
+          if (written) written = output->write(std::string_view(buffer.data(), plainEnd));
+          plainEnd = 0;
+        }
         return true;
       }
       settle();

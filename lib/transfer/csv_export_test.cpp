@@ -104,6 +104,32 @@ TEST_F(CsvExport, CharacterFieldsOfEveryWidthAroundSixteen) {
   EXPECT_TRUE(handler.records.empty());
 }
 
+// More than a megabyte of lines, written out a megabyte at a time: the plain lines and the
+// ones holding a quote (every 997th), which go the general way, keep their order across
+// every write.
+TEST_F(CsvExport, LinesPastAMegabyteKeepTheirOrder) {
+  screen();
+  ASSERT_TRUE(ts::store().create("MUITOS", {{"CODIGO", 'C', 8, 0}, {"NOME", 'C', 100, 0}}));
+  ASSERT_TRUE(ts::store().open({"MUITOS", "", ts::OpenMode::Exclusive}));
+  std::string records;  // each: the deletion flag, then the fields padded with blanks
+  std::string expected = "CODIGO;NOME\r\n";
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string code = std::to_string(i);
+    const std::string name = "nome " + std::string(static_cast<std::size_t>(i % 90 + 1), 'x');
+    const std::string stored = i % 997 == 0 ? "diz \"" + name + "\"" : name;
+    records +=
+        " " + code + std::string(8 - code.size(), ' ') + stored + std::string(100 - stored.size(), ' ');
+    expected += "\"" + code + "\";\"" + (i % 997 == 0 ? "diz " + name : name) + "\"\r\n";
+  }
+  ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));
+  ts::store().closeAll();
+  call("_DBFCSV", {rt::Value("muitos")});
+  const std::string text = testsupport::readFile(dir / "muitos.CSV");
+  EXPECT_GT(text.size(), std::size_t{1} << 20);
+  EXPECT_EQ(text, expected);
+  EXPECT_TRUE(handler.records.empty());
+}
+
 // Another separator, header texts by position, quoted memos, a skipped last field (which
 // leaves the trailing separator), a filter and the message with its percentage.
 TEST_F(CsvExport, OptionsReadBackByPythonCsv) {

@@ -126,6 +126,42 @@ std::string convertDecoded(std::string_view value, int mode) {
   return text::convertAccents(value, mode);
 }
 
+// Copies n bytes; the short values of most fields in two overlapping moves of a word (or half
+// a word) rather than through a call.
+inline void copyBytes(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// putStored (below) for a mode that keeps lengths.
+inline void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out,
+                    std::size_t width) {
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
+    field = std::string_view(field.data() + 1, field.size() - 2);
+  std::size_t n = field.size();
+  while (n > 0 && field[n - 1] == ' ') --n;
+  n = std::min(n, width);
+  copyBytes(out, field.data(), n);
+  if (table == nullptr) return;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+}
+
 // Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
 // are converted) into its field of a record being built, which holds blanks: cut to the
 // field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
@@ -134,20 +170,9 @@ std::string convertDecoded(std::string_view value, int mode) {
 void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
                std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
-  if (m < 0 || m > 4) {
-    scratch = csvValue(field, mode);
-    std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
-    return;
-  }
-  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-    field = field.substr(1, field.size() - 2);
-  std::size_t n = field.size();
-  while (n > 0 && field[n - 1] == ' ') --n;
-  n = std::min(n, width);
-  std::memcpy(out, field.data(), n);
-  if (table == nullptr) return;
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
+  if (m >= 0 && m <= 4) return putKept(field, table, out, width);
+  scratch = csvValue(field, mode);
+  std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
 }
 
 // Converts the high bytes of records through a table that leaves ASCII bytes as they are (and
@@ -220,10 +245,17 @@ class ColumnSizer {
     }
     if (record < 2 || !splitCsvLine(line, work_, fields_)) return;
     std::vector<std::size_t>& widths = survey_.widths;
-    if (widths.size() < fields_.size()) widths.resize(fields_.size(), 0);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-      widths[i] =
-          std::max(widths[i], lengthsKept_ ? keptLength(fields_[i]) : storedLength(fields_[i], accentMode_));
+    const std::size_t n = fields_.size();
+    if (widths.size() < n) widths.resize(n, 0);
+    // Read through local pointers: a width stored could otherwise be taken for a change to
+    // the values' views.
+    const std::string_view* values = fields_.data();
+    std::size_t* width = widths.data();
+    if (lengthsKept_) {
+      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], keptLength(values[i]));
+    } else {
+      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], storedLength(values[i], accentMode_));
+    }
   }
   Survey& survey() { return survey_; }
 
@@ -231,7 +263,7 @@ class ColumnSizer {
   // storedLength for a mode that keeps lengths.
   static std::size_t keptLength(std::string_view field) {
     if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-      field = field.substr(1, field.size() - 2);
+      field = std::string_view(field.data() + 1, field.size() - 2);
     std::size_t n = field.size();
     while (n > 0 && field[n - 1] == ' ') --n;
     return n;
@@ -427,7 +459,26 @@ struct LineMarks {
 #endif
   }
 
-  bool semicolon(std::size_t i) const { return (semicolons[i / 64] >> (i % 64) & 1) != 0; }
+  // The quotes directly followed by a separator inside the text, worked out after `find`.
+  void findClosers(std::size_t length) {
+    const std::size_t words = length / 64 + 1;
+    if (closers.size() < words) closers.resize(words);
+    for (std::size_t w = 0; w + 1 < words; ++w)
+      closers[w] = quotes[w] & (semicolons[w] >> 1 | semicolons[w + 1] << 63);
+    closers[words - 1] = quotes[words - 1] & (semicolons[words - 1] >> 1);  // the bits past it are clear
+  }
+
+  std::vector<std::uint64_t> closers;
+};
+
+// The words of a line's marks as the split reads them, held apart from the vectors so that
+// the values it stores cannot be taken for changes to them.
+struct MarkBits {
+  const std::uint64_t* semicolons;
+  const std::uint64_t* quotes;
+  const std::uint64_t* closers;
+  std::size_t words;  // of the text: length / 64 + 1
+
   bool quote(std::size_t i) const { return (quotes[i / 64] >> (i % 64) & 1) != 0; }
   // The first separator at `from` or after it, before `end`; `end` when there is none.
   // REQUIRES from <= end <= the length of the text found.
@@ -444,14 +495,13 @@ struct LineMarks {
   // by a separator (the one put after the line counts when `closed`); `length` when there is
   // none. REQUIRES from <= length.
   std::size_t nextClosingQuote(std::size_t from, std::size_t length, bool closed) const {
-    const std::size_t words = length / 64 + 1;  // the bits past the text are clear
-    for (std::size_t w = from / 64; w < words; ++w) {
-      const std::uint64_t following = semicolons[w] >> 1 | (w + 1 < words ? semicolons[w + 1] << 63 : 0);
-      std::uint64_t bits = quotes[w] & following;
-      if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-      if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    std::size_t w = from / 64;
+    std::uint64_t bits = closers[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++w == words) return closed && length > from && quote(length - 1) ? length - 1 : length;
+      bits = closers[w];
     }
-    return closed && length > from && quote(length - 1) ? length - 1 : length;
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
   }
 };
 
@@ -465,8 +515,11 @@ struct LineMarks {
 // False when a resolved value starts with a quote: then the ";" before it matches again, and
 // the line is left to the literal form.
 bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  static thread_local LineMarks marks;
-  marks.find(raw);
+  static thread_local LineMarks lineMarks;
+  lineMarks.find(raw);
+  lineMarks.findClosers(raw.size());
+  const MarkBits marks{lineMarks.semicolons.data(), lineMarks.quotes.data(), lineMarks.closers.data(),
+                       raw.size() / 64 + 1};
   const std::size_t length = raw.size();
   // The ";" put after the line stands at `length`; when the line ends with its own, that one
   // is the last.
@@ -477,19 +530,18 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
   // `at`: a ";" that starts a value (the one put before the line stands at -1, so positions
   // are kept one more).
   for (std::size_t at1 = 0; at1 != last + 1;) {
-    const std::size_t from1 = at1 + 1;  // the value's first byte, one more
-    if (from1 < length + 1 && marks.quote(from1 - 1)) {
-      const std::size_t from = from1;  // after the opening quote
+    if (at1 < length && raw[at1] == '"') {  // the value's first byte
+      const std::size_t from = at1 + 1;     // after the opening quote
       const std::size_t close = marks.nextClosingQuote(from, length, closed);
       if (close < length) {
         if (close > from && raw[from] == '"') return false;
-        const std::string_view value = raw.substr(from, close - from);
+        const std::string_view value(raw.data() + from, close - from);
         if (std::size_t semicolon = marks.nextSemicolon(from, close); semicolon < close) {
           const std::size_t first = work.size();
           work.append(value);
           for (; semicolon < close; semicolon = marks.nextSemicolon(semicolon + 1, close))
             work[first + semicolon - from] = ' ';
-          fields.push_back(std::string_view(work).substr(first));
+          fields.emplace_back(work.data() + first, value.size());
         } else {
           fields.push_back(value);
         }
@@ -498,7 +550,7 @@ bool splitResolved(std::string_view raw, std::string& work, std::vector<std::str
       }
     }
     const std::size_t end = marks.nextSemicolon(at1, length);  // `length`: the ";" put after it
-    fields.push_back(raw.substr(at1, end - at1));
+    fields.emplace_back(raw.data() + at1, end - at1);
     at1 = end + 1;
   }
   return true;
@@ -525,7 +577,7 @@ bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::stri
   std::size_t b = 0, e = raw.size();
   while (b < e && raw[b] == ' ') ++b;
   while (e > b && raw[e - 1] == ' ') --e;
-  raw = raw.substr(b, e - b);
+  raw = std::string_view(raw.data() + b, e - b);
   std::size_t first = 0;
   while (first < raw.size() && (raw[first] == ';' || raw[first] == ' ')) ++first;
   if (first == raw.size()) return false;  // blank, or only separators
@@ -714,10 +766,10 @@ std::string importCsv(const CsvImportRequest& request) {
   bool keepsAscii = true;
   for (int b = 0; table && b < 0x80; ++b)
     keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
-  std::vector<std::size_t> offsets;  // of each field in the record, after the deletion flag
+  std::vector<std::size_t> offsets, widths;  // of each field in the record, after the deletion flag
   for (std::size_t i = 0, at = 1; i < structure.size();
        at += static_cast<std::size_t>(structure[i].length), ++i)
-    offsets.push_back(at);
+    offsets.push_back(at), widths.push_back(static_cast<std::size_t>(structure[i].length));
   const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
   std::string block;
   block.reserve(perBlock * recordLength);
@@ -736,9 +788,17 @@ std::string importCsv(const CsvImportRequest& request) {
     block.append(recordLength, ' ');
     char* built = block.data() + at;
     const std::size_t n = std::min(fields.size(), structure.size());
-    for (std::size_t i = 0; i < n; ++i)
-      putStored(fields[i], request.accentMode, perValue, built + offsets[i],
-                static_cast<std::size_t>(structure[i].length), scratch);
+    if (lengthsKept) {
+      // Read through local pointers: the bytes stored could otherwise be taken for changes
+      // to the vectors.
+      const std::string_view* values = fields.data();
+      const std::size_t* offset = offsets.data();
+      const std::size_t* width = widths.data();
+      for (std::size_t i = 0; i < n; ++i) putKept(values[i], perValue, built + offset[i], width[i]);
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
+    }
     if (block.size() >= perBlock * recordLength) appendBlock();
   };
   const bool read = readLines(

@@ -1,6 +1,7 @@
 #include "lib/transfer/text_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,41 +16,51 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // Control bytes a text file may hold: tab, line ends, form feed, and the DOS end-of-file mark.
 bool textControl(unsigned char c) { return c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0x1A; }
 
-// What the bytes of a line (without its line feed) tell: zero bytes, other control bytes, and
-// whether anything but blanks and carriage returns is there. Control bytes are rare, so eight
-// bytes at a time are tested for any byte below 20 first.
-void noteLineBytes(std::string_view bytes, TextFileFacts& facts, std::uint64_t& controls) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  if (!facts.anyNonBlank)
-    for (const unsigned char* q = p; q < end && !facts.anyNonBlank; ++q)
-      if (*q != ' ' && *q != '\r') facts.anyNonBlank = true;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+// The first byte below 20 (a line end, a tab, any control byte) at `p` or after it, or `end`.
+// Text holds few: sixteen bytes at a time are tested where the processor has the vector
+// compare (a byte below 20 is one that the unsigned minimum with 1F leaves as it is), else
+// eight at a time (a byte below 20 sets its high bit in (word - 20..20) & ~word).
+const char* nextLowByte(const char* p, const char* end) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time first: a byte below 20 is one that the unsigned minimum with 1F
-  // leaves as it is.
   const __m128i limit = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)) != 0) break;
+    const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+    if (low != 0) return p + std::countr_zero(low);
     p += 16;
   }
 #endif
-  while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      // A byte below 20 sets its high bit in (word - 20..20) & ~word.
-      if (((word - 0x20 * kOnes) & ~word & kHighBits) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    for (const unsigned char* stop = std::min(p + 8, end); p < stop; ++p) {
-      if (*p == 0)
-        facts.binary = true;
-      else if (*p < 0x20 && !textControl(*p))
-        ++controls;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (((word - 0x20 * kOnes) & ~word & kHighBits) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  return p;
+}
+
+// What the bytes of a physical line up to its line feed hold besides text.
+struct SegmentBytes {
+  bool zero = false;              // a zero byte: not text
+  std::uint64_t controls = 0;     // control bytes other than a text's
+  const char* firstCr = nullptr;  // the first carriage return
+};
+
+// The line feed at `p` or after it (or `end`), noting on the way what the bytes before it hold.
+const char* scanSegment(const char* p, const char* end, SegmentBytes& seen) {
+  for (;; ++p) {
+    p = nextLowByte(p, end);
+    if (p == end) return end;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\n') return p;
+    if (c == '\r') {
+      if (seen.firstCr == nullptr) seen.firstCr = p;
+    } else if (c == 0) {
+      seen.zero = true;
+    } else if (!textControl(c)) {
+      ++seen.controls;
     }
   }
 }
@@ -60,12 +71,13 @@ namespace {
 
 // Hands a whole physical line (without its line feed) to the listener as the plain reading
 // takes it: the carriage return of the pair dropped; false when the line is not plain.
-bool hearLine(std::string_view raw, bool lineFeedEnds, PlainLineListener& listener) {
+// `innerCr`: the line holds a carriage return other than one as its last byte.
+bool hearLine(std::string_view raw, bool lineFeedEnds, bool innerCr, PlainLineListener& listener) {
   if (!raw.empty() && raw.back() == '\r')
     raw.remove_suffix(1);
   else if (!lineFeedEnds)
     return false;  // a lone line feed inside a line, read as a blank
-  if (raw.size() > listener.longest || std::memchr(raw.data(), '\r', raw.size()) != nullptr) return false;
+  if (raw.size() > listener.longest || innerCr) return false;
   return listener.line(raw);
 }
 
@@ -102,12 +114,15 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
     std::string_view view(piece.data(), n);
     detector.feed(view);
     for (std::size_t i = 0; i < n;) {
-      const void* lf = std::memchr(view.data() + i, '\n', n - i);
-      const std::size_t end =
-          lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - view.data());
+      SegmentBytes seen;
+      const char* lfAt = scanSegment(view.data() + i, view.data() + n, seen);
+      const char* lf = lfAt == view.data() + n ? nullptr : lfAt;
+      const auto end = static_cast<std::size_t>(lfAt - view.data());
       const std::string_view segment = view.substr(i, end - i);
       lineBytes += segment.size();
-      noteLineBytes(segment, facts, controls);
+      if (seen.zero) facts.binary = true;
+      controls += seen.controls;
+      if (!facts.anyNonBlank) facts.anyNonBlank = segment.find_first_not_of(" \r") != std::string_view::npos;
       if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
       if (listening && lf == nullptr) {
         // A carriage return too is kept: the line's end is known only with the next piece.
@@ -123,11 +138,15 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
       }
       if (listening) {
         std::string_view whole = segment;
+        // The first carriage return is the only one when it ends the line.
+        bool innerCr = seen.firstCr != nullptr && seen.firstCr + 1 != lfAt;
         if (!carry.empty()) {
           carry.append(segment);
           whole = carry;
+          const std::size_t cr = carry.find('\r');
+          innerCr = cr != std::string::npos && cr + 1 != carry.size();
         }
-        if (!hearLine(whole, facts.lineFeedEnds, *listener)) stopListening();
+        if (!hearLine(whole, facts.lineFeedEnds, innerCr, *listener)) stopListening();
         carry.clear();
       }
       if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
@@ -268,13 +287,17 @@ bool TextLineReader::next(std::string_view& line) {
       encoding != TextEncoding::Utf8) {
     const char* begin = buffer_.data() + at_;
     const std::size_t left = buffer_.size() - at_;
-    const void* lf = std::memchr(begin, '\n', left);
-    if (lf != nullptr) {
-      const auto lfAt = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-      const void* cr = std::memchr(begin, '\r', lfAt);
-      const std::size_t end =
-          cr == nullptr ? lfAt : static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-      const bool ended = end == lfAt ? facts_.lineFeedEnds : end + 1 == lfAt;
+    // The first line end, found among the few bytes below 20.
+    const char* stop = begin + left;
+    const char* first = begin;
+    for (; (first = nextLowByte(first, stop)) != stop && *first != '\n' && *first != '\r'; ++first) {
+    }
+    // A line feed, or a carriage return right before one, ends the line here.
+    const bool pair = first != stop && *first == '\r' && first + 1 != stop && first[1] == '\n';
+    if (first != stop && (*first == '\n' || pair)) {
+      const auto end = static_cast<std::size_t>(first - begin);
+      const std::size_t lfAt = pair ? end + 1 : end;
+      const bool ended = pair || facts_.lineFeedEnds;
       if (ended) {
         const std::string_view raw(begin, end);
         if (encoding != TextEncoding::Windows1252 && raw.size() <= width_) {
