@@ -20,6 +20,9 @@ set(AMPLIAR_SKIPPED_TESTS
   # Windows reader is checked on a committed archive of zipfile's, the Windows writer's archives
   # and archives laid out byte by byte (zip_reader_win32_test.cpp).
   zip_reader_test.cpp
+  # The page reader's rows compared with libxml2's HTML parser, which the Windows build has not
+  # (html_page_test.cpp runs on both).
+  html_page_libxml2_test.cpp
   # The ZIP writer's archives read by Linux's unzip, zipinfo and Python's zipfile started through
   # a shell (a file-size limit of setrlimit() as the full disk), and WINDOWS_ZIP's by unzip and
   # zipinfo. The Windows writer is read back by a reader of the test's own
