@@ -70,7 +70,11 @@ void appendUtf8(std::string& out, char32_t u) {
 bool isUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    const std::size_t extra = c < 0x80             ? 0
+                              : (c & 0xE0) == 0xC0 ? 1
+                              : (c & 0xF0) == 0xE0 ? 2
+                              : (c & 0xF8) == 0xF0 ? 3
+                                                   : 4;
     if (extra == 4 || (extra == 1 && c < 0xC2)) return false;
     for (std::size_t k = 1; k <= extra; ++k)
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -158,7 +162,8 @@ std::string metaCharset(const Tag& tag) {
       const std::size_t at = lower.find("charset=");
       if (at == std::string::npos) continue;
       std::size_t p = at + 8, q = p;
-      while (q < lower.size() && !isSpace(lower[q]) && lower[q] != ';' && lower[q] != '"' && lower[q] != '\'') ++q;
+      while (q < lower.size() && !isSpace(lower[q]) && lower[q] != ';' && lower[q] != '"' && lower[q] != '\'')
+        ++q;
       return lower.substr(p, q - p);
     }
   }
@@ -191,7 +196,8 @@ bool readAsUtf8(std::string_view page) {
 // Builds an HtmlPage's tree from the page's tags and texts.
 class HtmlTreeBuilder {
  public:
-  HtmlTreeBuilder(HtmlPage& page, std::string_view bytes) : page_(page), bytes_(bytes), utf8_(readAsUtf8(bytes)) {
+  HtmlTreeBuilder(HtmlPage& page, std::string_view bytes)
+      : page_(page), bytes_(bytes), utf8_(readAsUtf8(bytes)) {
     if (bytes_.starts_with("\xEF\xBB\xBF")) bytes_.remove_prefix(3);
     page_.nodes_.push_back({"html", "", 0, 0});
     open_.push_back(0);
@@ -271,10 +277,12 @@ class HtmlTreeBuilder {
 
   // The raw text of script, style, title and textarea: up to the end tag of the element.
   std::size_t rawTextEnd(std::string_view name, std::size_t from, std::size_t& after) const {
-    for (std::size_t at = bytes_.find("</", from); at != std::string_view::npos; at = bytes_.find("</", at + 2)) {
+    for (std::size_t at = bytes_.find("</", from); at != std::string_view::npos;
+         at = bytes_.find("</", at + 2)) {
       const std::size_t nameEnd = at + 2 + name.size();
       if (nameEnd > bytes_.size() || lowerAscii(bytes_.substr(at + 2, name.size())) != name) continue;
-      if (nameEnd < bytes_.size() && !isSpace(bytes_[nameEnd]) && bytes_[nameEnd] != '>' && bytes_[nameEnd] != '/')
+      if (nameEnd < bytes_.size() && !isSpace(bytes_[nameEnd]) && bytes_[nameEnd] != '>' &&
+          bytes_[nameEnd] != '/')
         continue;
       const std::size_t close = bytes_.find('>', nameEnd);
       after = close == std::string_view::npos ? bytes_.size() : close + 1;
@@ -342,7 +350,8 @@ class HtmlTreeBuilder {
     if (name == "tr") {
       if (const std::size_t at = openInTable({"tr"})) popThrough(at);
     } else if (name == "td" || name == "th") {
-      if (const std::size_t at = openInTable({"td", "th", "tr"}); at && nameOf(open_[at]) != "tr") popThrough(at);
+      if (const std::size_t at = openInTable({"td", "th", "tr"}); at && nameOf(open_[at]) != "tr")
+        popThrough(at);
     } else if (name == "thead" || name == "tbody" || name == "tfoot") {
       if (openInTable({"tr", "td", "th", "thead", "tbody", "tfoot"})) popThrough(openTable() + 1);
     }
@@ -390,9 +399,11 @@ class HtmlTreeBuilder {
       if (hex) ++p;
       const std::size_t digits = p;
       std::uint32_t value = 0;
-      while (p < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[p])) != 0 : isDigit(raw[p]))) {
+      while (p < raw.size() &&
+             (hex ? std::isxdigit(static_cast<unsigned char>(raw[p])) != 0 : isDigit(raw[p]))) {
         const char d = lowerAscii(raw[p]);
-        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + (isDigit(d) ? d - '0' : d - 'a' + 10), 0x110000);
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + (isDigit(d) ? d - '0' : d - 'a' + 10),
+                                        0x110000);
         ++p;
       }
       if (p == digits) {

@@ -19,7 +19,8 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 bool named(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+  return node->type == XML_ELEMENT_NODE &&
+         xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 xmlNode* firstElement(xmlNode* node, const char* name) {
   for (xmlNode* n = node; n != nullptr; n = n->next) {
@@ -114,12 +115,14 @@ const std::vector<Page> kPages{
     {"no table", "<html><body><p>sem tabela</p></body></html>"},
     {"binary bytes", std::string("\x00\x01\xFF<table", 9)},
     {"rows and cells left open", "<table><tr><td>a<td>b<tr><td>c<th>d</table>"},
-    {"sections left open", "<table><thead><tr><th>h1<th>h2<tbody><tr><td>1<td>2<tr><td>3<tfoot><tr><td>f</table>"},
+    {"sections left open",
+     "<table><thead><tr><th>h1<th>h2<tbody><tr><td>1<td>2<tr><td>3<tfoot><tr><td>f</table>"},
     {"sections closed",
      "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody><tfoot><tr><td>f</td></tr>"
      "</tfoot></table>"},
     {"a table nested in a cell",
-     "<table><tr><td>x<table><tr><td>dentro</td></tr></table>y</td><td>z</td></tr><tr><td>2</td></tr></table>"},
+     "<table><tr><td>x<table><tr><td>dentro</td></tr></table>y</td><td>z</td></tr><tr><td>2</td></tr></"
+     "table>"},
     {"a nested table left open",
      "<body><table><tr><td>a<table><tr><td>b<td>c</table>d</td><td>e</td></tr></table></body>"},
     {"a stray end of cell inside a nested table",
@@ -138,15 +141,13 @@ const std::vector<Page> kPages{
     {"upper and mixed case tags",
      "<HTML><BODY><TABLE BORDER=1><TR><TD>A</TD><Td>b</tD></Tr><TR><TH>C</TH></TR></TABLE></BODY></HTML>"},
     {"no body", "<table><tr><td>1</td><td>2</td></tr></table>"},
-    {"a head and no body",
-     "<html><head><title>t</title></head><table><tr><td>2</td></tr></table></html>"},
+    {"a head and no body", "<html><head><title>t</title></head><table><tr><td>2</td></tr></table></html>"},
     {"attributes quoted, unquoted and holding markup",
      "<table class=\"a>b\" id='x' border=1 nowrap><tr align=center><td title=\"<td>\">c</td>"
      "<td title='</td>'>d</td></tr></table>"},
     {"a doctype and declarations",
      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html><body><table><tr><td>a</td></tr></table>"},
-    {"text outside the cells",
-     "<table>lixo<tr>fora<td>a</td>meio<td>b</td></tr></table>"},
+    {"text outside the cells", "<table>lixo<tr>fora<td>a</td>meio<td>b</td></tr></table>"},
     {"a caption and column groups",
      "<table><caption>Taxas</caption><colgroup><col><col></colgroup><tr><td>a</td><td>b</td></tr></table>"},
     {"inline markup in cells",
@@ -174,7 +175,8 @@ const std::vector<Page> kPages{
 
 TEST(HtmlPageAgainstLibxml2, TheRowsOfEachPageAreTheSame) {
   ui::testing::ScreenFixture screen;
-  for (const Page& page : kPages) EXPECT_EQ(shown(ourRows(page.html)), shown(libxml2Rows(page.html))) << page.label;
+  for (const Page& page : kPages)
+    EXPECT_EQ(shown(ourRows(page.html)), shown(libxml2Rows(page.html))) << page.label;
 }
 
 }  // namespace

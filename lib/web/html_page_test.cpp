@@ -39,8 +39,7 @@ TEST(HtmlPage, TreesOfAwkwardPages) {
       {"a text split by a comment is one text", "<p>ab<!-- c -->cd</p>", "p('abcd')"},
       {"a lone < is text", "<p>a < b <3 </ c</p>", "p('a < b <3 </ c')"},
       {"a tag the page ends inside is dropped", "<p>a</p><td title=\"x", "p('a')"},
-      {"title and textarea hold no tags", "<textarea><b>&lt;x</b></textarea>",
-       "textarea('<b><x</b>')"},
+      {"title and textarea hold no tags", "<textarea><b>&lt;x</b></textarea>", "textarea('<b><x</b>')"},
       {"void elements hold nothing", "<p>a<br>b<img src=x>c</p>", "p('a'br()'b'img()'c')"},
       {"an end tag outranked by an open cell is ignored", "<td><table><tr><td>a</b></p></div>b",
        "td(table(tr(td('a''b'))))"},
@@ -50,8 +49,8 @@ TEST(HtmlPage, TreesOfAwkwardPages) {
        "p('\xF0\x9F\x98\x80\xE2\x82\xAC\xE2\x82\xAC')"},
       {"a UTF-8 page saying so in its Content-Type",
        "<meta http-equiv=Content-Type content='text/html; charset=UTF-8'><p>\xC3\xA7</p>", "p('\xC3\xA7')"},
-      {"a page naming ISO 8859-1 although its bytes are UTF-8",
-       "<meta charset=iso-8859-1><p>\xC3\xA7</p>", "p('\xC3\x83\xC2\xA7')"},
+      {"a page naming ISO 8859-1 although its bytes are UTF-8", "<meta charset=iso-8859-1><p>\xC3\xA7</p>",
+       "p('\xC3\x83\xC2\xA7')"},
       {"a byte-order mark", "\xEF\xBB\xBF<p>\xC3\xA7\xE7</p>", "p('\xC3\xA7\xE7')"},
   };
   for (const Case& c : cases) {

@@ -18,11 +18,10 @@ namespace {
 
 // The printer's status bits that keep its jobs from printing until someone acts; paper has its
 // own state.
-constexpr DWORD kStoppedStatus = PRINTER_STATUS_PAUSED | PRINTER_STATUS_ERROR | PRINTER_STATUS_OFFLINE |
-                                 PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_NOT_AVAILABLE |
-                                 PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_DOOR_OPEN |
-                                 PRINTER_STATUS_NO_TONER | PRINTER_STATUS_PENDING_DELETION |
-                                 PRINTER_STATUS_SERVER_UNKNOWN;
+constexpr DWORD kStoppedStatus =
+    PRINTER_STATUS_PAUSED | PRINTER_STATUS_ERROR | PRINTER_STATUS_OFFLINE | PRINTER_STATUS_PAPER_JAM |
+    PRINTER_STATUS_NOT_AVAILABLE | PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_DOOR_OPEN |
+    PRINTER_STATUS_NO_TONER | PRINTER_STATUS_PENDING_DELETION | PRINTER_STATUS_SERVER_UNKNOWN;
 constexpr DWORD kNoPaperStatus = PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_PAPER_PROBLEM;
 
 // The computer of a connection's server name ("\\CAIXA01" -> "CAIXA01").

@@ -35,8 +35,8 @@ TEST(WindowsPrintQueues, ListedQueuesAreKnownAndTheDefaultIsOneOfThem) {
 }
 
 TEST(WindowsPrintQueues, NamesOfNoPrinterAreUnknownQueues) {
-  for (const std::string name : {"", "SEM IMPRESSORA 7\xC7", "EPSON,XcvMonitor Local Port",
-                                 ",XcvPort LPT1:", "-p EPSON"}) {
+  for (const std::string name :
+       {"", "SEM IMPRESSORA 7\xC7", "EPSON,XcvMonitor Local Port", ",XcvPort LPT1:", "-p EPSON"}) {
     auto state = queueState(name);
     ASSERT_TRUE(state.isOk()) << name << ": " << state.status().message();
     EXPECT_EQ(state.value(), QueueState::Unknown) << name;

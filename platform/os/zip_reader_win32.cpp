@@ -90,7 +90,11 @@ rt::Status damaged(const std::string& what) {
 bool isAsciiOrUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    const std::size_t extra = c < 0x80             ? 0
+                              : (c & 0xE0) == 0xC0 ? 1
+                              : (c & 0xF0) == 0xE0 ? 2
+                              : (c & 0xF8) == 0xF0 ? 3
+                                                   : 4;
     if (extra == 4 || (extra == 1 && c < 0xC2)) return false;
     for (std::size_t k = 1; k <= extra; ++k)
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -189,7 +193,8 @@ rt::Status ZipReader::Impl::readDirectory() {
   if (zip64Locator || count == kSeeZip64Count || directorySize == kSeeZip64 || directoryOffset == kSeeZip64)
     return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported, "ZIP64 archive: " + path);
   if (disk != 0 || directoryDisk != 0 || hereCount != count)
-    return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported, "archive split over disks: " + path);
+    return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported,
+                             "archive split over disks: " + path);
   if (directoryOffset + directorySize > recordOffset)
     return damaged("central directory past the end record: " + path);
 
@@ -205,7 +210,8 @@ rt::Status ZipReader::Impl::readDirectory() {
     const std::size_t nameLength = get16(h + 28), extraLength = get16(h + 30), commentLength = get16(h + 32);
     const std::size_t whole = kCentralHeaderSize + nameLength + extraLength + commentLength;
     if (pos + whole > directory.size())
-      return damaged("central directory entry " + std::to_string(i + 1) + " runs past the directory in " + path);
+      return damaged("central directory entry " + std::to_string(i + 1) + " runs past the directory in " +
+                     path);
     Entry e;
     e.rawName.assign(reinterpret_cast<const char*>(h + kCentralHeaderSize), nameLength);
     e.flags = static_cast<std::uint16_t>(get16(h + 8));
@@ -218,7 +224,8 @@ rt::Status ZipReader::Impl::readDirectory() {
       return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported, "ZIP64 entry in " + path);
     if (e.localOffset + kLocalHeaderSize + e.compressedSize > directoryOffset)
       return damaged("entry " + std::to_string(i + 1) + " lies past the data of " + path);
-    std::string name = (e.flags & kFlagUtf8Name) || isAsciiOrUtf8(e.rawName) ? e.rawName : cp437ToUtf8(e.rawName);
+    std::string name =
+        (e.flags & kFlagUtf8Name) || isAsciiOrUtf8(e.rawName) ? e.rawName : cp437ToUtf8(e.rawName);
     byName.emplace(std::move(name), entries.size());
     entries.push_back(std::move(e));
     pos += whole;
@@ -260,12 +267,15 @@ rt::Result<const Entry*> ZipReader::Impl::find(std::string_view name, std::uint6
     return rt::Status::error(rt::Status::Kind::NotFound, kCodeNotFound, "no entry " + std::string(name));
   const Entry& e = entries[found->second];
   if (e.flags & (kFlagEncrypted | kFlagStrongEncryption))
-    return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported, "encrypted entry " + std::string(name));
-  if (e.method != kMethodStored && e.method != kMethodDeflated)
     return rt::Status::error(rt::Status::Kind::Unsupported, kCodeUnsupported,
-                             "compression method " + std::to_string(e.method) + " of entry " + std::string(name));
+                             "encrypted entry " + std::string(name));
+  if (e.method != kMethodStored && e.method != kMethodDeflated)
+    return rt::Status::error(
+        rt::Status::Kind::Unsupported, kCodeUnsupported,
+        "compression method " + std::to_string(e.method) + " of entry " + std::string(name));
   if (e.size > maxBytes)
-    return rt::Status::error(rt::Status::Kind::InvalidArgument, kCodeTooLarge, "entry too large " + std::string(name));
+    return rt::Status::error(rt::Status::Kind::InvalidArgument, kCodeTooLarge,
+                             "entry too large " + std::string(name));
   if (e.method == kMethodStored && e.compressedSize != e.size)
     return damaged("stored entry whose two sizes differ: " + std::string(name));
   return &e;
@@ -281,7 +291,8 @@ rt::Result<std::uint64_t> ZipReader::Impl::dataOffset(const Entry& e, const std:
   const std::uint64_t data = e.localOffset + kLocalHeaderSize + nameLength + extraLength;
   if (data + e.compressedSize > directoryOffset) return damaged("entry data past the directory: " + name);
   std::string localName(nameLength, '\0');
-  if (!readAt(file.get(), e.localOffset + kLocalHeaderSize, localName.data(), nameLength) || localName != e.rawName)
+  if (!readAt(file.get(), e.localOffset + kLocalHeaderSize, localName.data(), nameLength) ||
+      localName != e.rawName)
     return damaged("local header names another entry than " + name);
   if (e.flags & kFlagDataDescriptor) {
     // CRC, compressed size and size, with or without the signature before them.
@@ -302,9 +313,9 @@ struct ZipEntryStream::Impl {
   std::string name;
   std::uint16_t method = 0;
   std::uint32_t expectedCrc = 0;
-  std::uint64_t stated = 0;         // the size the archive states
-  std::uint64_t bound = 0;          // the caller's
-  std::uint64_t next = 0;           // offset of the next compressed byte to read
+  std::uint64_t stated = 0;  // the size the archive states
+  std::uint64_t bound = 0;   // the caller's
+  std::uint64_t next = 0;    // offset of the next compressed byte to read
   std::uint64_t compressedLeft = 0;
   std::uint64_t given = 0;
   std::uint32_t crc = 0;
@@ -390,9 +401,11 @@ rt::Result<std::size_t> ZipEntryStream::read(char* buffer, std::size_t size) {
   const std::size_t n = got.value();
   s.given += n;
   if (s.given > s.bound)
-    return s.fail(rt::Status::error(rt::Status::Kind::InvalidArgument, kCodeTooLarge, "entry too large " + s.name));
+    return s.fail(
+        rt::Status::error(rt::Status::Kind::InvalidArgument, kCodeTooLarge, "entry too large " + s.name));
   if (s.given > s.stated) return s.fail(damaged("entry " + s.name + " longer than its stated size"));
-  s.crc = static_cast<std::uint32_t>(crc32(s.crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
+  s.crc =
+      static_cast<std::uint32_t>(crc32(s.crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
   if (s.ended) {
     // Bytes the CRC does not vouch for are not handed on.
     rt::Status end = s.finish();
@@ -418,7 +431,8 @@ rt::Result<ZipEntryStream> ZipReader::stream(std::string_view entry, std::uint64
   impl->compressedLeft = e.compressedSize;
   if (e.method == kMethodDeflated) {
     if (inflateInit2(&impl->z, -MAX_WBITS) != Z_OK)
-      return rt::Status::error(rt::Status::Kind::IoError, kCodeTooLarge, "no memory to inflate " + impl->name);
+      return rt::Status::error(rt::Status::Kind::IoError, kCodeTooLarge,
+                               "no memory to inflate " + impl->name);
     impl->inflating = true;
   }
   return ZipEntryStream(std::move(impl));
