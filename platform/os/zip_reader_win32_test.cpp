@@ -98,14 +98,12 @@ std::string linhas(int count) {
   return text;
 }
 
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
+// Appends little-endian fields, each a value and its width in bytes.
+void putFields(std::string& out, std::initializer_list<std::pair<std::uint32_t, int>> fields) {
+  for (const auto& [value, width] : fields)
+    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+
 std::uint32_t get32(const std::string& b, std::size_t at) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b.at(at + i));
@@ -113,7 +111,7 @@ std::uint32_t get32(const std::string& b, std::size_t at) {
 }
 void set32(std::string& bytes, std::size_t at, std::uint32_t v) {
   std::string field;
-  put32(field, v);
+  putFields(field, {{v, 4}});
   bytes.replace(at, 4, field);
 }
 
@@ -133,11 +131,17 @@ std::string rawDeflate(const std::string& data) {
 
 // One entry of an archive laid out here: its data deflated, and the size and CRC the headers
 // state (the true ones unless given).
+enum class Descriptor {
+  None,
+  Signed,
+  Bare
+};  // a data descriptor after the data, with its signature or without
 struct Laid {
   std::string name;
   std::string content;
   std::optional<std::uint32_t> statedSize;
   std::uint32_t compressedSize = 0;  // 0: the true one
+  Descriptor descriptor = Descriptor::None;
 };
 
 std::string layOut(const std::vector<Laid>& entries) {
@@ -150,28 +154,55 @@ std::string layOut(const std::vector<Laid>& entries) {
     const std::uint32_t compressed =
         e.compressedSize ? e.compressedSize : static_cast<std::uint32_t>(data.size());
     const auto offset = static_cast<std::uint32_t>(out.size());
-    put32(out, 0x04034B50);
-    put16(out, 20), put16(out, 0), put16(out, 8), put16(out, 0), put16(out, 0x21);
-    put32(out, crc), put32(out, compressed), put32(out, size);
-    put16(out, static_cast<std::uint32_t>(e.name.size())), put16(out, 0);
+    const auto nameLength = static_cast<std::uint32_t>(e.name.size());
+    const bool later = e.descriptor != Descriptor::None;
+    const std::uint32_t flags = later ? 8 : 0;
+    // local header: signature, version, flags, method, time, date, CRC, sizes, name and extra lengths
+    putFields(out, {{0x04034B50, 4},
+                    {20, 2},
+                    {flags, 2},
+                    {8, 2},
+                    {0, 2},
+                    {0x21, 2},
+                    {later ? 0 : crc, 4},
+                    {later ? 0 : compressed, 4},
+                    {later ? 0 : size, 4},
+                    {nameLength, 2},
+                    {0, 2}});
     out += e.name + data;
-    put32(directory, 0x02014B50);
-    put16(directory, 20), put16(directory, 20), put16(directory, 0), put16(directory, 8), put16(directory, 0),
-        put16(directory, 0x21);
-    put32(directory, crc), put32(directory, compressed), put32(directory, size);
-    put16(directory, static_cast<std::uint32_t>(e.name.size()));
-    for (int i = 0; i < 4; ++i) put16(directory, 0);  // extra, comment, disk, internal attributes
-    put32(directory, 0), put32(directory, offset);
+    if (e.descriptor == Descriptor::Signed) putFields(out, {{0x08074B50, 4}});
+    if (later) putFields(out, {{crc, 4}, {compressed, 4}, {size, 4}});
+    // central header: as the local one, then comment length, disk, attributes and the offset
+    putFields(directory, {{0x02014B50, 4},
+                          {20, 2},
+                          {20, 2},
+                          {flags, 2},
+                          {8, 2},
+                          {0, 2},
+                          {0x21, 2},
+                          {crc, 4},
+                          {compressed, 4},
+                          {size, 4},
+                          {nameLength, 2},
+                          {0, 2},
+                          {0, 2},
+                          {0, 2},
+                          {0, 2},
+                          {0, 4},
+                          {offset, 4}});
     directory += e.name;
   }
   const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+  const auto count = static_cast<std::uint32_t>(entries.size());
   out += directory;
-  put32(out, 0x06054B50);
-  put16(out, 0), put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(entries.size())),
-      put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(directory.size())), put32(out, directoryOffset);
-  put16(out, 0);
+  putFields(out, {{0x06054B50, 4},
+                  {0, 2},
+                  {0, 2},
+                  {count, 2},
+                  {count, 2},
+                  {static_cast<std::uint32_t>(directory.size()), 4},
+                  {directoryOffset, 4},
+                  {0, 2}});
   return out;
 }
 
@@ -403,7 +434,7 @@ TEST(WindowsZipReader, Zip64AndSplitArchivesAreRefused) {
       {"a ZIP64 locator before the end record",
        [&](std::string& b) {
          std::string locator;
-         put32(locator, 0x07064B50);
+         putFields(locator, {{0x07064B50, 4}});
          locator += std::string(16, '\0');
          b.insert(end, locator);
        }},
@@ -418,6 +449,20 @@ TEST(WindowsZipReader, Zip64AndSplitArchivesAreRefused) {
     writeFile(dir / "z64.zip", bytes);
     EXPECT_EQ(outcome(ZipReader::open((dir / "z64.zip").string())), "Unsupported/5") << c.label;
   }
+}
+
+TEST(WindowsZipReader, DataDescriptorsWithOrWithoutTheirSignature) {
+  TempDir dir;
+  const std::string text = linhas(50);
+  // The last one's descriptor, 12 bytes, ends where the directory starts.
+  writeFile(dir / "descritores.zip", layOut({{"assinado.txt", text, std::nullopt, 0, Descriptor::Signed},
+                                             {"nu.txt", "nu", std::nullopt, 0, Descriptor::Bare},
+                                             {"ultimo.txt", text, std::nullopt, 0, Descriptor::Bare}}));
+  auto zip = ZipReader::open((dir / "descritores.zip").string());
+  ASSERT_TRUE(zip.isOk()) << zip.status().message();
+  EXPECT_EQ(outcome(zip->read("assinado.txt", text.size())), text);
+  EXPECT_EQ(outcome(zip->read("nu.txt", 2)), "nu");
+  EXPECT_EQ(outcome(streamed(zip.value(), "ultimo.txt", text.size())), text);
 }
 
 // The Windows ZIP writer's archives: entries followed by data descriptors, and encrypted ones.
