@@ -5,17 +5,27 @@
 
 # platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
 # lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
-# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in.)
+# (The ZIP writer and reader have their own on zlib, zip_writer_win32.cpp and zip_reader_win32.cpp,
+# so lib/mail and WINDOWS_ZIP are in; the print queues theirs on winspool, print_queues_win32.cpp.)
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
-  zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
-  print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  http_client_test.cpp print_queues_test.cpp sealed_text_test.cpp zip_reader_test.cpp
+  http_client_test.cpp sealed_text_test.cpp
+  # CUPS's queues: lpstat's listings parsed and a stand-in lpstat (a shell script on PATH); the
+  # winspool queues are checked by print_queues_win32_test.cpp, the ports' queues on both
+  # systems by print_queue_port_test.cpp.
+  print_queues_test.cpp
+  # The POSIX ZIP reader's archives are written by Python's zipfile started through a shell; the
+  # Windows reader is checked on a committed archive of zipfile's, the Windows writer's archives
+  # and archives laid out byte by byte (zip_reader_win32_test.cpp).
+  zip_reader_test.cpp
+  # The page reader's rows compared with libxml2's HTML parser, which the Windows build has not
+  # (html_page_test.cpp runs on both).
+  html_page_libxml2_test.cpp
   # The ZIP writer's archives read by Linux's unzip, zipinfo and Python's zipfile started through
   # a shell (a file-size limit of setrlimit() as the full disk), and WINDOWS_ZIP's by unzip and
   # zipinfo. The Windows writer is read back by a reader of the test's own
