@@ -120,15 +120,19 @@ TEST_F(XmlMapTest, BlankTextShowsTheReadAlert) {
   EXPECT_EQ(errorLog(), "");
 }
 
+// A document type declaration is refused whole: no entity of the document's own is expanded
+// and no file is read through one; the predefined entities and character references are text.
 TEST_F(XmlMapTest, NoEntityIsLoadedOrExpanded) {
   ui::testing::ScreenFixture screen;
   testsupport::writeFile(dir_ / "secret.txt", "SECRET");
   const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
                                (dir_ / "secret.txt").string() + "\">]><r><a>&x;</a><b>&amp;&#65;</b></r>";
   rt::Value m = xmlToMap(external);
-  const rt::Value& r = at(at(m, "R"), 1);
-  EXPECT_EQ(at(r, "A").text(), "");
-  EXPECT_EQ(at(r, "B").text(), "&A");  // predefined and character references are plain text
+  ASSERT_TRUE(m.isHash());
+  EXPECT_EQ(m.hsh().size(), 0u);
+  const std::string refused = "Erro nr. 2-document type declarations (DTD) are refused ao ler xml";
+  EXPECT_NE(errorLog().find(refused), std::string::npos) << errorLog();
+  EXPECT_EQ(errorLog().find("SECRET"), std::string::npos);
 
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
   for (int i = 1; i < 10; ++i)
@@ -139,9 +143,10 @@ TEST_F(XmlMapTest, NoEntityIsLoadedOrExpanded) {
   laughs += "]><l><a>&l9;</a></l>";
   rt::Value lol = xmlToMap(laughs);
   ASSERT_TRUE(lol.isHash());
-  if (lol.hsh().size() > 0) {
-    EXPECT_LT(at(at(at(lol, "L"), 1), "A").text().size(), 1000u);
-  }
+  EXPECT_EQ(lol.hsh().size(), 0u);
+
+  rt::Value plain = xmlToMap("<r><b>&amp;&#65;&lt;</b></r>");
+  EXPECT_EQ(at(at(at(plain, "R"), 1), "B").text(), "&A<");  // predefined and character references are plain text
 }
 
 TEST_F(XmlMapTest, SingleByteTextsKeepTheirBytes) {
