@@ -196,18 +196,26 @@ class XmlLiteParser : public XmlParser {
     return false;
   }
 
-  HRESULT names(XmlParsedNode& node) {
+  // The names of the element or attribute the reader is on. A prefix that no declaration binds is
+  // an error of the document (XmlLite as Wine has it reads the element as if it had no prefix).
+  HRESULT names(std::string& localName, std::string& prefix, std::string& namespaceUri) {
     const WCHAR* s = nullptr;
     UINT n = 0;
     HRESULT hr = reader_->GetLocalName(&s, &n);
     if (FAILED(hr)) return hr;
-    node.localName = utf8(s, n);
+    localName = utf8(s, n);
     if (hr = reader_->GetPrefix(&s, &n); FAILED(hr)) return hr;
-    node.prefix = utf8(s, n);
+    prefix = utf8(s, n);
     if (hr = reader_->GetNamespaceUri(&s, &n); FAILED(hr)) return hr;
-    node.namespaceUri = utf8(s, n);
+    namespaceUri = utf8(s, n);
+    if (hr = reader_->GetQualifiedName(&s, &n); FAILED(hr)) return hr;
+    const std::string qualified = utf8(s, n);
+    if (prefix.empty() && qualified.find(':') != std::string::npos)
+      prefix = qualified.substr(0, qualified.find(':'));
+    if (!prefix.empty() && prefix != "xmlns" && namespaceUri.empty()) return NC_E_UNDECLAREDPREFIX;
     return S_OK;
   }
+  HRESULT names(XmlParsedNode& node) { return names(node.localName, node.prefix, node.namespaceUri); }
 
   HRESULT attributes(XmlParsedNode& node) {
     HRESULT hr = reader_->MoveToFirstAttribute();
@@ -215,12 +223,7 @@ class XmlLiteParser : public XmlParser {
       XmlAttribute a;
       const WCHAR* s = nullptr;
       UINT n = 0;
-      if (hr = reader_->GetLocalName(&s, &n); FAILED(hr)) return hr;
-      a.localName = utf8(s, n);
-      if (hr = reader_->GetPrefix(&s, &n); FAILED(hr)) return hr;
-      a.prefix = utf8(s, n);
-      if (hr = reader_->GetNamespaceUri(&s, &n); FAILED(hr)) return hr;
-      a.namespaceUri = utf8(s, n);
+      if (hr = names(a.localName, a.prefix, a.namespaceUri); FAILED(hr)) return hr;
       if (hr = reader_->GetValue(&s, &n); FAILED(hr)) return hr;
       a.value = utf8(s, n);
       const bool declaration = a.prefix == "xmlns" || (a.prefix.empty() && a.localName == "xmlns") ||
@@ -230,6 +233,13 @@ class XmlLiteParser : public XmlParser {
     }
     if (FAILED(hr)) return hr;
     reader_->MoveToElement();
+    // An attribute written twice (the same local name in the same namespace) is an error of the
+    // document, which XmlLite as Wine has it lets through.
+    for (std::size_t i = 0; i < node.attributes.size(); ++i)
+      for (std::size_t k = i + 1; k < node.attributes.size(); ++k)
+        if (node.attributes[i].localName == node.attributes[k].localName &&
+            node.attributes[i].namespaceUri == node.attributes[k].namespaceUri)
+          return WC_E_UNIQUEATTRIBUTE;
     return S_OK;
   }
 

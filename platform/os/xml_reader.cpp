@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -122,6 +123,166 @@ bool readDeclaration(std::string_view body, std::string& encoding) {
   }
 }
 
+// Follows the markup of the bytes on their way to the parser just far enough to refuse, the same
+// way on both systems and before either parser sees them, what XmlLite as Wine has it lets
+// through or misreads:
+// - a reference to an entity that does not exist, in a text or an attribute value (without a
+//   DTD only the five predefined entities and character references exist; comments, CDATA
+//   sections and processing instructions hold no references), or to a character XML does not
+//   allow;
+// - a control character, which XML allows nowhere;
+// - a document with no element, or one that ends inside an element or inside its markup.
+class MarkupCheck {
+ public:
+  // False, with `why`, at a byte the document cannot hold there.
+  bool take(char c, std::string& why) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      why = "a control character (" + std::to_string(static_cast<int>(c)) + ") that XML does not allow";
+      return false;
+    }
+    switch (state_) {
+      case State::Content:
+        if (c == '&') return startReference(State::Content);
+        if (c == '<') state_ = State::Open;
+        return true;
+      case State::Open:
+        dashes_ = 0;
+        slash_ = false;
+        if (c == '!') {
+          state_ = State::Bang;
+          name_.clear();
+        } else if (c == '?') {
+          state_ = State::Instruction;
+        } else if (c == '/') {
+          state_ = State::EndTag;
+        } else {
+          state_ = State::Tag;
+          started_ = true;
+        }
+        return true;
+      case State::Bang:
+        name_ += c;
+        if (name_ == "--")
+          state_ = State::Comment;
+        else if (name_ == "[CDATA[")
+          state_ = State::CData;
+        else if (!std::string_view("--").starts_with(name_) &&
+                 !std::string_view("[CDATA[").starts_with(name_))
+          state_ = State::Off;  // a document type declaration (refused by the reader) or a fault
+        return true;
+      case State::Comment:
+      case State::CData: {
+        const char closing = state_ == State::Comment ? '-' : ']';
+        if (c == '>' && dashes_ >= 2) state_ = State::Content;
+        dashes_ = c == closing ? dashes_ + 1 : 0;
+        return true;
+      }
+      case State::Instruction:
+        if (c == '>' && dashes_ == 1) state_ = State::Content;
+        dashes_ = c == '?' ? 1 : 0;
+        return true;
+      case State::Tag:
+        if (c == '"' || c == '\'') {
+          quote_ = c;
+          state_ = State::Quoted;
+        } else if (c == '>') {
+          if (!slash_) ++depth_;  // <a/> opens nothing
+          state_ = State::Content;
+        }
+        slash_ = c == '/';
+        return true;
+      case State::EndTag:
+        if (c == '>') {
+          --depth_;
+          state_ = State::Content;
+        }
+        return true;
+      case State::Quoted:
+        if (c == quote_)
+          state_ = State::Tag;
+        else if (c == '&')
+          return startReference(State::Quoted);
+        return true;
+      case State::Reference:
+        if (c != ';') {
+          name_ += c;
+          if (name_.size() <= kMaxReference) return true;
+          why = "an entity reference without its ';'";
+          return false;
+        }
+        state_ = after_;
+        if (name_.starts_with("#")) {
+          if (characterReference(name_)) return true;
+          why = "the character reference &" + name_ + "; names no character XML allows";
+          return false;
+        }
+        if (name_ == "lt" || name_ == "gt" || name_ == "amp" || name_ == "apos" || name_ == "quot")
+          return true;
+        why = "the entity &" + name_ + "; is not defined";
+        return false;
+      case State::Off:
+        return true;
+    }
+    return true;
+  }
+
+  // At the end of the bytes: false, with `why`, when the document is not complete.
+  bool end(std::string& why) const {
+    if (state_ == State::Off) return true;
+    if (!started_)
+      why = "the document holds no element";
+    else if (state_ != State::Content)
+      why = "the document ends inside its markup";
+    else if (depth_ > 0)
+      why = "the document ends inside an element";
+    return why.empty();
+  }
+
+ private:
+  enum class State { Content, Open, Bang, Comment, CData, Instruction, Tag, EndTag, Quoted, Reference, Off };
+  // Longer than any name of a predefined entity, and than a character reference with its zeros.
+  static constexpr std::size_t kMaxReference = 64;
+
+  bool startReference(State after) {
+    after_ = after;
+    state_ = State::Reference;
+    name_.clear();
+    return true;
+  }
+
+  // "#65" or "#x41": a character XML allows.
+  static bool characterReference(const std::string& name) {
+    const bool hex = name.size() > 1 && name[1] == 'x';
+    const std::size_t first = hex ? 2 : 1;
+    if (name.size() == first) return false;
+    std::uint32_t code = 0;
+    for (std::size_t i = first; i < name.size(); ++i) {
+      const char c = name[i];
+      int digit = -1;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+      if (digit < 0) return false;
+      code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+      if (code > 0x10FFFF) return false;
+    }
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+  }
+
+  State state_ = State::Content;
+  State after_ = State::Content;
+  std::string name_;
+  char quote_ = '"';
+  int dashes_ = 0;      // closing characters seen in a row
+  bool slash_ = false;  // the last character of a start tag was '/'
+  bool started_ = false;
+  long depth_ = 0;  // elements open (an ending tag too many is the parser's to refuse)
+};
+
 std::optional<XmlEncoding> encodingNamed(const std::string& name) {
   const std::string n = upperAscii(name);
   if (n == "UTF-8" || n == "UTF8" || n == "US-ASCII" || n == "ASCII") return XmlEncoding::Utf8;
@@ -161,6 +322,7 @@ struct XmlReader::Impl {
   std::size_t readyAt = 0;
   bool sourceEnded = false;
   Utf8Check utf8;
+  MarkupCheck markup;
 
   // The node handed out, and the one read past a text to find where the text ends.
   detail::XmlParsedNode node;
@@ -220,7 +382,15 @@ struct XmlReader::Impl {
       }
       raw.erase(0, close + 2);
     }
-    return true;
+    // White space before the first markup is no node; XmlLite as Wine has it takes a document
+    // that begins with it for an empty one.
+    while (true) {
+      std::size_t blanks = 0;
+      while (blanks < raw.size() && isBlank(raw[blanks])) ++blanks;
+      raw.erase(0, blanks);
+      if (!raw.empty() || sourceEnded) return true;
+      if (!fillRaw(kMaxDeclaration)) return false;
+    }
   }
 
   // Converts what `raw` holds into `ready`; false on bytes that are not of the encoding.
@@ -244,6 +414,10 @@ struct XmlReader::Impl {
     }
     raw.clear();
     if (sourceEnded && !utf8.complete()) return fail(0, "the document's bytes are not UTF-8");
+    std::string why;
+    for (char c : ready)
+      if (!markup.take(c, why)) return fail(0, why);
+    if (sourceEnded && !markup.end(why)) return fail(0, why);
     return true;
   }
 

@@ -42,6 +42,13 @@ std::string nodes(XmlReader& reader) {
   return out;
 }
 
+// The failure's line of what nodes() gave (all of it when the read did not fail): how far each
+// parser reads before it stops differs, so the nodes given before a failure are not compared.
+std::string failureOf(const std::string& read) {
+  const std::size_t at = read.find("FAILED: ");
+  return at == std::string::npos ? read : read.substr(at);
+}
+
 // The pieces the bytes are handed out in: single bytes split every multi-byte character.
 const std::size_t kPieces[] = {1, 2, 3, 5, 64 * 1024};
 
@@ -58,7 +65,7 @@ TEST(XmlReader, NodesAreTheSameWhateverThePieces) {
        "<a:r{urn:a}@0 a:x{urn:a}=1 y=2>\n<c{urn:d}@1>\n</c{urn:d}>@1\n<a:c{urn:a}@1 "
        "xml:lang{http://www.w3.org/XML/1998/namespace}=pt>\n</a:c{urn:a}>@1\n</a:r{urn:a}>@0\n"},
       {"entities and character references in texts and attribute values",
-       "<r v=\"&lt;&amp;&#x41;&quot;\">&lt;&gt;&amp;&apos;&quot;&#65;&#xe7;&#x20AC;</r>",
+       "<r v=\"&lt;&amp;&#x41;&quot;\">&lt;&gt;&amp;&apos;&quot;&#0065;&#xe7;&#x20AC;</r>",
        "<r@0 v=<&A\">\n[<>&'\"A\xC3\xA7\xE2\x82\xAC]@1\n</r>@0\n"},
       {"CDATA as text, merged with the texts around it across a comment and a PI",
        "<r>a<![CDATA[<b>&amp;]]>c<!-- x -->d<?pi x?>e<i/>f</r>",
@@ -67,6 +74,8 @@ TEST(XmlReader, NodesAreTheSameWhateverThePieces) {
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!-- c -->\n<r>\n <a> x "
        "</a>\n</r>\n",
        "<r@0>\n[\n ]@1\n<a@1>\n[ x ]@2\n</a>@1\n[\n]@1\n</r>@0\n"},
+      {"references inside comments, CDATA and processing instructions are no references",
+       "<r><![CDATA[&x;]]><!-- &y; --><?p &z;?>&#x26;w;</r>", "<r@0>\n[&x;&w;]@1\n</r>@0\n"},
       {"UTF-8 of two, three and four bytes, in names and values too",
        "<ra\xC3\xA7\xC3\xA3o n=\"\xE2\x82\xAC\">\xC3\x87\xE2\x82\xAC\xF0\x9F\x98\x80</ra\xC3\xA7\xC3\xA3o>",
        "<ra\xC3\xA7\xC3\xA3o@0 "
@@ -114,8 +123,6 @@ TEST(XmlReader, HostileAndUnreadableDocumentsAreRefusedInTheReadersWords) {
   std::string deep, deepEnough;
   for (int i = 0; i < 257; ++i) deep += "<a>";
   for (int i = 0; i < 257; ++i) deep += "</a>";
-  std::string deepNodes;  // the 256 elements the reader gives before it refuses the 257th
-  for (int i = 0; i < 256; ++i) deepNodes += "<a@" + std::to_string(i) + ">\n";
   for (int i = 0; i < 256; ++i) deepEnough += "<a>";
   const ReadCase cases[] = {
       {"entity expansion", laughs, "FAILED: document type declarations (DTD) are refused"},
@@ -123,7 +130,22 @@ TEST(XmlReader, HostileAndUnreadableDocumentsAreRefusedInTheReadersWords) {
        "FAILED: document type declarations (DTD) are refused"},
       {"an outside DTD", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r/>",
        "FAILED: document type declarations (DTD) are refused"},
-      {"nested deeper than the limit", deep, deepNodes + "FAILED: elements nested deeper than 256"},
+      {"an entity no one declared, in a text", "<r>&amp;&x;</r>", "FAILED: the entity &x; is not defined"},
+      {"and in an attribute value", "<r a='&lt;&x;'/>", "FAILED: the entity &x; is not defined"},
+      {"a reference without its end", "<r>&" + std::string(100, 'a') + "</r>",
+       "FAILED: an entity reference without its ';'"},
+      {"a document cut short", "<r><a>", "FAILED: the document ends inside an element"},
+      {"one cut inside a tag", "<r><a b=\"1", "FAILED: the document ends inside its markup"},
+      {"nothing but white space and a comment", " \n<!-- <a> -->\n", "FAILED: the document holds no element"},
+      {"no markup at all", "hello", "FAILED: the document holds no element"},
+      {"a control character", "<r>\x01</r>", "FAILED: a control character (1) that XML does not allow"},
+      {"a character reference to one", "<r>&#0;</r>",
+       "FAILED: the character reference &#0; names no character XML allows"},
+      {"a character reference past the last character", "<r a=\"&#x110000;\"/>",
+       "FAILED: the character reference &#x110000; names no character XML allows"},
+      {"a character reference to a surrogate", "<r>&#xD800;</r>",
+       "FAILED: the character reference &#xD800; names no character XML allows"},
+      {"nested deeper than the limit", deep, "FAILED: elements nested deeper than 256"},
       {"bytes that are no UTF-8", "<r>\xE2\x82</r>", "FAILED: the document's bytes are not UTF-8"},
       {"an overlong UTF-8 form", "<r>\xC0\xAF</r>", "FAILED: the document's bytes are not UTF-8"},
       {"a UTF-16 byte-order mark", "\xFF\xFE<\0r\0/\0>\0",
@@ -138,7 +160,7 @@ TEST(XmlReader, HostileAndUnreadableDocumentsAreRefusedInTheReadersWords) {
   for (const ReadCase& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64 * 1024}}) {
       XmlReader reader(xmlSourceOf(c.document, piece));
-      EXPECT_EQ(nodes(reader), c.expected) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(failureOf(nodes(reader)), c.expected) << c.what << ", pieces of " << piece;
       EXPECT_EQ(reader.failure().code, 0) << c.what;
     }
   }
@@ -171,18 +193,12 @@ TEST(XmlReader, TextsAndAttributeValuesOverTheLimitAreRefused) {
 TEST(XmlReader, DocumentsThatAreNotWellFormedFailWithTheParsersNumber) {
   const std::pair<const char*, std::string> cases[] = {
       {"an ending tag that does not match", "<r><a>1</b></r>"},
-      {"an entity no one declared", "<r>&x;</r>"},
       {"an undeclared namespace prefix", "<r><p:a/></r>"},
       {"an undeclared prefix on an attribute", "<r p:a=\"1\"/>"},
       {"an attribute written twice", "<r a=\"1\" a=\"2\"/>"},
       {"a second root", "<r/><s/>"},
       {"text after the root", "<r/>x"},
-      {"a document cut short", "<r><a>"},
-      {"nothing but white space and a comment", " \n<!-- x -->\n"},
-      {"no markup at all", "hello"},
       {"a '<' in an attribute value", "<r a=\"<\"/>"},
-      {"a character XML does not allow", "<r>\x01</r>"},
-      {"a character reference to one", "<r>&#0;</r>"},
       {"a processing instruction named xml after the start", "<r><?xml version=\"1.0\"?></r>"},
   };
   for (const auto& [what, document] : cases) {
@@ -207,9 +223,7 @@ TEST(XmlReader, ASourceThatFailsIsReportedInItsOwnWords) {
     head.copy(buffer, n);
     return n;
   });
-  const std::string got = nodes(reader);
-  ASSERT_TRUE(reader.failed()) << got;
-  EXPECT_EQ(got.substr(got.find("FAILED: ")), "FAILED: entry damaged");
+  EXPECT_EQ(failureOf(nodes(reader)), "FAILED: entry damaged");
   EXPECT_EQ(reader.failure().code, 0);
 }
 
@@ -232,7 +246,7 @@ TEST(XmlTree, ADocumentReadWholeAndItsLookUps) {
   EXPECT_EQ(*doc.child("q")->attribute("id"), "2");
   EXPECT_EQ(doc.child("b"), nullptr);  // children only, not descendants
 
-  XmlDocumentRead bad = readXmlDocument(xmlSourceOf("<r><a></r>"));
+  XmlDocumentRead bad = readXmlDocument(xmlSourceOf("<r><a></b></r>"));
   EXPECT_EQ(bad.root, nullptr);
   EXPECT_GT(bad.failure.code, 0);
 }
