@@ -31,7 +31,8 @@ struct XmlParsedNode {
 class XmlParser {
  public:
   virtual ~XmlParser() = default;
-  // The next node. False at the end of the document (`failure.message` left empty) or when the
+  // The next node into `node`, whose fields that do not belong to its kind are left as they were
+  // (its storage is used again). False at the end of the document (`failure.message` left empty) or when the
   // document is not well-formed (`failure` filled in).
   virtual bool next(XmlParsedNode& node, XmlFailure& failure) = 0;
 };

@@ -16,7 +16,11 @@ namespace {
 
 constexpr const char* kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
-std::string str(const xmlChar* s) { return s == nullptr ? std::string() : reinterpret_cast<const char*>(s); }
+// Into `out`, keeping its storage (the nodes of a long part come by the million).
+void assign(std::string& out, const xmlChar* s) {
+  if (s == nullptr) out.clear();
+  else out.assign(reinterpret_cast<const char*>(s));
+}
 
 std::string trimmed(const char* s) {
   std::string out = s == nullptr ? "" : s;
@@ -53,7 +57,8 @@ class LibxmlParser : public XmlParser {
         error_ = XmlFailure{XML_ERR_INTERNAL_ERROR, "the document is not well-formed", line()};
       return report(failure);
     }
-    node = XmlParsedNode{};
+    node.empty = false;
+    node.attributes.clear();
     switch (xmlTextReaderNodeType(reader_)) {
       case XML_READER_TYPE_ELEMENT:
         node.kind = XmlParsedNode::Kind::Element;
@@ -70,7 +75,7 @@ class LibxmlParser : public XmlParser {
       case XML_READER_TYPE_WHITESPACE:
       case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
         node.kind = XmlParsedNode::Kind::Text;
-        node.text = str(xmlTextReaderConstValue(reader_));
+        assign(node.text, xmlTextReaderConstValue(reader_));
         break;
       case XML_READER_TYPE_DOCUMENT_TYPE:
         node.kind = XmlParsedNode::Kind::DocumentType;
@@ -112,9 +117,9 @@ class LibxmlParser : public XmlParser {
   }
 
   bool names(XmlParsedNode& node) {
-    node.localName = str(xmlTextReaderConstLocalName(reader_));
-    node.prefix = str(xmlTextReaderConstPrefix(reader_));
-    node.namespaceUri = str(xmlTextReaderConstNamespaceUri(reader_));
+    assign(node.localName, xmlTextReaderConstLocalName(reader_));
+    assign(node.prefix, xmlTextReaderConstPrefix(reader_));
+    assign(node.namespaceUri, xmlTextReaderConstNamespaceUri(reader_));
     if (!node.prefix.empty() && node.namespaceUri.empty()) return undeclared(node.prefix, node.localName);
     return true;
   }
@@ -124,15 +129,15 @@ class LibxmlParser : public XmlParser {
          more = xmlTextReaderMoveToNextAttribute(reader_)) {
       if (xmlTextReaderIsNamespaceDecl(reader_) == 1) continue;
       XmlAttribute a;
-      a.localName = str(xmlTextReaderConstLocalName(reader_));
-      a.prefix = str(xmlTextReaderConstPrefix(reader_));
-      a.namespaceUri = str(xmlTextReaderConstNamespaceUri(reader_));
+      assign(a.localName, xmlTextReaderConstLocalName(reader_));
+      assign(a.prefix, xmlTextReaderConstPrefix(reader_));
+      assign(a.namespaceUri, xmlTextReaderConstNamespaceUri(reader_));
       if (a.namespaceUri == kXmlnsUri) continue;
       if (!a.prefix.empty() && a.namespaceUri.empty()) {
         xmlTextReaderMoveToElement(reader_);
         return undeclared(a.prefix, a.localName);
       }
-      a.value = str(xmlTextReaderConstValue(reader_));
+      assign(a.value, xmlTextReaderConstValue(reader_));
       node.attributes.push_back(std::move(a));
     }
     xmlTextReaderMoveToElement(reader_);

@@ -326,7 +326,9 @@ struct XmlReader::Impl {
 
   // The node handed out, and the one read past a text to find where the text ends.
   detail::XmlParsedNode node;
-  std::optional<detail::XmlParsedNode> peeked;
+  detail::XmlParsedNode peeked;  // when hasPeeked
+  detail::XmlParsedNode scratch;
+  bool hasPeeked = false;
   XmlNodeKind kind = XmlNodeKind::Element;
   std::string text;
   int depth = 0;
@@ -449,9 +451,9 @@ struct XmlReader::Impl {
 
   // The parser's next node into `n` (the one peeked at first); false at the end or on failure.
   bool parsed(detail::XmlParsedNode& n) {
-    if (peeked) {
-      n = std::move(*peeked);
-      peeked.reset();
+    if (hasPeeked) {
+      std::swap(n, peeked);  // both keep their storage for the nodes to come
+      hasPeeked = false;
       return true;
     }
     XmlFailure why;
@@ -514,17 +516,17 @@ struct XmlReader::Impl {
   // The text in `node` and those right after it (a comment or a processing instruction between
   // them left out) into `text`; the node that ends it is kept for the next call.
   bool mergeTexts() {
-    text = std::move(node.text);
+    text.swap(node.text);
     if (text.size() > options.maxTextBytes) return fail(0, tooLong());
-    detail::XmlParsedNode after;
-    while (parsed(after)) {
-      if (after.kind == detail::XmlParsedNode::Kind::Other) continue;
-      if (after.kind != detail::XmlParsedNode::Kind::Text) {
-        peeked = std::move(after);
+    while (parsed(scratch)) {
+      if (scratch.kind == detail::XmlParsedNode::Kind::Other) continue;
+      if (scratch.kind != detail::XmlParsedNode::Kind::Text) {
+        std::swap(peeked, scratch);
+        hasPeeked = true;
         return true;
       }
-      if (text.size() + after.text.size() > options.maxTextBytes) return fail(0, tooLong());
-      text += after.text;
+      if (text.size() + scratch.text.size() > options.maxTextBytes) return fail(0, tooLong());
+      text += scratch.text;
     }
     // The end or a failure after the text: the next call reports it (a text at the end of a
     // document always fails there, its root being still open).
