@@ -5,7 +5,9 @@
 
 # platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
 # lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
-# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in.)
+# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in;
+# the XML reader has xml_parser_win32.cpp on XmlLite, and the XML users of lib/transfer and
+# lib/web are compiled, not linked, as windows_xml_users until these are in.)
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
