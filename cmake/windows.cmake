@@ -6,7 +6,9 @@
 # platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
 # lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
 # (The ZIP writer and reader have their own on zlib, zip_writer_win32.cpp and zip_reader_win32.cpp,
-# so lib/mail and WINDOWS_ZIP are in; the print queues theirs on winspool, print_queues_win32.cpp.)
+# so lib/mail and WINDOWS_ZIP are in; the print queues theirs on winspool, print_queues_win32.cpp;
+# the XML reader has xml_parser_win32.cpp on XmlLite, and the XML users of lib/transfer and
+# lib/web are compiled, not linked, as windows_xml_users until these are in.)
 set(AMPLIAR_LEFT_OUT_SOURCES
   http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
   sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
