@@ -3,19 +3,23 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
-# lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
-# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in.)
+# platform/os facilities with no Windows implementation yet. Their callers are the lib/print
+# and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
+# (The ZIP writer has its own, zip_writer_win32.cpp on zlib, so lib/mail and WINDOWS_ZIP are in;
+# the HTTP client its own on WinHTTP, http_client_win32.cpp, and the sealed proxy password its
+# cipher on CNG, cipher_win32.cpp, for lib/web once the XML and HTML readers it needs are in.)
 set(AMPLIAR_LEFT_OUT_SOURCES
-  http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
-  sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
   zip_reader.cpp        # libzip again (the spreadsheet reader of lib/transfer)
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
 )
 
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
-  http_client_test.cpp print_queues_test.cpp sealed_text_test.cpp zip_reader_test.cpp
+  print_queues_test.cpp zip_reader_test.cpp
+  # The sealed value opened by Python's AES-GCM, a Linux program started through a shell; on
+  # Windows the seal is checked byte for byte against a value that same Python made
+  # (SealedText.TheSameBytesOnEverySystem in sealed_text_test.cpp).
+  sealed_text_python_test.cpp
   # The ZIP writer's archives read by Linux's unzip, zipinfo and Python's zipfile started through
   # a shell (a file-size limit of setrlimit() as the full disk), and WINDOWS_ZIP's by unzip and
   # zipinfo. The Windows writer is read back by a reader of the test's own

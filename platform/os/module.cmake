@@ -2,9 +2,9 @@ if(WIN32)
   # Windows: what kernel32 gives needs no library; the user and computer names come from
   # advapi32, the clipboard from user32, the table cipher and file digests from bcrypt, print
   # jobs from winspool, the opener and the known folders from shell32, ole32 and uuid (mapi32,
-  # for the mail hand-off, is loaded when it is used). The ZIP writer deflates with zlib
-  # (libz-mingw-w64-dev, linked statically as the whole program is).
-  target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool shell32 ole32 uuid z)
+  # for the mail hand-off, is loaded when it is used), the HTTP client from winhttp. The ZIP
+  # writer deflates with zlib (libz-mingw-w64-dev, linked statically as the whole program is).
+  target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool shell32 ole32 uuid winhttp z)
   return()
 endif()
 # The HTTP client of the web routines.
