@@ -2,13 +2,14 @@
 // addresses, the file name an address ends in, and getToFile's new file beside the target
 // (its name, its claim byte, the clean-up of those left by runs that ended mid-transfer). The
 // transfers themselves are the system's (http_transfer.h).
+#include "platform/os/http_client.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "platform/os/files.h"
-#include "platform/os/http_client.h"
 #include "platform/os/http_transfer.h"
 #include "platform/os/system_info.h"
 
@@ -17,7 +18,8 @@ namespace detail {
 namespace {
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 bool isHostCharacter(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
@@ -31,7 +33,8 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<WebAddress> parseWebAddress(std::string_view url) {
-  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; })) return std::nullopt;
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
+    return std::nullopt;
   const std::size_t colon = url.find("://");
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string scheme = lower(url.substr(0, colon));
@@ -43,7 +46,8 @@ std::optional<WebAddress> parseWebAddress(std::string_view url) {
   const std::size_t authorityEnd = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authorityEnd);
   rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
   out.authority = std::string(authority);
 
   std::string_view port;
@@ -62,7 +66,8 @@ std::optional<WebAddress> parseWebAddress(std::string_view url) {
     const std::size_t portColon = authority.find(':');
     out.host = std::string(authority.substr(0, portColon));
     if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
-    if (out.host.empty() || !std::all_of(out.host.begin(), out.host.end(), isHostCharacter)) return std::nullopt;
+    if (out.host.empty() || !std::all_of(out.host.begin(), out.host.end(), isHostCharacter))
+      return std::nullopt;
   }
   if (port.empty()) {
     out.port = out.secure ? 443 : 80;
@@ -107,7 +112,8 @@ std::string partialNameFor(const std::string& target) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // Whether `entry` is a partial file of a download of `name`: ".<name>.<digits>.<digits>.part".
@@ -119,7 +125,8 @@ bool isPartialOf(std::string_view entry, std::string_view name) {
     return false;
   std::string_view numbers = entry.substr(2 + name.size(), entry.size() - suffix.size() - 2 - name.size());
   const std::size_t dot = numbers.find('.');
-  return dot != std::string_view::npos && allDigits(numbers.substr(0, dot)) && allDigits(numbers.substr(dot + 1));
+  return dot != std::string_view::npos && allDigits(numbers.substr(0, dot)) &&
+         allDigits(numbers.substr(dot + 1));
 }
 
 // Removes the partial files of earlier downloads of the target that nobody writes any more (a
@@ -127,7 +134,8 @@ bool isPartialOf(std::string_view entry, std::string_view name) {
 // its file, here or on another workstation, and the system lets it go when the run ends.
 void removeAbandonedPartials(const std::string& target) {
   const auto [folder, name] = folderAndName(target);
-  rt::Result<std::vector<DirEntry>> entries = listFolder(folder.empty() ? "." : folder, /*includeHidden=*/true);
+  rt::Result<std::vector<DirEntry>> entries =
+      listFolder(folder.empty() ? "." : folder, /*includeHidden=*/true);
   if (!entries) return;
   for (const DirEntry& e : *entries) {
     if (e.isFolder || !isPartialOf(e.name, name)) continue;
@@ -161,7 +169,8 @@ std::string addressFileName(std::string_view url) {
 Reply get(const Request& request) { return detail::perform(request, nullptr); }
 
 Reply getToFile(const Request& request, const std::string& target) {
-  if (!isWebAddress(request.url)) return detail::perform(request, nullptr);  // the malformed-address reply, nothing created
+  if (!isWebAddress(request.url))
+    return detail::perform(request, nullptr);  // the malformed-address reply, nothing created
   removeAbandonedPartials(target);
   const std::string partial = partialNameFor(target);
   rt::Result<File> created = File::createNew(partial);

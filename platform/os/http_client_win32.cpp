@@ -49,27 +49,39 @@ class Internet {
 // message table, which not every system has; these are always there.
 std::string errorText(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "Timeout was reached (no data within the time allowed)";
-    case ERROR_WINHTTP_INVALID_URL: return "URL using bad/illegal format or missing URL";
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "Redirect to an address that is not http or https";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "Could not resolve host name";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "Could not connect to server";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "Connection closed before the whole reply arrived";
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return "Transfer stopped";
-    case ERROR_WINHTTP_REDIRECT_FAILED: return "Too many redirects";
+    case ERROR_WINHTTP_TIMEOUT:
+      return "Timeout was reached (no data within the time allowed)";
+    case ERROR_WINHTTP_INVALID_URL:
+      return "URL using bad/illegal format or missing URL";
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return "Redirect to an address that is not http or https";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "Could not resolve host name";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "Could not connect to server";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "Connection closed before the whole reply arrived";
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return "Transfer stopped";
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+      return "Too many redirects";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "The server's certificate could not be verified (not trusted, expired or for another name)";
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-      return "A secure connection could not be made (the server's certificate refused, or no protocol in common)";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "The server's reply could not be read";
-    case ERROR_WRITE_FAULT: return "Failed writing received data to disk";
-    default: break;
+      return "A secure connection could not be made (the server's certificate refused, or no protocol in "
+             "common)";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "The server's reply could not be read";
+    case ERROR_WRITE_FAULT:
+      return "Failed writing received data to disk";
+    default:
+      break;
   }
   char* text = nullptr;
   const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   ::GetModuleHandleA("winhttp.dll"), code, 0, reinterpret_cast<char*>(&text), 0,
-                                   nullptr);
+                                   ::GetModuleHandleA("winhttp.dll"), code, 0, reinterpret_cast<char*>(&text),
+                                   0, nullptr);
   std::string out = n > 0 && text ? std::string(text, n) : std::string();
   if (text) ::LocalFree(text);
   while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
@@ -80,14 +92,19 @@ std::string errorText(DWORD code) {
 // failures they are, so that callers see one set of numbers.
 DWORD asWinHttpError(DWORD code) {
   switch (code) {
-    case WSAETIMEDOUT: return ERROR_WINHTTP_TIMEOUT;
+    case WSAETIMEDOUT:
+      return ERROR_WINHTTP_TIMEOUT;
     case WSAECONNREFUSED:
     case WSAENETUNREACH:
-    case WSAEHOSTUNREACH: return ERROR_WINHTTP_CANNOT_CONNECT;
+    case WSAEHOSTUNREACH:
+      return ERROR_WINHTTP_CANNOT_CONNECT;
     case WSAECONNRESET:
-    case WSAECONNABORTED: return ERROR_WINHTTP_CONNECTION_ERROR;
-    case WSAHOST_NOT_FOUND: return ERROR_WINHTTP_NAME_NOT_RESOLVED;
-    default: return code;
+    case WSAECONNABORTED:
+      return ERROR_WINHTTP_CONNECTION_ERROR;
+    case WSAHOST_NOT_FOUND:
+      return ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    default:
+      return code;
   }
 }
 
@@ -127,9 +144,8 @@ std::string resolveLocation(const WebAddress& base, const std::string& location)
   const std::size_t colon = location.find(':');
   const std::size_t first = location.find_first_of("/?#");
   if (colon != std::string::npos && colon > 0 && (first == std::string::npos || colon < first) &&
-      std::all_of(location.begin(), location.begin() + static_cast<long>(colon), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-      }))
+      std::all_of(location.begin(), location.begin() + static_cast<long>(colon),
+                  [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }))
     return location;
   const std::string scheme = base.secure ? "https:" : "http:";
   if (location.starts_with("//")) return scheme + location;
@@ -175,7 +191,8 @@ struct Exchange {
 bool readBody(HINTERNET h, Exchange& x, bool keep) {
   std::uint64_t total = 0;
   const std::string length = header(h, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!length.empty() && std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }))
+  if (!length.empty() &&
+      std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }))
     total = std::stoull(length);
   const ProgressCallback* progress = keep && x.request.progress ? &x.request.progress : nullptr;
   if (progress && !(*progress)(0, total)) return fail(x.reply, ERROR_WINHTTP_OPERATION_CANCELLED), false;
@@ -202,7 +219,8 @@ bool readBody(HINTERNET h, Exchange& x, bool keep) {
         return false;
       }
     }
-    if (progress && !(*progress)(received, total)) return fail(x.reply, ERROR_WINHTTP_OPERATION_CANCELLED), false;
+    if (progress && !(*progress)(received, total))
+      return fail(x.reply, ERROR_WINHTTP_OPERATION_CANCELLED), false;
   }
   // A connection closed before the announced length is a cut transfer, not a short file.
   if (total != 0 && received < total) return fail(x.reply, ERROR_WINHTTP_CONNECTION_ERROR), false;
@@ -216,8 +234,9 @@ Step exchange(HINTERNET session, const WebAddress& address, Exchange& x) {
   if (!connection) return fail(x.reply, ::GetLastError()), Step::Failed;
   std::string target = address.path.empty() ? "/" : address.path;
   if (!address.query.empty()) target += "?" + address.query;
-  Internet h(::WinHttpOpenRequest(connection.get(), L"GET", wideAscii(target).c_str(), nullptr, WINHTTP_NO_REFERER,
-                                  WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0));
+  Internet h(::WinHttpOpenRequest(connection.get(), L"GET", wideAscii(target).c_str(), nullptr,
+                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                  address.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!h) return fail(x.reply, ::GetLastError()), Step::Failed;
   DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
   ::WinHttpSetOption(h.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
@@ -253,8 +272,8 @@ Step exchange(HINTERNET session, const WebAddress& address, Exchange& x) {
       return Step::Failed;
     }
     DWORD status = 0, size = sizeof status;
-    ::WinHttpQueryHeaders(h.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                          &status, &size, WINHTTP_NO_HEADER_INDEX);
+    ::WinHttpQueryHeaders(h.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     x.reply.status = static_cast<long>(status);
     if (status == 407 && withCredentials && !sentCredentials) {
       sentCredentials = true;
@@ -286,7 +305,8 @@ std::optional<std::wstring> registryText(HKEY key, const wchar_t* name) {
       (type != REG_SZ && type != REG_EXPAND_SZ))
     return std::nullopt;
   std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-  if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+  if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   value.resize(size / sizeof(wchar_t));
   while (!value.empty() && value.back() == L'\0') value.pop_back();
@@ -326,7 +346,8 @@ std::optional<Proxy> proxyFromServerList(const std::string& list, bool secure) {
   } else {
     for (const std::string& entry : entries) {
       const std::size_t equals = entry.find('=');
-      if (equals != std::string::npos && lower(trimmed(entry.substr(0, equals))) == (secure ? "https" : "http"))
+      if (equals != std::string::npos &&
+          lower(trimmed(entry.substr(0, equals))) == (secure ? "https" : "http"))
         chosen = trimmed(entry.substr(equals + 1));
     }
   }
@@ -338,7 +359,8 @@ std::optional<Proxy> proxyFromServerList(const std::string& list, bool secure) {
   Proxy proxy;
   proxy.host = chosen.substr(0, colon);
   proxy.port = chosen.substr(colon + 1);
-  if (proxy.host.starts_with("[") && proxy.host.ends_with("]")) proxy.host = proxy.host.substr(1, proxy.host.size() - 2);
+  if (proxy.host.starts_with("[") && proxy.host.ends_with("]"))
+    proxy.host = proxy.host.substr(1, proxy.host.size() - 2);
   if (proxy.host.empty() || proxy.port.empty() ||
       !std::all_of(proxy.port.begin(), proxy.port.end(), [](unsigned char c) { return std::isdigit(c); }))
     return std::nullopt;
@@ -372,7 +394,8 @@ bool bypassed(const std::string& override, const std::string& host) {
   const std::string h = lower(host);
   for (const std::string& entry : split(override, ';')) {
     const std::string e = lower(entry);
-    if (e == "<local>" ? h.find('.') == std::string::npos && h.find(':') == std::string::npos : wildcardMatch(e, h))
+    if (e == "<local>" ? h.find('.') == std::string::npos && h.find(':') == std::string::npos
+                       : wildcardMatch(e, h))
       return true;
   }
   return false;
@@ -387,8 +410,8 @@ std::optional<Proxy> systemProxy(std::string_view url) {
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return std::nullopt;
   DWORD enabled = 0, type = 0, size = sizeof enabled;
-  const bool on = ::RegQueryValueExW(key, L"ProxyEnable", nullptr, &type, reinterpret_cast<BYTE*>(&enabled), &size) ==
-                      ERROR_SUCCESS &&
+  const bool on = ::RegQueryValueExW(key, L"ProxyEnable", nullptr, &type, reinterpret_cast<BYTE*>(&enabled),
+                                     &size) == ERROR_SUCCESS &&
                   type == REG_DWORD && enabled == 1;
   std::optional<std::wstring> server = on ? registryText(key, L"ProxyServer") : std::nullopt;
   std::optional<std::wstring> override = on ? registryText(key, L"ProxyOverride") : std::nullopt;
@@ -409,10 +432,11 @@ Reply perform(const Request& request, FileSink* sink) {
   // none WinHTTP reads none by itself, and no host bypasses the one given.
   std::wstring proxyName;
   if (request.proxy && !request.proxy->host.empty())
-    proxyName = wideAscii(request.proxy->host + (request.proxy->port.empty() ? "" : ":" + request.proxy->port));
-  Internet session(::WinHttpOpen(L"ampliar", proxyName.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                 proxyName.empty() ? WINHTTP_NO_PROXY_NAME : proxyName.c_str(),
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
+    proxyName =
+        wideAscii(request.proxy->host + (request.proxy->port.empty() ? "" : ":" + request.proxy->port));
+  Internet session(::WinHttpOpen(
+      L"ampliar", proxyName.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+      proxyName.empty() ? WINHTTP_NO_PROXY_NAME : proxyName.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return fail(reply, ::GetLastError());
   // Name look-up and connection within connectSeconds; each wait for a byte, sending or
   // receiving, within stallSeconds (a download that keeps moving is never cut).

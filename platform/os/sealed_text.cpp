@@ -151,9 +151,12 @@ rt::Result<std::string> openSealedText(std::string_view key, std::string_view pu
   Wiped plain(cipherSize);
   std::copy(cipher, cipher + cipherSize, plain.bytes.begin());
   switch (aes256GcmOpen(derived.bytes.data(), nonce, purpose, plain.bytes.data(), cipherSize, tag)) {
-    case GcmOpen::Opened: break;
-    case GcmOpen::TagMismatch: return failure(rt::Status::Kind::Corruption, "wrong key or damaged sealed value");
-    case GcmOpen::Failed: return failure(rt::Status::Kind::IoError, "AES-256-GCM failed");
+    case GcmOpen::Opened:
+      break;
+    case GcmOpen::TagMismatch:
+      return failure(rt::Status::Kind::Corruption, "wrong key or damaged sealed value");
+    case GcmOpen::Failed:
+      return failure(rt::Status::Kind::IoError, "AES-256-GCM failed");
   }
   const std::size_t length = (std::size_t{plain.bytes[0]} << 8) | plain.bytes[1];
   if (length > cipherSize - kLengthSize)

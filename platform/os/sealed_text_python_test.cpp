@@ -24,7 +24,8 @@ TEST(SealedText, AnIndependentAesGcmOpensIt) {
       "n = plain[0] * 256 + plain[1]\n"
       "sys.stdout.write(plain[2:2 + n].decode())\n";
   std::string out;
-  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", script, s, "Chave#7", "PROXY_SENHA"}, &out), 0) << out;
+  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", script, s, "Chave#7", "PROXY_SENHA"}, &out), 0)
+      << out;
   EXPECT_EQ(out, "Senha do proxy");
 }
 

@@ -83,7 +83,8 @@ TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
 // the reverse.
 TEST(SealedText, TheSameBytesOnEverySystem) {
   const std::string made =
-      "AG1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaG5YY6j9w5Ml3jJ1d4lCkYYNB+/c95tfyk8P9e4j9Ze3U9HgYltnAq5nLyw1RNxXZDA==";
+      "AG1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaG5YY6j9w5Ml3jJ1d4lCkYYNB+/"
+      "c95tfyk8P9e4j9Ze3U9HgYltnAq5nLyw1RNxXZDA==";
   unsigned char saltAndNonce[kSealSaltAndNonceSize];
   for (std::size_t i = 0; i < kSealSaltAndNonceSize; ++i) saltAndNonce[i] = static_cast<unsigned char>(i);
   rt::Result<std::string> s = sealTextWith(kKey, kPurpose, "Senha do proxy", saltAndNonce);

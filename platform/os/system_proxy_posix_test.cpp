@@ -18,8 +18,8 @@ using Vars = std::vector<std::pair<std::string, std::string>>;
 class ScopedEnv {
  public:
   explicit ScopedEnv(Vars values) {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       if (const char* v = getenv(name)) saved_.emplace_back(name, v);
       unsetenv(name);
     }

@@ -1,8 +1,7 @@
 // The system's proxy on Windows: the user's Internet settings in the registry, written here in
 // the test's own Wine prefix and put back after.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -22,8 +21,8 @@ class ScopedProxyValues {
  public:
   ScopedProxyValues(std::optional<DWORD> enable, std::optional<std::wstring> server,
                     std::optional<std::wstring> override) {
-    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                                &key_, nullptr),
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                nullptr, &key_, nullptr),
               ERROR_SUCCESS);
     for (const wchar_t* name : {L"ProxyEnable", L"ProxyServer", L"ProxyOverride"}) {
       Saved s{name, 0, {}, false};
@@ -35,7 +34,8 @@ class ScopedProxyValues {
       saved_.push_back(std::move(s));
       ::RegDeleteValueW(key_, name);
     }
-    if (enable) ::RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*enable), 4);
+    if (enable)
+      ::RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*enable), 4);
     setText(L"ProxyServer", server);
     setText(L"ProxyOverride", override);
   }
@@ -83,7 +83,8 @@ TEST(SystemProxy, ComesFromTheUsersInternetSettings) {
       {1, perScheme, std::nullopt, "http://www.exemplo.com.br/x", "proxy.empresa:3128"},
       {1, perScheme, std::nullopt, "https://www.exemplo.com.br/x", "seguro.empresa:8443"},
       {1, perScheme, std::nullopt, "", "proxy.empresa:3128"},
-      {1, L"http=proxy.empresa:3128", std::nullopt, "https://www.exemplo.com.br/x", "none"},  // https goes direct
+      {1, L"http=proxy.empresa:3128", std::nullopt, "https://www.exemplo.com.br/x",
+       "none"},  // https goes direct
       {1, L"ftp=ftp.empresa:21;socks=meia.empresa:1080", std::nullopt, "http://www.exemplo.com.br/x", "none"},
       {1, L"http://proxy.empresa:8080/", std::nullopt, "http://www.exemplo.com.br/x", "proxy.empresa:8080"},
       {1, L"proxy-sem-porta", std::nullopt, "http://www.exemplo.com.br/x", "none"},

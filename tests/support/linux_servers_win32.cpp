@@ -1,7 +1,9 @@
 #include "tests/support/linux_servers_win32.h"
 
+// Winsock before windows.h, which would bring in the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// (kept apart so that the order stays)
 #include <windows.h>
 
 #include <cstdlib>
@@ -62,9 +64,10 @@ void stopLinuxServer(std::intptr_t connection) {
 
 std::string linuxPath(const std::string& windowsPath) {
   using UnixName = char*(CDECL*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (toUnix == nullptr) throw std::runtime_error("not running under Wine: no Linux side to start servers on");
+  auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (toUnix == nullptr)
+    throw std::runtime_error("not running under Wine: no Linux side to start servers on");
   const int n = ::MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
