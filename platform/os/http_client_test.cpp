@@ -32,6 +32,7 @@ constexpr int kCutShort = ERROR_WINHTTP_CONNECTION_ERROR;
 constexpr int kStalled = ERROR_WINHTTP_TIMEOUT;
 constexpr int kStopped = ERROR_WINHTTP_OPERATION_CANCELLED;
 constexpr int kOtherScheme = ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+constexpr int kWriteFailed = ERROR_WRITE_FAULT;
 // A refused certificate fails the send with ERROR_WINHTTP_SECURE_FAILURE on Windows, with
 // ERROR_WINHTTP_SECURE_CHANNEL_ERROR under Wine (whose WinHTTP does check the certificate,
 // against the roots the system trusts, and fails the connection after the check).
@@ -45,6 +46,7 @@ constexpr int kCutShort = CURLE_PARTIAL_FILE;
 constexpr int kStalled = CURLE_OPERATION_TIMEDOUT;
 constexpr int kStopped = CURLE_ABORTED_BY_CALLBACK;
 constexpr int kOtherScheme = CURLE_UNSUPPORTED_PROTOCOL;
+constexpr int kWriteFailed = CURLE_WRITE_ERROR;
 bool isCertificateRefusal(int code) { return code == CURLE_PEER_FAILED_VERIFICATION; }
 #endif
 
@@ -107,6 +109,46 @@ TEST_F(HttpClientTest, FailedTransfersGiveNoBodyAndTheClientsError) {
     EXPECT_NE(r.errorText, "") << c.path;
     EXPECT_EQ(r.body, "") << c.path;
   }
+}
+
+// The stall time-out is a wait for a byte, not a limit on the whole transfer: a download that
+// takes more than twice the stall time but never waits that long for a byte is not cut.
+TEST_F(HttpClientTest, ADownloadThatKeepsMovingOutlastsTheStallTime) {
+  Reply r = fetch("/trickle", /*stall=*/1);
+  EXPECT_TRUE(r.completed) << r.errorCode << " " << r.errorText;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "0123456789");
+}
+
+TEST_F(HttpClientTest, ADiscardedBodyIsReadButNotKept) {
+  Request r;
+  r.url = server_->url("/files/a.txt");
+  r.discardBody = true;
+  std::uint64_t lastReceived = 0;
+  r.progress = [&](std::uint64_t received, std::uint64_t) {
+    lastReceived = received;
+    return true;
+  };
+  Reply reply = get(r);
+  EXPECT_TRUE(reply.completed) << reply.errorText;
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(lastReceived, 100003u);
+}
+
+// A target that cannot be made is a write failure told of the target, with nothing left behind.
+TEST_F(HttpClientTest, ATargetThatCannotBeMadeIsAWriteFailureNamingIt) {
+  testsupport::TempDir dir;
+  const std::string target = (dir / "sem-pasta" / "a.txt").string();
+  Request r;
+  r.url = server_->url("/files/a.txt");
+  Reply reply = getToFile(r, target);
+  EXPECT_FALSE(reply.saved);
+  EXPECT_TRUE(reply.targetFailed);
+  EXPECT_EQ(reply.errorCode, kWriteFailed);
+  EXPECT_NE(reply.errorText.find(target), std::string::npos) << reply.errorText;
+  EXPECT_EQ(reply.errorText.find(".part"), std::string::npos) << reply.errorText;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // A redirect loop is followed kMaxRedirects times: the first request and ten more.

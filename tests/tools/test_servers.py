@@ -51,7 +51,10 @@ def start_web(root, tls):
                         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                         "-keyout", key, "-out", cert], check=True, capture_output=True)
         command += ["--cert", cert, "--key", key]
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    # What the server says on its error output (a client that hung up mid-reply, as the tests'
+    # stopped transfers do) goes to ROOT/web_server.err, not into the test run's output.
+    with open(os.path.join(root, "web_server.err"), "ab") as err:
+        child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=err, stdin=subprocess.DEVNULL)
     line = child.stdout.readline().decode().strip()
     if not line.isdigit():
         child.kill()
