@@ -133,6 +133,25 @@ std::string header(HINTERNET request, DWORD which) {
 
 std::wstring wideAscii(std::string_view text) { return std::wstring(text.begin(), text.end()); }
 
+// The path and query as sent: bytes beyond ASCII percent-encoded (as libcurl sends them), so
+// that WinHTTP never reads them in a code page of its own.
+std::wstring requestTarget(const WebAddress& address) {
+  std::string target = address.path.empty() ? "/" : address.path;
+  if (!address.query.empty()) target += "?" + address.query;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::wstring out;
+  for (unsigned char c : target) {
+    if (c < 0x80) {
+      out += static_cast<wchar_t>(c);
+    } else {
+      out += L'%';
+      out += static_cast<wchar_t>(kHex[c >> 4]);
+      out += static_cast<wchar_t>(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -191,7 +210,8 @@ struct Exchange {
 bool readBody(HINTERNET h, Exchange& x, bool keep) {
   std::uint64_t total = 0;
   const std::string length = header(h, WINHTTP_QUERY_CONTENT_LENGTH);
-  if (!length.empty() &&
+  // The announced length, when it is a number that fits (a longer text is no length at all).
+  if (!length.empty() && length.size() <= 18 &&
       std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }))
     total = std::stoull(length);
   const ProgressCallback* progress = keep && x.request.progress ? &x.request.progress : nullptr;
@@ -232,9 +252,7 @@ Step exchange(HINTERNET session, const WebAddress& address, Exchange& x) {
   Internet connection(::WinHttpConnect(session, wideAscii(address.host).c_str(),
                                        static_cast<INTERNET_PORT>(address.port), 0));
   if (!connection) return fail(x.reply, ::GetLastError()), Step::Failed;
-  std::string target = address.path.empty() ? "/" : address.path;
-  if (!address.query.empty()) target += "?" + address.query;
-  Internet h(::WinHttpOpenRequest(connection.get(), L"GET", wideAscii(target).c_str(), nullptr,
+  Internet h(::WinHttpOpenRequest(connection.get(), L"GET", requestTarget(address).c_str(), nullptr,
                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                   address.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!h) return fail(x.reply, ::GetLastError()), Step::Failed;
