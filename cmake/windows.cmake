@@ -3,20 +3,12 @@
 #   AMPLIAR_SKIPPED_TESTS     test files not built;
 #   AMPLIAR_SKIPPED_CASES     GoogleTest cases not run (Suite.Case patterns).
 
-# platform/os facilities with no Windows implementation yet. Their callers are the lib/web,
-# lib/print and lib/transfer folders, which the Windows build leaves out (top CMakeLists.txt).
-# (The ZIP writer and reader have their own on zlib, zip_writer_win32.cpp and zip_reader_win32.cpp,
-# so lib/mail and WINDOWS_ZIP are in; the print queues theirs on winspool, print_queues_win32.cpp;
-# the XML reader has xml_parser_win32.cpp on XmlLite, and the XML users of lib/transfer and
-# lib/web are compiled, not linked, as windows_xml_users until these are in.)
-set(AMPLIAR_LEFT_OUT_SOURCES
-  http_client.cpp       # libcurl is not shipped for mingw; WinHTTP is the way on Windows
-  sealed_text.cpp       # libcrypto again (the proxy password of lib/web)
-)
+# Every platform/os facility has its Windows form, on what Windows has where Debian ships no
+# mingw library: WinHTTP for libcurl, XmlLite for libxml2, CNG for libcrypto, zlib with a ZIP
+# reader and writer of our own for libzip, winspool for CUPS. No source is left out.
+set(AMPLIAR_LEFT_OUT_SOURCES)
 
 set(AMPLIAR_SKIPPED_TESTS
-  # Facilities left out above: nothing to test.
-  http_client_test.cpp sealed_text_test.cpp
   # CUPS's queues: lpstat's listings parsed and a stand-in lpstat (a shell script on PATH); the
   # winspool queues are checked by print_queues_win32_test.cpp, the ports' queues on both
   # systems by print_queue_port_test.cpp.
@@ -28,6 +20,10 @@ set(AMPLIAR_SKIPPED_TESTS
   # The page reader's rows compared with libxml2's HTML parser, which the Windows build has not
   # (html_page_test.cpp runs on both).
   html_page_libxml2_test.cpp
+  # The sealed value opened by Python's AES-GCM, a Linux program started through a shell; on
+  # Windows the seal is checked byte for byte against a value that same Python made
+  # (SealedText.TheSameBytesOnEverySystem in sealed_text_test.cpp).
+  sealed_text_python_test.cpp
   # The ZIP writer's archives read by Linux's unzip, zipinfo and Python's zipfile started through
   # a shell (a file-size limit of setrlimit() as the full disk), and WINDOWS_ZIP's by unzip and
   # zipinfo. The Windows writer is read back by a reader of the test's own

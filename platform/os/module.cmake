@@ -3,9 +3,10 @@ if(WIN32)
   # advapi32, the clipboard from user32, the table cipher and file digests from bcrypt, print
   # jobs from winspool, the opener and the known folders from shell32, ole32 and uuid (mapi32,
   # for the mail hand-off, and xmllite, for the XML reader, are loaded from the system folder
-  # when they are used; mingw-w64 ships no import library of xmllite). The ZIP writer deflates with zlib
-  # (libz-mingw-w64-dev, linked statically as the whole program is).
-  target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool shell32 ole32 uuid z)
+  # when they are used; mingw-w64 ships no import library of xmllite), the HTTP client from
+  # winhttp. The ZIP reader and writer inflate and deflate with zlib (libz-mingw-w64-dev, linked
+  # statically as the whole program is).
+  target_link_libraries(${name} ${scope} advapi32 user32 bcrypt winspool shell32 ole32 uuid winhttp z)
   return()
 endif()
 # The HTTP client of the web routines.
