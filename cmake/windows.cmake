@@ -13,6 +13,22 @@ set(AMPLIAR_LEFT_OUT_SOURCES
   print_queues.cpp      # the CUPS queues (lpstat) of lib/print; Windows print jobs go to winspool
 )
 
+# Besides these, every *_posix_test.cpp file is built on Linux only (cmake/modules.cmake), each
+# opening with its reason. Those that hold the Linux-only cases of a file built here as well:
+#   lib/tables structure_change_posix_test.cpp  processes killed at every step of the copy and
+#     the swap, a full disk (setrlimit()), other workstations as fork()ed processes, a second
+#     file system (/dev/shm), names that differ only in case, a symbolic link, a backslash
+#     inside a folder's name;
+#   lib/tables table_pack_posix_test.cpp, index_generation_posix_test.cpp  packs killed mid-way
+#     (fork()), a full disk (setrlimit()), another workstation, ampliar run on the folder, and
+#     the tables and indexes read back by python3-dbfread and Perl XBase through a shell;
+#   lib/config settings_file_posix_test.cpp  owners and permission bits kept for a second user
+#     (fork(), setuid(), chown());
+#   lib/files maintenance_log_posix_test.cpp  two fork()ed processes writing one log, the
+#     inode, owner and permission bits kept, the user from USER, LOGNAME and the password
+#     database.
+# The swap under Windows share modes and the locks between two Wine processes are checked by
+# tests/windows/end_to_end.py.
 set(AMPLIAR_SKIPPED_TESTS
   # Facilities left out above: nothing to test.
   http_client_test.cpp print_queues_test.cpp sealed_text_test.cpp zip_reader_test.cpp
@@ -22,11 +38,11 @@ set(AMPLIAR_SKIPPED_TESTS
   # (zip_writer_win32_test.cpp), and the archives of rodar.exe by those same Linux tools in
   # tests/windows/end_to_end.py.
   zip_writer_test.cpp folder_zip_test.cpp
-  # lib/mail: every case runs under a stand-in xdg-email, a shell script first on PATH, and reads
-  # the archives with Python's zipfile through a shell. _COMPACTA's archives from rodar.exe are
-  # read by zipfile, unzip and zipinfo in tests/windows/end_to_end.py; the Windows hand-off to the
-  # mail program by mail_handoff_win32_test.cpp.
-  compress_test.cpp zip_mail_test.cpp attach_mail_test.cpp
+  # lib/mail: every case of ATTACHMAIL checks what a stand-in xdg-email (a shell script first on
+  # PATH) received; the Windows hand-off to the mail program is checked by
+  # mail_handoff_win32_test.cpp. (_COMPACTA's and _ZIPMAIL's tests are built: their archives are
+  # read by the tests' own ZIP reader; the cases that mail through the stand-in are below.)
+  attach_mail_test.cpp
   # The POSIX mail hand-off with xdg-email stand-ins; the registry's mail program is checked by
   # mail_handoff_win32_test.cpp.
   mail_handoff_test.cpp
@@ -53,19 +69,13 @@ set(AMPLIAR_SKIPPED_TESTS
   # Library folders. Runs of a program told apart by fork()ed second processes (the run list's
   # entries of a live and a dead run):
   active_runs_test.cpp active_runs_own_test.cpp
-  # The structure change, the pack and the index build killed mid-way in fork()ed processes,
-  # with the file-size limit of setrlimit() as a full disk, and their files read back by
-  # python3-dbfread and Perl XBase through a shell; settings and log files written by another
-  # user (fork, setuid, chown, the password database). The same swap under Windows share modes
-  # is checked between two Wine processes by tests/windows/end_to_end.py.
-  structure_change_test.cpp table_pack_test.cpp index_generation_test.cpp
-  settings_file_test.cpp maintenance_log_test.cpp
-  # lib/os: shell scripts (#!/bin/sh) stand in for the opener, the spooler and the programs
-  # started, and write what they received; the password database and setrlimit() of the
-  # system queries; owners looked up by POSIX user id. The Windows forms of what they reach are
-  # checked in platform/os (process_win32_test.cpp).
-  command_run_test.cpp remote_support_test.cpp printer_port_test.cpp shell_execute_test.cpp
-  shell_objects_test.cpp file_details_test.cpp processes_test.cpp system_queries_test.cpp
+  # lib/os: the remote-support download from a local web server (tests/support/web_server,
+  # POSIX sockets and threads) run through shell-script stand-ins; file owners looked up in the
+  # password database, times set by utime() and program files made by the Linux binutils; real
+  # children found in /proc, stopped by signals, and another user's process made by a symbolic
+  # link. The Windows forms of what they reach are checked in platform/os
+  # (process_win32_test.cpp).
+  remote_support_test.cpp file_details_test.cpp processes_test.cpp
 )
 set(AMPLIAR_SKIPPED_CASES
   # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
@@ -95,8 +105,18 @@ set(AMPLIAR_SKIPPED_CASES
   # known folders behind them on Windows are checked by WindowsUserFolders (process_win32_test.cpp).
   SpecialFoldersTest.WindowsNamesOnTheDesktopsFolders SpecialFoldersTest.DownloadsLocalAppDataAndProgramFilesFromTheirSources
   SpecialFoldersTest.WithoutAUserDirsFileTheDesktopIsInTheHome
-  # The mail choice offered when a shell script stands in for xdg-email in PATH.
+  # lib/os: shell scripts (#!/bin/sh) that stand in for the desktop opener, the spooler, a
+  # program started and the interpreter, writing what they received; a line in the POSIX
+  # shell's syntax; /proc as a mount point. The Windows forms of what they reach (CreateProcess,
+  # ShellExecuteExW, COMSPEC) are checked in platform/os (process_win32_test.cpp).
+  Shell.OpensThePathThroughTheDesktopOpenerAsOneArgument DriveName.DrivesSharesAndMountPoints
+  ShellExecute.ActionAndModeAreLoggedAsGiven ShellExecute.ParametersReachTheProgramAsArguments
+  OpenFolder.AFolderOrTheFolderOfAFileGoesToTheOpener RunCommand.ALineRunsThroughTheInterpreterAndIsWaitedFor
+  RunCommand.StartAndNetworkPathsGoToTheDesktopShell TemporaryPrompt.OpensThePromptAndPutsEverythingBack
+  # The mail choice offered when a shell script stands in for xdg-email in PATH; what the
+  # stand-in received when _ZIPMAIL mails the archive.
   FileOffer.ChoicesForFilesFoldersAndLongNames
+  ZipMail.CollectsByMaskConfirmsAndMailsTheRenamedArchive ZipMail.TheSecondChoiceMailsTheArchive
   # The browse editor's tables read back by python3-dbfread, a Linux program started through a
   # shell (the Windows program's tables are read by it in tests/windows/end_to_end.py).
   Editor.EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges Editor.AMemoCellIsEditedInAWindowOfItsOwnAndSavedWithCtrlW
