@@ -26,7 +26,13 @@ set(AMPLIAR_LEFT_OUT_SOURCES
 #     (fork(), setuid(), chown());
 #   lib/files maintenance_log_posix_test.cpp  two fork()ed processes writing one log, the
 #     inode, owner and permission bits kept, the user from USER, LOGNAME and the password
-#     database.
+#     database;
+#   lib/os system_queries_posix_test.cpp  WINVER, NUMFILES (setrlimit()) and INFOREDE (USER) as
+#     Linux answers them; processes_posix_test.cpp  children started under names of the test's
+#     choosing through symbolic links, found in /proc, stopped by signals, another user's
+#     process; file_details_posix_test.cpp  owners from the password database, times set by
+#     utime(), program files made by the Linux binutils at test time. Their Windows forms are
+#     checked against a real Windows program by process_win32_test.cpp.
 # The swap under Windows share modes and the locks between two Wine processes are checked by
 # tests/windows/end_to_end.py.
 set(AMPLIAR_SKIPPED_TESTS
@@ -70,12 +76,8 @@ set(AMPLIAR_SKIPPED_TESTS
   # entries of a live and a dead run):
   active_runs_test.cpp active_runs_own_test.cpp
   # lib/os: the remote-support download from a local web server (tests/support/web_server,
-  # POSIX sockets and threads) run through shell-script stand-ins; file owners looked up in the
-  # password database, times set by utime() and program files made by the Linux binutils; real
-  # children found in /proc, stopped by signals, and another user's process made by a symbolic
-  # link. The Windows forms of what they reach are checked in platform/os
-  # (process_win32_test.cpp).
-  remote_support_test.cpp file_details_test.cpp processes_test.cpp
+  # POSIX sockets and threads) run through shell-script stand-ins.
+  remote_support_test.cpp
 )
 set(AMPLIAR_SKIPPED_CASES
   # The Linux path rules: drive letters dropped, "/" as the host's separator, names that differ
