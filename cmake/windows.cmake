@@ -17,13 +17,14 @@ set(AMPLIAR_LEFT_OUT_SOURCES
 # opening with its reason. Those that hold the Linux-only cases of a file built here as well:
 #   lib/tables structure_change_posix_test.cpp  processes killed at every step of the copy and
 #     the swap, a full disk (setrlimit()), other workstations as fork()ed processes, a second
-#     file system (/dev/shm), names that differ only in case, a symbolic link, a backslash
-#     inside a folder's name;
+#     file system (/dev/shm), the case of each file's name kept and names that differ only in
+#     case (Windows tells no case apart), a symbolic link, a backslash inside a folder's name;
 #   lib/tables table_pack_posix_test.cpp, index_generation_posix_test.cpp  packs killed mid-way
 #     (fork()), a full disk (setrlimit()), another workstation, ampliar run on the folder, and
 #     the tables and indexes read back by python3-dbfread and Perl XBase through a shell;
-#   lib/config settings_file_posix_test.cpp  owners and permission bits kept for a second user
-#     (fork(), setuid(), chown());
+#   lib/config settings_file_posix_test.cpp  the .CFG of a .SYS name found whatever its case, a
+#     file left untouched (its inode and nanosecond time), owners and permission bits kept for
+#     a second user (fork(), setuid(), chown());
 #   lib/files maintenance_log_posix_test.cpp  two fork()ed processes writing one log, the
 #     inode, owner and permission bits kept, the user from USER, LOGNAME and the password
 #     database;

@@ -65,7 +65,8 @@ TEST_F(SettingsFileTest, MemoWriteKeepsTheFilesOwnerAndPermissions) {
   };
   auto onlyTheFile = [&] {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
     return names == std::vector<std::string>{"S.CFG"};
   };
 

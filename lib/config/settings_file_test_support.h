@@ -45,9 +45,7 @@ class SettingsFileTest : public ::testing::Test {
     rt::variables().erase("USERNAME");
     rt::variables().erase("CUSERLOG");
   }
-  void type(std::string_view keys) {
-    static_cast<scr::MemoryBackend&>(scr::screen().backend()).feed(keys);
-  }
+  void type(std::string_view keys) { static_cast<scr::MemoryBackend&>(scr::screen().backend()).feed(keys); }
 
   testsupport::TempDir dir_;
   testsupport::ScopedChdir cd_{dir_.path()};

@@ -56,7 +56,8 @@ TEST(Processes, TerminateStopsThatProcessOnlyAndOnlyOnce) {
   rt::Value list = call("PROCESS_WIN32_LISTA", rt::Value("AMPLIARTERMINA"));
   ASSERT_TRUE(list.isArray());
   ASSERT_EQ(list.arr().size(), 2u);
-  rt::Value firstObject = rt::send(list.arr()[0], "PROCESSID").asInt() == first.pid() ? list.arr()[0] : list.arr()[1];
+  rt::Value firstObject =
+      rt::send(list.arr()[0], "PROCESSID").asInt() == first.pid() ? list.arr()[0] : list.arr()[1];
   ASSERT_EQ(rt::send(firstObject, "PROCESSID").asInt(), first.pid());
   // The pid the caller sees is only a property: changing it does not redirect Terminate().
   rt::assignMember(firstObject, "PROCESSID", rt::Value(second.pid()));

@@ -24,8 +24,8 @@ class IndexGeneration : public ::testing::Test {
  protected:
   explicit IndexGeneration(std::string keys = "") : folder_(std::move(keys)) {
     ts::store().closeAll();
-    for (const char* v : {"_EXCL_INDEX", "NTOTARQS", "NCONTARQ", "LNTXPROG", "APAGAINDICE", "NCOMPLETE", "NPERCENT",
-                          "CARQSECTMP", "ATABELARDD"})
+    for (const char* v : {"_EXCL_INDEX", "NTOTARQS", "NCONTARQ", "LNTXPROG", "APAGAINDICE", "NCOMPLETE",
+                          "NPERCENT", "CARQSECTMP", "ATABELARDD"})
       rt::variables().erase(v);
   }
   ~IndexGeneration() override {
@@ -45,7 +45,8 @@ class PackFolder : public ::testing::Test {
  protected:
   PackFolder() {
     ts::store().closeAll();
-    for (const char* v : {"_EXCL_INDEX", "NTOTARQS", "NCONTARQ", "LNTXPROG", "CARQSECTMP"}) rt::variables().erase(v);
+    for (const char* v : {"_EXCL_INDEX", "NTOTARQS", "NCONTARQ", "LNTXPROG", "CARQSECTMP"})
+      rt::variables().erase(v);
   }
   ~PackFolder() override { ts::store().closeAll(); }
   std::string path(const std::string& name) const { return folder_.path(name); }

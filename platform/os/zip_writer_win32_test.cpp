@@ -21,9 +21,9 @@ namespace {
 
 using testsupport::readFile;
 using testsupport::readZipArchive;
-using testsupport::ZipEntry;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::ZipEntry;
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "20261215";
@@ -82,7 +82,8 @@ TEST(WindowsZipWriter, EntriesAreDeflatedEncryptedAndStoredWithoutFolders) {
 
   request.password.clear();
   ASSERT_TRUE(writeZip(request).isOk());
-  EXPECT_EQ(testsupport::zipSummary(request.archive, "", text), "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + relat);
+  EXPECT_EQ(testsupport::zipSummary(request.archive, "", text),
+            "VAZIO.TXT|8|0||ok\nUM.TXT|8|0|x|ok\nRELAT.TXT|8|0|" + relat);
 }
 
 TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
@@ -104,7 +105,8 @@ TEST(WindowsZipWriter, ALargeFileIsReadInChunksWithProgress) {
   EXPECT_TRUE(ordered);
   EXPECT_EQ(last, big.size());
   EXPECT_GT(calls, 10u);
-  EXPECT_EQ(testsupport::zipSummary(request.archive, kPassword, big), "GRANDE.DAT|8|1|5242880 bytes as written|ok\n");
+  EXPECT_EQ(testsupport::zipSummary(request.archive, kPassword, big),
+            "GRANDE.DAT|8|1|5242880 bytes as written|ok\n");
 }
 
 TEST(WindowsZipWriter, WholeFoldersInNameOrderWithTimesAttributesAndUtf8Names) {

@@ -64,7 +64,8 @@ std::string inflated(const std::string& raw, bool& ok) {
 
 }  // namespace
 
-std::vector<ZipEntry> readZipArchive(const std::string& path, const std::string& password, std::string& problems) {
+std::vector<ZipEntry> readZipArchive(const std::string& path, const std::string& password,
+                                     std::string& problems) {
   const std::string b = readFile(path);
   std::vector<ZipEntry> entries;
   if (b.size() < 22 || get32(b, b.size() - 22) != 0x06054B50) {

@@ -18,10 +18,12 @@ struct ZipEntry {
 };
 
 // Every entry of the archive in central directory order. `problems` gathers what disagrees.
-std::vector<ZipEntry> readZipArchive(const std::string& path, const std::string& password, std::string& problems);
+std::vector<ZipEntry> readZipArchive(const std::string& path, const std::string& password,
+                                     std::string& problems);
 
 // "name|method|encrypted|content|passed" for each entry, in order, after the problems found; a
 // content of more than 64 bytes is shown as its size and whether it equals `large`.
-std::string zipSummary(const std::string& archive, const std::string& password, const std::string& large = "");
+std::string zipSummary(const std::string& archive, const std::string& password,
+                       const std::string& large = "");
 
 }  // namespace testsupport
