@@ -37,13 +37,6 @@ namespace fs = std::filesystem;
 using namespace swap_testing;
 using testsupport::readFile;
 
-// A rename that fails and is cancelled leaves the table exactly as before.
-
-class StructureChangeCancelled : public StructureChange {
- protected:
-  StructureChangeCancelled() { keys_ = "C"; }  // "Cancelar" in RENFILE's dialog
-};
-
 
 // A table on another file system than the working folder (another drive, on the system's
 // workstations): its rename to TMP.DBF cannot be done; after "Cancelar" the table is untouched

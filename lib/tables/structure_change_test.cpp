@@ -148,12 +148,6 @@ TEST_F(StructureChange, CallersOpenAreaIsReopenedWithItsPosition) {
   EXPECT_EQ(ts::store().area(area)->structure()[1].length, 20);
 }
 
-// A rename that fails and is cancelled leaves the table exactly as before.
-class StructureChangeCancelled : public StructureChange {
- protected:
-  StructureChangeCancelled() { keys_ = "C"; }  // "Cancelar" in RENFILE's dialog
-};
-
 TEST_F(StructureChangeCancelled, FailedRenameUndoesTheDoneSteps) {
   makeItemTable(tableFile());
   const std::string oldDbf = readFile(tableFile());

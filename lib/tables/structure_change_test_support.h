@@ -148,6 +148,13 @@ class StructureChange : public ::testing::Test {
   std::string tableFile() const { return (dir_.path() / "RIITEM.DBF").string(); }
 };
 
+// A rename that fails and is cancelled ("Cancelar" in RENFILE's dialog) leaves the table
+// exactly as before.
+class StructureChangeCancelled : public StructureChange {
+ protected:
+  StructureChangeCancelled() { keys_ = "C"; }
+};
+
 inline bool widen(const std::string& table, int width, const char* field = "PRODUTO") {
   rt::Value request = rt::list(field, "C", width, 0);
   StructureChangeOptions options;
@@ -198,7 +205,7 @@ inline void patchFile(const fs::path& file, std::size_t offset, const std::strin
   testsupport::writeFile(file, content);
 }
 
-std::string u16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+inline std::string u16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 inline std::string u32(std::uint32_t v) {
   return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
