@@ -116,10 +116,6 @@ set(AMPLIAR_SKIPPED_CASES
   ShellExecute.ActionAndModeAreLoggedAsGiven ShellExecute.ParametersReachTheProgramAsArguments
   OpenFolder.AFolderOrTheFolderOfAFileGoesToTheOpener RunCommand.ALineRunsThroughTheInterpreterAndIsWaitedFor
   RunCommand.StartAndNetworkPathsGoToTheDesktopShell TemporaryPrompt.OpensThePromptAndPutsEverythingBack
-  # This program's own entry in the process list: under Wine the Toolhelp snapshot was seen,
-  # while other Wine programs start and end, to give this program's entry with a garbled name
-  # and then to leave it out (2 runs in about 20); kept out until that is understood.
-  Processes.ThisProgramsOwnObjectRefusesToTerminate
   # The mail choice offered when a shell script stands in for xdg-email in PATH; what the
   # stand-in received when _ZIPMAIL mails the archive.
   FileOffer.ChoicesForFilesFoldersAndLongNames
