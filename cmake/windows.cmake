@@ -36,6 +36,10 @@ set(AMPLIAR_SKIPPED_TESTS
   # winspool queues are checked by print_queues_win32_test.cpp, the ports' queues on both
   # systems by print_queue_port_test.cpp.
   print_queues_test.cpp
+  # lib/print: _IMPCOMP and STATUSIMP against a stand-in lpstat (a shell script first on PATH)
+  # in every case; the winspool queues they read on Windows are checked by
+  # print_queues_win32_test.cpp.
+  shared_printers_test.cpp
   # The POSIX ZIP reader's archives are written by Python's zipfile started through a shell; the
   # Windows reader is checked on a committed archive of zipfile's, the Windows writer's archives
   # and archives laid out byte by byte (zip_reader_win32_test.cpp).
@@ -135,4 +139,39 @@ set(AMPLIAR_SKIPPED_CASES
   Editor.InsAppendsARecordUnderTheAppendLockAndEditsIt ByName.AKeyRoutineWrittenAsABlockRunsTheEditorAndItsActionsWorkOnTheBrowse
   Dialogs.CampovalorChangesOneFieldOfTheRecordFoundByItsKeyAndLogsTheBlock
   Dialogs.DbedtfieldAddsANewNumericFieldAfterConfirming Dialogs.DbedtfieldWidensAFieldThroughTheStructureChangeAndLogsOneLine
+  # lib/web: the proxy of the environment (http_proxy, no_proxy), which a Windows program does
+  # not read: there the system's proxy is the user's Internet settings in the registry, checked
+  # by system_proxy_win32_test.cpp.
+  ProxyTest.TheObjectAnswersItsMessagesAndReadsTheModes ThroughProxyTest.ModeThreeTakesTheProxyOfTheEnvironment
+  WebDownloadTest.TheProxySettingsChooseTheWay
+  # lib/print: printer tables written and read back by python3-dbf and python3-dbfread
+  # (tests/tools/printer_tables.py), Linux programs started through a shell.
+  ConfirmPrint.SkipsOncePrintsThroughWindowsAndOpensTheDialog LoadPrinter.ABlankPrinterNameCountsAsAPagePrinter
+  LoadPrinter.SequencesAreEvaluatedAndAnOlderTableIsCompleted LoadPrinter.TheChoiceOfThePrinter
+  PrinterDialog.TheFirstCtrlPCreatesTheTableAndChoosesThePrinter PrinterDialog.EditingAPrinterWritesTheRecordAndLoadsIt
+  PrinterDialog.ASequenceThatIsNotATextIsRefused PrinterDialog.DeletingAndAddingPrinters
+  PrinterDialog.ThePopUpMenuDuplicatesExportsAndImports
+  PrinterTable.CreatedWithTheSeventeenFieldsAndTheStandardPrinter
+  PrinterTable.AnOlderTableWrittenByAnotherProgramIsCompletedAndKeepsItsRecords
+  PrinterTable.TheMailPrinterIsAppendedAndItsFolderMade PrintOutput.ConfiguredSequencesReachThePrintFileByteForByte
+  # lib/print: shell scripts (#!/bin/sh) that stand in for the spooler (lp), the browser of
+  # CMDNAVEG, the opener and the print relay, writing what they received; SETPRINT given a line
+  # in the POSIX shell's syntax.
+  HtmlPage.AHostPrintFileGoesToTheSpoolerQueueOfTheShare PrintOutput.APortGoesToTheSpoolerAndAMissingSpoolerIsSaid
+  HtmlPage.CmdnavegHandsThePageOverAsOneArgument HtmlPage.TheOfferOpensThePage
+  RelayFolder.TheFetchedRelayRunsOnlyWithTheConfiguredDigest PortQueries.SetprintRunsTheLineQuietlyAndKeepsTheScreen
+  # lib/transfer: the tables read back by python3-dbfread and the CSV files by Python's csv
+  # module, Linux programs started through a shell (a CSV and a workbook imported by rodar.exe
+  # are read back by python3-dbfread in tests/windows/end_to_end.py).
+  CsvExport.OptionsReadBackByPythonCsv CsvImport.HeaderNamesQuotedSeparatorsAndWidths
+  CsvImport.BlankLineBeforeTheHeaderImportsTheHeaderToo CsvImport.WithoutHeaderTheSeparatorsAfterTheFirstLineCount
+  CsvImport.EncodingDecidedByContent CsvImport.HeaderTextsReachTheCallersList CsvImport.LineEndsAndLongLines
+  CsvImport.RecordsAcrossTheBlocksWrittenArriveInOrder CsvImport.TemporaryTableGivesItsFullPathClosed
+  # lib/transfer: workbooks written at test time by python3-openpyxl, python3-xlsxwriter and
+  # python3-odf through a shell, and the tables read back by python3-dbfread (an .xlsx of
+  # xlsxwriter's is imported by rodar.exe in tests/windows/end_to_end.py).
+  SpreadsheetImport.SharedStringsAndRichText SpreadsheetImport.OpenDocumentSheet
+  SpreadsheetImport.OpenDocumentRepeatsAreCapped SpreadsheetImport.DisplayedTextsOfTheActiveSheet
+  SpreadsheetImport.RowsIntoAListFromAGivenRow SpreadsheetImport.WorkbooksThatCannotBeReadAreToldApart
+  SpreadsheetImport.LongSheetInConstantMemory
 )

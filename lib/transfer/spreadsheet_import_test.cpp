@@ -3,7 +3,13 @@
 #include "lib/transfer/spreadsheet_import.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include "lib/text/value_text.h"
 #include "lib/transfer/cell_format.h"
@@ -262,9 +268,16 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
 
 // Peak resident memory of this process so far, in kB (Linux reports ru_maxrss in kB).
 long peakKb() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+#endif
 }
 
 // A long sheet (written by openpyxl's streaming writer) is read as it streams, twice: the peak
