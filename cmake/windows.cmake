@@ -167,11 +167,11 @@ set(AMPLIAR_SKIPPED_CASES
   CsvImport.BlankLineBeforeTheHeaderImportsTheHeaderToo CsvImport.WithoutHeaderTheSeparatorsAfterTheFirstLineCount
   CsvImport.EncodingDecidedByContent CsvImport.HeaderTextsReachTheCallersList CsvImport.LineEndsAndLongLines
   CsvImport.RecordsAcrossTheBlocksWrittenArriveInOrder CsvImport.TemporaryTableGivesItsFullPathClosed
-  # lib/transfer: workbooks written at test time by python3-openpyxl, python3-xlsxwriter and
-  # python3-odf through a shell, and the tables read back by python3-dbfread (an .xlsx of
-  # xlsxwriter's is imported by rodar.exe in tests/windows/end_to_end.py).
+  # lib/transfer: the imported tables read back by python3-dbfread, and workbooks written by
+  # Python scripts of the test's own, through a shell (an .xlsx of xlsxwriter's is imported by
+  # rodar.exe and read back in tests/windows/end_to_end.py). The workbooks of
+  # tests/tools/make_workbook.py and make_ods.py are written for the Windows tests by
+  # test_servers.py, so the cases that need only those run.
   SpreadsheetImport.SharedStringsAndRichText SpreadsheetImport.OpenDocumentSheet
-  SpreadsheetImport.OpenDocumentRepeatsAreCapped SpreadsheetImport.DisplayedTextsOfTheActiveSheet
-  SpreadsheetImport.RowsIntoAListFromAGivenRow SpreadsheetImport.WorkbooksThatCannotBeReadAreToldApart
-  SpreadsheetImport.LongSheetInConstantMemory
+  SpreadsheetImport.DisplayedTextsOfTheActiveSheet SpreadsheetImport.LongSheetInConstantMemory
 )

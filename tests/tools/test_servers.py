@@ -12,6 +12,10 @@ program connects and sends one line:
   proxy FOLDER          Debian's tinyproxy, its configuration and log (tinyproxy.log) in FOLDER
   proxy FOLDER USER PASSWORD   the same, letting through only Basic proxy authentication
                         with USER and PASSWORD
+  fixture TOOL FILE [KIND]   writes the test fixture FILE (a Linux path) with the writer
+                        tests/tools/TOOL.py, one of make_workbook and make_ods (independent
+                        spreadsheet writers), KIND as that tool takes it; the reply is the size
+                        of the file written, once it is
 Words are separated by tabs, so that paths may hold blanks. The reply is one line: the port of
 the server started, or "error TEXT". The server lives while the test keeps the connection
 open: when the test closes it (or ends, however it ends) the server is stopped. Killing this
@@ -89,9 +93,30 @@ def start_proxy(folder, user, password):
     raise RuntimeError("tinyproxy did not start (is it installed? scripts/setup installs it)")
 
 
+# The fixture writers a test may ask for, by name: nothing else is run.
+FIXTURE_WRITERS = ("make_workbook", "make_ods")
+
+
+def write_fixture(tool, path, kind):
+    if tool not in FIXTURE_WRITERS:
+        raise RuntimeError("unknown fixture writer " + repr(tool))
+    done = subprocess.run([sys.executable, os.path.join(HERE, tool + ".py"), path] + ([kind] if kind else []),
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    if done.returncode != 0:
+        raise RuntimeError(f"{tool}.py failed: {(done.stderr or done.stdout).strip()}")
+    return os.path.getsize(path)
+
+
 class Handler(socketserver.StreamRequestHandler):
     def handle(self):
         words = self.rfile.readline().decode().rstrip("\r\n").split("\t")
+        if words[0] == "fixture" and len(words) in (3, 4):
+            try:
+                size = write_fixture(words[1], words[2], words[3] if len(words) == 4 else "")
+                self.wfile.write(f"{size}\n".encode())
+            except Exception as e:
+                self.wfile.write(f"error {e}\n".encode())
+            return
         try:
             if words[0] == "web" and len(words) in (2, 3):
                 child, port = start_web(words[1], len(words) == 3 and words[2] == "tls")
