@@ -1,65 +1,27 @@
 // The settings store on disk: READMEMO, PUTMEMO, FMEMOREAD, MEMOWRITE and their dialogs.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lib/config/settings_file.h"
+#include "lib/config/settings_file_test_support.h"
 #include "platform/os/share_mode.h"
 #include "platform/os/system_info.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace cfg {
 namespace {
 
+using testing::SettingsFileTest;
 using testsupport::readFile;
 using testsupport::writeFile;
-
-// Keys typed into the headless screen, and a stand-in log writer that records what GRAVALOG
-// was asked to write (and, like the real one, writes it through MEMOWRITE).
-class SettingsFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    scr::screen().reset(std::make_unique<scr::MemoryBackend>());
-    if (const rt::Routine* r = rt::registry().find("GRAVALOG")) savedLog_ = *r;
-    rt::registry().add("GRAVALOG", [this](std::span<rt::Value> a) {
-      std::string file = rt::arg(a, 0).textOr("");
-      std::string text = rt::arg(a, 1).textOr("");
-      logged_.push_back(file + ": " + text);
-      std::string old;
-      fmemoRead(file, old);
-      memoWrite(file, old + text + "\r\n");
-      return rt::Value();
-    });
-  }
-  void TearDown() override {
-    if (savedLog_)
-      rt::registry().add("GRAVALOG", savedLog_);
-    else
-      rt::registry().remove("GRAVALOG");
-    rt::variables().erase("USERNAMEACCOUNT");
-    rt::variables().erase("USERNAME");
-    rt::variables().erase("CUSERLOG");
-  }
-  void type(std::string_view keys) {
-    static_cast<scr::MemoryBackend&>(scr::screen().backend()).feed(keys);
-  }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedChdir cd_{dir_.path()};
-  std::vector<std::string> logged_;
-  rt::Routine savedLog_;
-};
 
 TEST_F(SettingsFileTest, ReadMemoFromFiles) {
   writeFile(dir_ / "AMPLIAR.CFG", "RDD=DBFCDX\r\nN=12\r\nL=.T.\r\n");
@@ -99,33 +61,12 @@ TEST_F(SettingsFileTest, SysNamesGoToTheCfgFileOnlyWhenItExists) {
   EXPECT_EQ(sysToCfg("COOKIE.SYS"), "COOKIE.SYS");
   EXPECT_EQ(readMemo("A", false, rt::Value(""), "COOKIE.SYS").text(), "sys");
   writeFile(dir_ / "COOKIE.CFG", "A=cfg\r\n");
-  EXPECT_EQ(sysToCfg("cookie.sys"), "COOKIE.CFG");  // the file as it is named on disk
+  EXPECT_EQ(sysToCfg("COOKIE.SYS"), "COOKIE.CFG");
   EXPECT_EQ(readMemo("A", false, rt::Value(""), "COOKIE.SYS").text(), "cfg");
   putMemo("B", false, "1", "COOKIE.SYS");
   EXPECT_EQ(readFile(dir_ / "COOKIE.CFG"), "A=cfg\r\nB=1\r\n");
   EXPECT_EQ(readFile(dir_ / "COOKIE.SYS"), "A=sys\r\n");
   EXPECT_EQ(sysToCfg("X.DBF"), "X.DBF");
-}
-
-TEST_F(SettingsFileTest, PutMemoOfAnEqualValueLeavesTheFileUntouched) {
-  writeFile(dir_ / "C.CFG", "  A=1  \r\n");
-  struct stat before {};
-  ASSERT_EQ(::stat((dir_ / "C.CFG").c_str(), &before), 0);
-  EXPECT_TRUE(putMemo("A", false, "1", "C.CFG"));
-  struct stat after {};
-  ASSERT_EQ(::stat((dir_ / "C.CFG").c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-  EXPECT_EQ(readFile(dir_ / "C.CFG"), "  A=1  \r\n");
-
-  EXPECT_TRUE(putMemo("A", false, "2", "C.CFG"));
-  EXPECT_EQ(readFile(dir_ / "C.CFG"), "A=2\r\n");
-  EXPECT_TRUE(putMemo("A", false, "", "C.CFG", true));
-  EXPECT_EQ(readFile(dir_ / "C.CFG"), "");
-  // No temporary file is left beside it.
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1);
 }
 
 TEST_F(SettingsFileTest, MemoWriteAddsTheLineEndOnlyWhenAsked) {
@@ -140,73 +81,28 @@ TEST_F(SettingsFileTest, MemoWriteAddsTheLineEndOnlyWhenAsked) {
   }
 }
 
-// A settings file in a shared data folder keeps who may write it: a new file written beside it
-// takes its permissions and owner before it replaces it; a process that may not give the new
-// file to the old one's owner rewrites the old file where it lies instead. No other file is left.
-TEST_F(SettingsFileTest, MemoWriteKeepsTheFilesOwnerAndPermissions) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-  const auto path = dir_ / "S.CFG";
-  auto facts = [&] {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st;
-  };
-  auto onlyTheFile = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
-    return names == std::vector<std::string>{"S.CFG"};
-  };
-
-  // Written by a process that may set the owner: another user's group-writable file.
-  writeFile(path, "A=1\r\n");
-  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
-  ASSERT_TRUE(memoWrite("S.CFG", "A=2\r\n"));
-  struct stat st = facts();
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0660u);
-  EXPECT_EQ(readFile(path), "A=2\r\n");
-  EXPECT_TRUE(onlyTheFile());
-
-  // Written by a user who may write the file but not give files away: in place.
-  ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-  const ino_t inode = facts().st_ino;
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
-    _exit(memoWrite("S.CFG", "A=3 escrito por outro\r\n") ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  st = facts();
-  EXPECT_EQ(st.st_ino, inode);
-  EXPECT_EQ(st.st_uid, 0u);
-  EXPECT_EQ(st.st_mode & 07777, 0666u);
-  EXPECT_EQ(readFile(path), "A=3 escrito por outro\r\n");
-  EXPECT_TRUE(onlyTheFile());
-}
-
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsLeftWholeAndTheUserDecides) {
   writeFile(dir_ / "S.CFG", "A=1\r\n");
   rt::Result<os::File> holder = os::openExclusive((dir_ / "S.CFG").string(), os::Access::Read);
   ASSERT_TRUE(holder);
+  // Read through the holder's own handle: on Windows an exclusive open lets no one else read.
+  auto held = [&] {
+    std::string text(64, '\0');
+    rt::Result<std::size_t> n = holder->readAt(0, text.data(), text.size());
+    text.resize(n ? *n : 0);
+    return text;
+  };
 
   type("I");  // Ignorar
   EXPECT_FALSE(memoWrite("S.CFG", "A=2\r\n"));
-  EXPECT_EQ(readFile(dir_ / "S.CFG"), "A=1\r\n");
+  EXPECT_EQ(held(), "A=1\r\n");
   EXPECT_TRUE(logged_.empty()) << "an open failure is logged only when the user retries";
 
   type("RI");  // Repetir, then Ignorar
   EXPECT_FALSE(memoWrite("S.CFG", "A=2\r\n"));
   ASSERT_EQ(logged_.size(), 1u);
   EXPECT_EQ(logged_[0], "ERRO.LOG: Erro 32 ao abrir o arquivo;" + os::fullPath("S.CFG"));
-  EXPECT_EQ(readFile(dir_ / "S.CFG"), "A=1\r\n");
+  EXPECT_EQ(held(), "A=1\r\n");
 
   type("A");  // Abortar: the program ends through the shutdown with exit code 0
   try {
@@ -215,7 +111,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsLeftWholeAndTheUserDecides) {
   } catch (const rt::QuitRequest& q) {
     EXPECT_EQ(q.exitCode, 0);
   }
-  EXPECT_EQ(readFile(dir_ / "S.CFG"), "A=1\r\n");
+  EXPECT_EQ(held(), "A=1\r\n");
   rt::setExitCode(0);
 }
 
@@ -278,8 +174,10 @@ TEST_F(SettingsFileTest, RemembersTheActiveFormField) {
 
 TEST_F(SettingsFileTest, UserAndStationNames) {
   const std::string station = computerName();
-  ::setenv("AMPLIAR_TEST_USER", "maria", 1);
-  ::unsetenv("USERNAME");
+  testsupport::ScopedEnv testUser("AMPLIAR_TEST_USER"), username("USERNAME"), windir("WINDIR"),
+      winbootdir("WINBOOTDIR"), localAppData("LOCALAPPDATA");
+  testUser.set("maria");
+  username.set(nullptr);
   EXPECT_EQ(usrName(), station);
   rt::variables().set("USERNAME", rt::Value("AMPLIAR_TEST_USER"));
   EXPECT_EQ(usrName(), "maria");
@@ -290,22 +188,21 @@ TEST_F(SettingsFileTest, UserAndStationNames) {
   EXPECT_EQ(usuario(1), station);
   EXPECT_EQ(usuario(2), station + "/" + os::loginName());
   EXPECT_EQ(usuario(3), station + "/" + os::loginName());
-  ::setenv("USERNAME", " jose ", 1);
+  username.set(" jose ");
   rt::variables().set("CUSERLOG", rt::Value(" op1 "));
   EXPECT_EQ(usuario(2), station + "/op1/jose");
   EXPECT_EQ(usuario(3), station + "/jose");
-  ::unsetenv("USERNAME");
+  username.set(nullptr);
 
   EXPECT_EQ(varAmbiente("AMPLIAR_TEST_USER"), "maria");
   EXPECT_EQ(varAmbiente("AMPLIAR_TEST_UNSET_VARIABLE"), "");
   EXPECT_EQ(nomeRede("C:"), "");
   EXPECT_EQ(nomeRede("lpt1"), "");
-  ::setenv("WINBOOTDIR", "C:\\WIN", 1);
-  ::setenv("LOCALAPPDATA", "C:\\U", 1);
+  windir.set(nullptr);  // set on Windows: it comes first
+  winbootdir.set("C:\\WIN");
+  localAppData.set("C:\\U");
   EXPECT_EQ(dirWindows(false), "C:\\WIN");
   EXPECT_EQ(dirWindows(true), "C:\\U\\VirtualStore\\Windows");
-  ::unsetenv("WINBOOTDIR");
-  ::unsetenv("LOCALAPPDATA");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "lib/errors/dos_messages.h"
 #include "lib/mail/mail_test_support.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/registry.h"
 
@@ -37,12 +39,19 @@ TEST(Compacta, PacksTheListWithThePasswordAndLogsEachFile) {
   fs::create_directories(f.path("sub"));
   fs::create_directories(f.path("saida"));
   writeFile(f.path("A.TXT"), "primeiro");
-  writeFile(f.path("sub/Relatório março.txt"), "segundo");
+  // Named as the program names it, through the platform's own file calls (which give the system
+  // the name's bytes as they are, on Windows to its A functions): a std::filesystem path would
+  // read those bytes in another code page there.
+  {
+    rt::Result<os::File> named = os::File::create("sub/Relatório março.txt");
+    ASSERT_TRUE(named);
+    ASSERT_TRUE(named->writeAt(0, "segundo", 7).isOk());
+  }
   CompressRequest r{{"A.TXT", "sub/Relatório março.txt"}, "TM1234", "saida", "20261215", true};
-  EXPECT_EQ(compressFiles(r), "saida/TM1234.zip");
+  EXPECT_EQ(compressFiles(r), os::joinPath("saida", "TM1234.zip"));
   EXPECT_EQ(testing::zipEntries(f.path("saida/TM1234.zip"), "20261215"), "A.TXT|primeiro\nRelatório março.txt|segundo\n");
-  const testing::Ran wrong = testing::run("unzip -t -P 20261216 " + testing::shellQuoted(f.path("saida/TM1234.zip")));
-  EXPECT_NE(wrong.exitCode, 0) << wrong.output;
+  EXPECT_TRUE(testing::opensWithPassword(f.path("saida/TM1234.zip"), "20261215"));
+  EXPECT_FALSE(testing::opensWithPassword(f.path("saida/TM1234.zip"), "20261216")) << "opened with another day's password";
   EXPECT_EQ(logTail(f), "Executado compactacao\r\n1/2 A.TXT\r\n2/2 sub/Relatório março.txt\r\n");
   EXPECT_EQ(readFile(f.path("COMPACTA.LOG")).substr(0, 80), std::string(80, '_'));
 }
@@ -55,7 +64,7 @@ TEST(Compacta, WithoutANameATemporaryNameInTemp) {
   writeFile(f.path("A.TXT"), "x");
   const std::string archive = compressFiles({{"A.TXT"}, "", "", "", true});
   ASSERT_FALSE(archive.empty());
-  EXPECT_EQ(fs::path(archive).parent_path(), fs::path(f.path("tmp")));
+  EXPECT_TRUE(fs::equivalent(fs::path(archive).parent_path(), fs::path(f.path("tmp")))) << archive;
   EXPECT_EQ(fs::path(archive).extension(), ".zip");
   EXPECT_EQ(fs::path(archive).filename().string().substr(0, 2), "TM");
   EXPECT_EQ(testing::zipEntries(archive, "x"), "A.TXT|x\n");
@@ -65,7 +74,7 @@ TEST(Compacta, AnOldArchiveIsReplaced) {
   MailFixture f;
   writeFile(f.path("A.TXT"), "novo");
   writeFile(f.path("X.zip"), "not an archive");
-  EXPECT_EQ(compressFiles({{"A.TXT"}, "X", ".", "1", true}), "./X.zip");
+  EXPECT_EQ(compressFiles({{"A.TXT"}, "X", ".", "1", true}), os::joinPath(".", "X.zip"));
   EXPECT_EQ(testing::zipEntries(f.path("X.zip"), "1"), "A.TXT|novo\n");
 }
 
@@ -101,9 +110,10 @@ TEST(Compacta, AFileThatCannotBeReadLeavesNoArchiveAndSaysWhich) {
   // The old archive went first, as asked; nothing half-written took its name or lies beside it.
   EXPECT_FALSE(fs::exists(f.path("Z.zip")));
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(f.dir().path())) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.dir().path()))
+    if (e.path().filename() != "bin") left.push_back(e.path().filename().string());  // bin: the stand-in's
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"A.TXT", "COMPACTA.LOG", "bin"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"A.TXT", "COMPACTA.LOG"}));
   // The alert stands over the progress window: its first row is framed by that window's edges.
   const std::vector<std::string> rows = f.screen().dialogRows();
   ASSERT_GE(rows.size(), 5u) << f.screen().snapshotText();

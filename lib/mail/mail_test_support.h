@@ -1,12 +1,17 @@
 // Shared by the mail tests: a temporary working folder with a screen that copies itself at the
 // key "`", a stand-in xdg-email first on PATH that writes the arguments it got (one per line) to
-// xdg-email.args and copies each attached file into the folder "recebido", and the outside
-// tools that check archives (unzip, zipinfo, Python's zipfile). Header only; included by tests.
+// xdg-email.args and copies each attached file into the folder "recebido", and the readers that
+// check archives: on Linux the outside tools (unzip, Python's zipfile); on Windows, which can
+// start neither them nor a shell-script stand-in, the tests' own ZIP reader, and no stand-in:
+// the cases that need one are left out by name (AMPLIAR_SKIPPED_CASES, cmake/windows.cmake).
+// Header only; included by tests.
 #pragma once
 
+#ifndef _WIN32
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -18,6 +23,9 @@
 #include "platform/screen/screen.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#ifdef _WIN32
+#include "tests/support/zip_archive_reader.h"
+#endif
 
 namespace mail::testing {
 
@@ -26,6 +34,28 @@ using ui::testing::kLook;
 // F12 as the terminal sends it: the dialogs put every hot key aside but F1 to F12, so inside
 // them the screen is copied at this key instead of kLook.
 inline const std::string kLookInDialog = "\x1b[24~";
+
+#ifdef _WIN32
+
+// "name|content" per entry of the archive, read with the password; an entry whose headers,
+// decryption, inflate or CRC fail is marked "|bad" after its content.
+inline std::string zipEntries(const std::string& archive, const std::string& password) {
+  std::string problems, out;
+  for (const testsupport::ZipEntry& e : testsupport::readZipArchive(archive, password, problems))
+    out += e.name + "|" + e.content + (e.passed ? "" : "|bad") + "\n";
+  return problems + out;
+}
+
+// Whether every entry of the archive reads back whole with the password.
+inline bool opensWithPassword(const std::string& archive, const std::string& password) {
+  std::string problems;
+  const std::vector<testsupport::ZipEntry> entries = testsupport::readZipArchive(archive, password, problems);
+  bool all = problems.empty() && !entries.empty();
+  for (const testsupport::ZipEntry& e : entries) all = all && e.passed;
+  return all;
+}
+
+#else
 
 inline std::string shellQuoted(const std::string& s) {
   std::string out = "'";
@@ -61,9 +91,17 @@ inline std::string zipEntries(const std::string& archive, const std::string& pas
   return run("/usr/bin/python3 -c " + shellQuoted(script) + " " + shellQuoted(archive) + " " + shellQuoted(password)).output;
 }
 
+// Whether unzip tests every entry of the archive whole with the password.
+inline bool opensWithPassword(const std::string& archive, const std::string& password) {
+  return run("unzip -t -P " + shellQuoted(password) + " " + shellQuoted(archive)).exitCode == 0;
+}
+
+#endif
+
 class MailFixture : public ui::testing::DialogFolderFixture {
  public:
   explicit MailFixture(std::string keys = "", int mailExitCode = 0) : DialogFolderFixture(std::move(keys)) {
+#ifndef _WIN32
     std::filesystem::create_directory(dir() / "bin");
     const std::string args = path("xdg-email.args"), got = path("recebido");
     const std::string script = "#!/bin/sh\n"
@@ -83,6 +121,9 @@ class MailFixture : public ui::testing::DialogFolderFixture {
     // desktop of whoever runs the tests, nor meet another test's copy there.
     home_.set(home_dir_.path().c_str());
     config_.set(nullptr);
+#else
+    (void)mailExitCode;
+#endif
     scr::screen().bindKey(scr::key::kF12, [this](int) { dialogText_ = scr::screen().screenText(); });
   }
   ~MailFixture() { scr::screen().setKey(scr::key::kF12, rt::Value()); }
@@ -97,16 +138,20 @@ class MailFixture : public ui::testing::DialogFolderFixture {
     }
     return rows;
   }
+#ifndef _WIN32
   // No mail hand-off at all on PATH.
   void withoutMailProgram() { path_.set(path("nada").c_str()); }
+#endif
   // What the stand-in received, "" when it did not run.
   std::string mailArguments() const {
     return std::filesystem::exists(path("xdg-email.args")) ? testsupport::readFile(path("xdg-email.args")) : "";
   }
 
  private:
+#ifndef _WIN32
   testsupport::TempDir home_dir_;
   testsupport::ScopedEnv path_{"PATH"}, home_{"HOME"}, config_{"XDG_CONFIG_HOME"};
+#endif
   std::string dialogText_;
 };
 

@@ -103,23 +103,23 @@ TEST(ZipMail, TudoInAnyCaseTakesTheStandardSetAndTheFirstChoiceCopiesToTheDeskto
   EXPECT_EQ(f.mailArguments(), "");
 }
 
-TEST(ZipMail, TheSecondChoiceMailsTheArchiveAndCancelDoesNothing) {
-  {
-    MailFixture f(std::string("S") + kDown + "\r" + "x");
-    writeFile(f.path("A.TXT"), "a");
-    zipAndSend({std::vector<std::string>{"A.TXT"}, "TM5", ".", false});
-    EXPECT_EQ(f.mailArguments(), "--attach\n" + f.path("TM5.zip") + "\n");
-    EXPECT_EQ(testing::zipEntries(f.path("recebido/TM5.zip"), today()), "A.TXT|a\n");
-    EXPECT_FALSE(fs::exists(f.path("TM5.zip")));
-  }
-  {
-    MailFixture f(std::string("S") + kDown + kDown + kDown + "\r");
-    writeFile(f.path("A.TXT"), "a");
-    zipAndSend({std::vector<std::string>{"A.TXT"}, "TM5", ".", false});
-    EXPECT_EQ(f.mailArguments(), "");
-    EXPECT_TRUE(fs::exists(f.path("TM5.zip")));
-    EXPECT_FALSE(fs::exists(f.path("COMP" + today() + ".zip")));
-  }
+TEST(ZipMail, TheSecondChoiceMailsTheArchive) {
+  MailFixture f(std::string("S") + kDown + "\r" + "x");
+  writeFile(f.path("A.TXT"), "a");
+  zipAndSend({std::vector<std::string>{"A.TXT"}, "TM5", ".", false});
+  EXPECT_EQ(f.mailArguments(), "--attach\n" + f.path("TM5.zip") + "\n");
+  EXPECT_EQ(testing::zipEntries(f.path("recebido/TM5.zip"), today()), "A.TXT|a\n");
+  EXPECT_FALSE(fs::exists(f.path("TM5.zip")));
+}
+
+TEST(ZipMail, CancelKeepsTheArchiveAndSendsNothing) {
+  MailFixture f(std::string("S") + kDown + kDown + kDown + "\r");
+  writeFile(f.path("A.TXT"), "a");
+  zipAndSend({std::vector<std::string>{"A.TXT"}, "TM5", ".", false});
+  EXPECT_EQ(f.mailArguments(), "");
+  EXPECT_TRUE(fs::exists(f.path("TM5.zip")));
+  EXPECT_EQ(testing::zipEntries(f.path("TM5.zip"), today()), "A.TXT|a\n");
+  EXPECT_FALSE(fs::exists(f.path("COMP" + today() + ".zip")));
 }
 
 TEST(ZipMail, QuietModeAsksNothingAndCopiesAfterFiveSeconds) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "lib/config/program_run.h"
@@ -13,6 +12,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
+#include "tests/support/scoped_env.h"
 
 namespace los {
 namespace {
@@ -22,19 +22,10 @@ using testing::LaunchFixture;
 // Sets (or, with nullptr, removes) an environment variable for the life of the object.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
+  ScopedEnv(const char* name, const char* value) : env_(name) { env_.set(value); }
 
  private:
-  std::string name_, old_;
-  bool had_ = false;
+  testsupport::ScopedEnv env_;
 };
 
 TEST(InterpreterPath, ChoosesAsTheSystemDoes) {

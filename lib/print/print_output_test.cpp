@@ -79,7 +79,13 @@ TEST(PortQueries, LocalNamesAndStatusOfConnectedDevices) {
   EXPECT_EQ(rt::registry().call("NOMELOCAL", {rt::Value("\\\\caixa\\epson")}).text(), "LPT3:");
   EXPECT_EQ(localDeviceOf("\\\\SERVIDOR\\DADOS"), "F:");
   EXPECT_EQ(localDeviceOf("\\\\OUTRO\\HP"), "");
+#ifdef _WIN32
+  // The spooler (winspool) knows no printer \\CAIXA\EPSON here: not available.
+  EXPECT_EQ(rt::registry().call("STATUSIMP", {rt::Value("LPT3")}).text(),
+            "   Nome Remoto : \\\\CAIXA\\EPSON (Printer not available)");
+#else
   EXPECT_EQ(rt::registry().call("STATUSIMP", {rt::Value("LPT3")}).text(), "   Nome Remoto : \\\\CAIXA\\EPSON");
+#endif
   EXPECT_EQ(printerStatus("LPT1"), "   Nome Remoto : ") << "a local port: no network name, and ready";
   (void)os::cancelDeviceConnection("LPT3");
   (void)os::cancelDeviceConnection("F:");
@@ -119,7 +125,12 @@ TEST(PrintOutput, ConfiguredSequencesReachThePrintFileByteForByte) {
 
 TEST(PrintOutput, HostileDeviceNamesNameAFileAndRunNothing) {
   PrintFolder f;
+#ifdef _WIN32
+  // No Windows file name holds a double quote: what cmd.exe would act on instead.
+  for (const char* device : {"REL;touch PWNED.PRN", "$(touch PWNED).PRN", "REL & echo PWNED ^ %PATH%.PRN"}) {
+#else
   for (const char* device : {"REL;touch PWNED.PRN", "$(touch PWNED).PRN", "\"REL\" `touch PWNED`.PRN"}) {
+#endif
     rt::variables().set("DISPOSITIVO", rt::Value(device));
     ASSERT_TRUE(openPrintDevice()) << device;
     scr::screen().printerRaw("x");

@@ -4,8 +4,8 @@
 #include "lib/errors/dos_messages.h"
 #include "lib/print/concat.h"
 #include "lib/ui/message_box.h"
+#include "platform/os/console_io.h"
 #include "platform/os/paths.h"
-#include "platform/os/process.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
 #include "platform/screen/screen.h"
@@ -13,8 +13,6 @@
 namespace lprint {
 
 namespace {
-
-constexpr std::string_view kSpooler = "lp";  // the print spooler the ports' jobs go to
 
 // PRN, AUX, LPT1-9 and COM1-9, with or without a colon: what the print channel spools.
 bool isPort(std::string_view device) {
@@ -47,8 +45,9 @@ bool openPrintDevice() {
   };
   // A port's job is handed to the spooler only when it is closed, long after the report:
   // without the spooler the report would be lost in silence, so it is not begun.
-  if (isPort(device) && os::findProgram(kSpooler).empty())
-    return refuse("Spooler de impressão não encontrado ("_cp850.str() + std::string(kSpooler) + ")");
+  if (isPort(device))
+    if (const std::string missing = os::missingPrintSpooler(); !missing.empty())
+      return refuse("Spooler de impressão não encontrado ("_cp850.str() + missing + ")");
   // A file named the system's way ("SAIDA\\REL.PRN") is the file of that name here.
   const rt::Status opened = s.setPrinterTarget(isPort(device) ? device : os::hostPath(device));
   if (opened.isOk() && !rt::alltrim(s.printerTarget()).empty()) return true;

@@ -28,7 +28,7 @@ WorkbookRead failed(WorkbookProblem problem, std::string detail) {
 }
 
 // A repeat count: 1 when absent; 0 for a value that is no positive number.
-long repeat(xmlNodePtr n, const char* name) {
+long repeat(XmlNode n, const char* name) {
   if (!hasAttr(n, name)) return 1;
   const std::string v = attr(n, name);
   char* end = nullptr;
@@ -38,12 +38,11 @@ long repeat(xmlNodePtr n, const char* name) {
 
 // The text a paragraph shows: its text, a blank for each one text:s counts, tabs and line
 // breaks, what its spans and links hold; notes and comments show nothing.
-void paragraphText(xmlNodePtr n, int depth, std::string& out) {
-  for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-      if (c->content != nullptr) out += reinterpret_cast<const char*>(c->content);
-    } else if (c->type != XML_ELEMENT_NODE) {
-      continue;
+void paragraphText(XmlNode n, int depth, std::string& out) {
+  for (const os::XmlChild& item : n->children) {
+    XmlNode c = item.element.get();
+    if (!item.isElement()) {
+      out += item.text;
     } else if (named(c, "s")) {
       const long count = hasAttr(c, "c") ? std::strtol(attr(c, "c").c_str(), nullptr, 10) : 1;
       out.append(static_cast<std::size_t>(std::clamp(count, 0L, kMaxBlanks)), ' ');
@@ -60,10 +59,11 @@ void paragraphText(xmlNodePtr n, int depth, std::string& out) {
 }
 
 // The displayed text of a cell: its paragraphs, joined by line feeds.
-std::string cellText(xmlNodePtr cell) {
+std::string cellText(XmlNode cell) {
   std::string text;
   bool first = true;
-  for (xmlNodePtr c = cell->children; c != nullptr; c = c->next) {
+  for (const os::XmlChild& item : cell->children) {
+    XmlNode c = item.element.get();
     if (!named(c, "p") && !named(c, "h")) continue;
     if (!first) text += '\n';
     first = false;
@@ -79,8 +79,9 @@ class SheetReader {
 
   // False when the sheet is damaged or repeats more than the limits allow (`problem_` says), or
   // when the visitor stopped the read (`stopped_`).
-  bool rows(xmlNodePtr parent, int depth) {
-    for (xmlNodePtr n = parent->children; n != nullptr; n = n->next) {
+  bool rows(XmlNode parent, int depth) {
+    for (const os::XmlChild& item : parent->children) {
+      XmlNode n = item.element.get();
       if (named(n, "table-row")) {
         if (!row(n)) return false;
       } else if (named(n, "table-header-rows") || named(n, "table-rows") || named(n, "table-row-group")) {
@@ -100,14 +101,15 @@ class SheetReader {
     return false;
   }
 
-  bool row(xmlNodePtr r) {
+  bool row(XmlNode r) {
     const long times = repeat(r, "number-rows-repeated");
     if (times == 0) return fail("a planilha está danificada");
     // The cells of the row once: column -> text, the empty ones only counted.
     std::vector<std::pair<int, std::string>> texts;
     long column = 0;
     int highest = 0;
-    for (xmlNodePtr c = r->children; c != nullptr; c = c->next) {
+    for (const os::XmlChild& item : r->children) {
+      XmlNode c = item.element.get();
       const bool covered = named(c, "covered-table-cell");
       if (!covered && !named(c, "table-cell")) continue;
       const long span = repeat(c, "number-columns-repeated");
@@ -160,14 +162,14 @@ std::string activeSheetName(const os::ZipReader& zip) {
   XmlDoc doc;
   if (!bytes || !parse(bytes.value(), doc)) return "";
   // config:config-item config:name="ActiveTable", anywhere under the view settings.
-  std::vector<std::pair<xmlNodePtr, int>> stack{{xmlDocGetRootElement(doc.doc), 0}};
+  std::vector<std::pair<XmlNode, int>> stack{{doc.root.get(), 0}};
   while (!stack.empty()) {
     auto [n, depth] = stack.back();
     stack.pop_back();
     if (named(n, "config-item") && attr(n, "name") == "ActiveTable") return content(n);
     if (depth < kMaxGroupDepth)
-      for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, depth + 1);
+      for (const os::XmlChild& c : n->children)
+        if (c.isElement()) stack.emplace_back(c.element.get(), depth + 1);
   }
   return "";
 }
@@ -192,7 +194,7 @@ namespace {
 // The content part held whole (its cells are walked again for each reading of the rows).
 class OdsSheet : public SheetSource {
  public:
-  OdsSheet(std::unique_ptr<XmlDoc> doc, xmlNodePtr table) : doc_(std::move(doc)), table_(table) {}
+  OdsSheet(std::unique_ptr<XmlDoc> doc, XmlNode table) : doc_(std::move(doc)), table_(table) {}
 
   bool readRows(const std::function<bool(const SheetRow&)>& visit) override {
     SheetReader reader(visit);
@@ -202,7 +204,7 @@ class OdsSheet : public SheetSource {
 
  private:
   std::unique_ptr<XmlDoc> doc_;
-  xmlNodePtr table_;
+  XmlNode table_;
 };
 
 }  // namespace
@@ -214,11 +216,12 @@ WorkbookRead openOdsActiveSheet(os::ZipReader zip) {
   auto doc = std::make_unique<XmlDoc>();
   if (!bytes || !parse(bytes.value(), *doc)) return damaged();
   bytes = std::string();
-  xmlNodePtr spreadsheet = child(child(xmlDocGetRootElement(doc->doc), "body"), "spreadsheet");
+  XmlNode spreadsheet = child(child(doc->root.get(), "body"), "spreadsheet");
   if (spreadsheet == nullptr) return damaged();
   const std::string active = activeSheetName(zip);
-  xmlNodePtr table = nullptr;
-  for (xmlNodePtr t = spreadsheet->children; t != nullptr; t = t->next) {
+  XmlNode table = nullptr;
+  for (const os::XmlChild& item : spreadsheet->children) {
+    XmlNode t = item.element.get();
     if (!named(t, "table")) continue;
     if (table == nullptr) table = t;  // the first, unless the settings name another
     if (!active.empty() && attr(t, "name") == active) {

@@ -3,13 +3,20 @@
 #include "lib/transfer/spreadsheet_import.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include "lib/text/value_text.h"
 #include "lib/transfer/cell_format.h"
 #include "lib/transfer/transfer_test_support.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/fixture_writer.h"
 
 namespace transfer {
 namespace {
@@ -36,36 +43,15 @@ std::vector<std::string> readWithDbfread(const std::string& table) {
 class SpreadsheetImport : public testing::TransferFolder {
  protected:
   void makeWorkbook(const std::string& name) {
-    ASSERT_EQ(
-        tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
-                                    "/tests/tools/make_workbook.py '" + (dir / name).string() + "' 2>&1"),
-        "");
+    ASSERT_EQ(testsupport::writeFixture("make_workbook", (dir / name).string()), "");
   }
   // make_ods.py FILE [rows|columns|encrypted]
   void makeOds(const std::string& name, const std::string& kind = "") {
-    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 " + testsupport::sourceDir() +
-                                          "/tests/tools/make_ods.py '" + (dir / name).string() + "' " + kind +
-                                          " 2>&1"),
-              "");
+    ASSERT_EQ(testsupport::writeFixture("make_ods", (dir / name).string(), kind), "");
   }
   // The workbook of make_workbook.py with the active sheet's row 3 numbered 1 again.
   void makeOutOfOrder(const std::string& name) {
-    makeWorkbook("em_ordem.xlsx");
-    const std::string script =
-        "import sys, zipfile\n"
-        "src = zipfile.ZipFile(sys.argv[1])\n"
-        "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as out:\n"
-        "    for item in src.infolist():\n"
-        "        data = src.read(item.filename)\n"
-        "        if item.filename == 'xl/worksheets/sheet2.xml':\n"
-        "            assert data.count(b'<row r=\"3\"') == 1\n"
-        "            data = data.replace(b'<row r=\"3\"', b'<row r=\"1\"')\n"
-        "        out.writestr(item, data)\n";
-    write("reordena.py", script);
-    ASSERT_EQ(tables::testing::runCommand("/usr/bin/python3 '" + (dir / "reordena.py").string() + "' '" +
-                                          (dir / "em_ordem.xlsx").string() + "' '" + (dir / name).string() +
-                                          "' 2>&1"),
-              "");
+    ASSERT_EQ(testsupport::writeFixture("make_workbook", (dir / name).string(), "out-of-order"), "");
   }
   // The alert's rows, in UTF-8, without the button row.
   static std::vector<std::string> alertRows(ui::testing::ScreenFixture& s) {
@@ -262,9 +248,16 @@ TEST_F(SpreadsheetImport, WorkbooksThatCannotBeReadAreToldApart) {
 
 // Peak resident memory of this process so far, in kB (Linux reports ru_maxrss in kB).
 long peakKb() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+#endif
 }
 
 // A long sheet (written by openpyxl's streaming writer) is read as it streams, twice: the peak

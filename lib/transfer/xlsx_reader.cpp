@@ -28,13 +28,14 @@ constexpr const char* kDamaged = "a planilha está danificada";
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // The text of a string item: its <t>, or the <t> of each rich-text run (phonetic runs left out).
-std::string stringItem(xmlNodePtr si) {
+std::string stringItem(XmlNode si) {
   std::string s;
-  for (xmlNodePtr c = si->children; c != nullptr; c = c->next) {
+  for (const os::XmlChild& item : si->children) {
+    XmlNode c = item.element.get();
     if (named(c, "t"))
       s += content(c);
     else if (named(c, "r"))
-      if (xmlNodePtr t = child(c, "t")) s += content(t);
+      if (XmlNode t = child(c, "t")) s += content(t);
   }
   return s;
 }
@@ -114,7 +115,7 @@ class XlsxSheet : public SheetSource {
     int rowNumber = 0;
     bool damaged = false;
     SheetRow row;
-    const bool read = streamElements(stream.value(), 2, "sheetData", "row", [&](xmlNodePtr r) {
+    const bool read = streamElements(stream.value(), 2, "sheetData", "row", [&](XmlNode r) {
       const std::string number = attr(r, "r");
       const int previous = rowNumber;
       rowNumber = number.empty() ? rowNumber + 1 : std::atoi(number.c_str());
@@ -133,21 +134,22 @@ class XlsxSheet : public SheetSource {
 
  private:
   // The cells of a row element into `row`; false when one is damaged.
-  bool cells(xmlNodePtr row, SheetRow& out) const {
+  bool cells(XmlNode row, SheetRow& out) const {
     out.cells.clear();
     out.lastColumn = 0;
     int columnNumber = 0;
-    for (xmlNodePtr c = row->children; c != nullptr; c = c->next) {
+    for (const os::XmlChild& item : row->children) {
+      XmlNode c = item.element.get();
       if (!named(c, "c")) continue;
       int column = columnNumber + 1, ignoredRow = 0;
       const std::string ref = attr(c, "r");
       if (!ref.empty() && !cellReference(ref, column, ignoredRow)) return false;
       columnNumber = column;
       const std::string type = attr(c, "t");
-      xmlNodePtr v = child(c, "v");
+      XmlNode v = child(c, "v");
       std::string text;
       if (type == "inlineStr") {
-        if (xmlNodePtr is = child(c, "is")) text = stringItem(is);
+        if (XmlNode is = child(c, "is")) text = stringItem(is);
       } else if (v == nullptr) {
         continue;
       } else if (type == "s") {
@@ -186,7 +188,7 @@ bool readSharedStrings(const os::ZipReader& zip, std::vector<std::string>& share
   if (!stream) return false;
   std::uint64_t held = 0;
   bool over = false;
-  const bool read = streamElements(stream.value(), 1, nullptr, "si", [&](xmlNodePtr si) {
+  const bool read = streamElements(stream.value(), 1, nullptr, "si", [&](XmlNode si) {
     shared.push_back(stringItem(si));
     held += shared.back().size() + kSharedItemCost;
     over = held > kMaxSharedBytes;
@@ -226,23 +228,25 @@ WorkbookRead openActiveSheet(std::string_view path) {
   XmlDoc workbook, rels;
   if (!part("xl/workbook.xml", bytes) || !parse(bytes, workbook)) return damaged();
   if (!part("xl/_rels/workbook.xml.rels", bytes) || !parse(bytes, rels)) return damaged();
-  xmlNodePtr root = xmlDocGetRootElement(workbook.doc);
+  XmlNode root = workbook.root.get();
   bool date1904 = false;
-  if (xmlNodePtr pr = child(root, "workbookPr"))
+  if (XmlNode pr = child(root, "workbookPr"))
     date1904 = attr(pr, "date1904") == "1" || attr(pr, "date1904") == "true";
   int active = 0;
-  if (xmlNodePtr views = child(root, "bookViews"))
-    if (xmlNodePtr view = child(views, "workbookView")) active = std::atoi(attr(view, "activeTab").c_str());
+  if (XmlNode views = child(root, "bookViews"))
+    if (XmlNode view = child(views, "workbookView")) active = std::atoi(attr(view, "activeTab").c_str());
   std::vector<std::string> sheetIds;
-  if (xmlNodePtr sheets = child(root, "sheets"))
-    for (xmlNodePtr s = sheets->children; s != nullptr; s = s->next)
-      if (named(s, "sheet")) sheetIds.push_back(attr(s, "id"));
+  if (XmlNode sheets = child(root, "sheets"))
+    for (const os::XmlChild& s : sheets->children)
+      if (named(s.element.get(), "sheet")) sheetIds.push_back(attr(s.element.get(), "id"));
   if (sheetIds.empty()) return damaged();
   if (active < 0 || static_cast<std::size_t>(active) >= sheetIds.size()) active = 0;
   std::string sheetPart;
-  for (xmlNodePtr r = xmlDocGetRootElement(rels.doc)->children; r != nullptr; r = r->next)
+  for (const os::XmlChild& item : rels.root->children) {
+    XmlNode r = item.element.get();
     if (named(r, "Relationship") && attr(r, "Id") == sheetIds[static_cast<std::size_t>(active)])
       sheetPart = resolved("xl/", attr(r, "Target"));
+  }
   if (sheetPart.empty()) return damaged();
 
   std::vector<std::string> shared;
@@ -255,16 +259,20 @@ WorkbookRead openActiveSheet(std::string_view path) {
     XmlDoc doc;
     if (!part("xl/styles.xml", bytes) || !parse(bytes, doc)) return damaged();
     std::map<int, std::string> custom;
-    xmlNodePtr styles = xmlDocGetRootElement(doc.doc);
-    if (xmlNodePtr fmts = child(styles, "numFmts"))
-      for (xmlNodePtr f = fmts->children; f != nullptr; f = f->next)
+    XmlNode styles = doc.root.get();
+    if (XmlNode fmts = child(styles, "numFmts"))
+      for (const os::XmlChild& item : fmts->children) {
+        XmlNode f = item.element.get();
         if (named(f, "numFmt")) custom[std::atoi(attr(f, "numFmtId").c_str())] = attr(f, "formatCode");
-    if (xmlNodePtr xfs = child(styles, "cellXfs"))
-      for (xmlNodePtr xf = xfs->children; xf != nullptr; xf = xf->next)
+      }
+    if (XmlNode xfs = child(styles, "cellXfs"))
+      for (const os::XmlChild& item : xfs->children) {
+        XmlNode xf = item.element.get();
         if (named(xf, "xf")) {
           const int id = std::atoi(attr(xf, "numFmtId").c_str());
           styleFormats.push_back(custom.count(id) ? custom[id] : builtinFormat(id));
         }
+      }
   }
 
   if (!zip->has(sheetPart)) return damaged();

@@ -1,14 +1,12 @@
 #include "lib/web/customs_rates.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 #include "lib/config/settings_file.h"
 #include "lib/text/value_text.h"
 #include "lib/ui/message_box.h"
+#include "lib/web/html_page.h"
 #include "lib/web/json_map.h"
 #include "lib/web/web_download.h"
 #include "platform/os/files.h"
@@ -38,38 +36,27 @@ std::string fourDigits(int n) {
   return b;
 }
 
-bool named(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-// The first element named `name` at or below `node`, in document order.
-xmlNode* firstElement(xmlNode* node, const char* name) {
-  for (xmlNode* n = node; n != nullptr; n = n->next) {
-    if (named(n, name)) return n;
-    if (xmlNode* found = firstElement(n->children, name)) return found;
-  }
-  return nullptr;
-}
-
 // The rows of a table: its own "tr" elements, directly or inside thead/tbody/tfoot, never
 // those of a table nested in a cell.
-void collectRows(xmlNode* node, std::vector<xmlNode*>& rows) {
-  for (xmlNode* n = node; n != nullptr; n = n->next) {
-    if (named(n, "tr")) {
+std::vector<std::size_t> rowsOf(const HtmlPage& page, std::size_t table) {
+  std::vector<std::size_t> rows;
+  for (std::size_t n : page.childElements(table)) {
+    const std::string& name = page.nodes()[n].name;
+    if (name == "tr") {
       rows.push_back(n);
-    } else if (named(n, "thead") || named(n, "tbody") || named(n, "tfoot")) {
-      collectRows(n->children, rows);
+    } else if (name == "thead" || name == "tbody" || name == "tfoot") {
+      for (std::size_t r : page.childElements(n))
+        if (page.nodes()[r].name == "tr") rows.push_back(r);
     }
   }
+  return rows;
 }
 
-// A cell's text: the parser's UTF-8 in code page 850, line breaks and tabs removed, trimmed.
-std::string cellText(xmlNode* cell) {
-  xmlChar* content = xmlNodeGetContent(cell);
-  std::string text = content ? rt::utf8ToCp850(reinterpret_cast<const char*>(content)) : std::string();
-  xmlFree(content);
+// A cell's text: the page's text in code page 850, line breaks and tabs removed, trimmed.
+std::string cellText(const HtmlPage& page, std::size_t cell) {
+  std::string text = rt::utf8ToCp850(page.textOf(cell));
   text = rt::replaceAll(text, "\r\n", "");
-  // The parser gives a line break of the page as a bare LF (or CR): those go too.
+  // A line break of the page may be a bare LF (or CR): those go too.
   text = rt::replaceAll(text, "\n", "");
   text = rt::replaceAll(text, "\r", "");
   text = rt::replaceAll(text, "\t", "");
@@ -107,16 +94,10 @@ std::string rateServiceRequest(rt::Date day) {
 
 rt::Value ratePageRows(const std::string& html, const std::string& filter) {
   rt::Value rows = rt::Value::array();
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
-                     HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER),
-      xmlFreeDoc);
-  if (!doc) return rows;
-  xmlNode* body = firstElement(xmlDocGetRootElement(doc.get()), "body");
-  xmlNode* table = body ? firstElement(body->children, "table") : nullptr;
-  if (table == nullptr) return rows;
-  std::vector<xmlNode*> tableRows;
-  collectRows(table->children, tableRows);
+  const HtmlPage page(html);
+  const std::optional<std::size_t> table = page.firstInside(page.body(), "table");
+  if (!table) return rows;
+  const std::vector<std::size_t> tableRows = rowsOf(page, *table);
 
   const long long total = static_cast<long long>(tableRows.size());
   for (long long i = 0; i < total; ++i) {
@@ -126,13 +107,14 @@ rt::Value ratePageRows(const std::string& html, const std::string& filter) {
     bar.message = "Processando arquivo";
     ui::progressBar(bar);
 
-    std::vector<xmlNode*> cells;
-    for (xmlNode* n = tableRows[i]->children; n != nullptr; n = n->next) {
-      if (named(n, "td") || named(n, "th")) cells.push_back(n);
+    std::vector<std::size_t> cells;
+    for (std::size_t n : page.childElements(tableRows[i])) {
+      const std::string& name = page.nodes()[n].name;
+      if (name == "td" || name == "th") cells.push_back(n);
     }
     if (cells.empty()) continue;
     rt::Value row = rt::Value::array();
-    for (xmlNode* cell : cells) row.arr().push_back(rt::Value(cellText(cell)));
+    for (std::size_t cell : cells) row.arr().push_back(rt::Value(cellText(page, cell)));
     if (!filter.empty() && row.arr()[0].text().find(filter) == std::string::npos) continue;
     rows.arr().push_back(row);
   }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/runtime/text.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server.h"
 
@@ -72,13 +71,11 @@ class CustomsRatesTest : public ::testing::Test {
   void SetUp() override {
     rt::variables().set("_WEBTIMEOUT", rt::Value(2));
     setService(server_->url(""));
-    if (const char* t = getenv("TEMP")) savedTemp_ = t;
-    setenv("TEMP", temp_.str().c_str(), 1);
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    tempVar_.set(temp_.str().c_str());
+    for (auto& proxy : proxies_) proxy.set(nullptr);
   }
   void TearDown() override {
     rt::variables().erase("_WEBTIMEOUT");
-    if (savedTemp_.empty()) unsetenv("TEMP"); else setenv("TEMP", savedTemp_.c_str(), 1);
     testsupport::writeFile(*root_ / "taxas.json", kRatesReply);
   }
   void setService(const std::string& address) {
@@ -89,7 +86,9 @@ class CustomsRatesTest : public ::testing::Test {
   static testsupport::TempDir* root_;
   static testsupport::WebServer* server_;
   testsupport::TempDir temp_;
-  std::string savedTemp_;
+  testsupport::ScopedEnv tempVar_{"TEMP"};
+  testsupport::ScopedEnv proxies_[4]{testsupport::ScopedEnv{"http_proxy"}, testsupport::ScopedEnv{"HTTP_PROXY"},
+                                     testsupport::ScopedEnv{"all_proxy"}, testsupport::ScopedEnv{"ALL_PROXY"}};
   ui::testing::DialogFolderFixture folder_{"\r"};
 };
 testsupport::TempDir* CustomsRatesTest::root_ = nullptr;

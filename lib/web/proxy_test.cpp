@@ -198,6 +198,15 @@ TEST_F(ProxyTest, TheObjectAnswersItsMessagesAndReadsTheModes) {
   EXPECT_EQ(var(o, "IP").text(), "10.1.1.1");
 }
 
+// The proxy's host name as the stored settings give it. Wine's WinHTTP takes a proxy at the
+// web server's own address (both 127.0.0.1) for none and goes direct, so there the same proxy
+// is named localhost.
+#ifdef _WIN32
+constexpr const char* kProxyHost = "localhost";
+#else
+constexpr const char* kProxyHost = "127.0.0.1";
+#endif
+
 // A real proxy between the client and the local web server: tinyproxy with Basic
 // authentication. What passed through it is told by its own log and by the Via header the web
 // server saw, which only a proxy adds.
@@ -232,7 +241,7 @@ testsupport::TinyProxy* ThroughProxyTest::proxy_ = nullptr;
 
 TEST_F(ThroughProxyTest, ModeOneSendsTheStoredUserAndPasswordToTheProxy) {
   installKey(kKey);
-  writeModeOne("127.0.0.1", proxy_->port(), "ana", kPassword);
+  writeModeOne(kProxyHost, proxy_->port(), "ana", kPassword);
   const std::string address = server_->url("/files/pagina.htm?modo=1");
   rt::Value r = getInfoWeb(address);
   EXPECT_EQ(status(r), 200);
@@ -251,14 +260,14 @@ TEST_F(ThroughProxyTest, ModeOneSendsTheStoredUserAndPasswordToTheProxy) {
 
 TEST_F(ThroughProxyTest, AWrongOrUnreadablePasswordIsRefusedByTheProxy) {
   installKey(kKey);
-  writeModeOne("127.0.0.1", proxy_->port(), "ana", "errada!");
+  writeModeOne(kProxyHost, proxy_->port(), "ana", "errada!");
   rt::Value r = getInfoWeb(server_->url("/files/pagina.htm?modo=errada"));
   // tinyproxy 1.11 answers refused credentials with 401.
   EXPECT_EQ(status(r), 401);
   EXPECT_EQ(via().find("modo=errada"), std::string::npos);
 
   // The right password under another key: it cannot be read, so the user goes alone.
-  writeModeOne("127.0.0.1", proxy_->port(), "ana", kPassword);
+  writeModeOne(kProxyHost, proxy_->port(), "ana", kPassword);
   installKey("Outra#chave");
   r = getInfoWeb(server_->url("/files/pagina.htm?modo=semchave"));
   EXPECT_EQ(status(r), 401);
@@ -287,7 +296,7 @@ TEST_F(ThroughProxyTest, AnHttpsAddressIsTunnelledAndItsCertificateStillChecked)
   testsupport::writeFile(tlsRoot / "pagina.htm", kPage);
   testsupport::WebServer tlsServer(tlsRoot.str(), /*tls=*/true);
   installKey(kKey);
-  writeModeOne("127.0.0.1", proxy_->port(), "ana", kPassword);
+  writeModeOne(kProxyHost, proxy_->port(), "ana", kPassword);
   rt::Value r = getInfoWeb(tlsServer.url("/files/pagina.htm?modo=tunel"));
   EXPECT_EQ(status(r), 999);  // sending failed: the certificate was refused
   EXPECT_TRUE(r.hsh().find(rt::Value("xResposta"))->isNil());

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server.h"
 
@@ -27,22 +27,25 @@ using Vars = std::vector<std::pair<std::string, std::string>>;
 // what was there.
 class ScopedEnv {
  public:
-  explicit ScopedEnv(Vars values) {
+  explicit ScopedEnv(const Vars& values) {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                              "no_proxy", "NO_PROXY", "TEMP"}) {
-      if (const char* v = getenv(name)) saved_.emplace_back(name, v);
-      unsetenv(name);
+      vars_.push_back(std::make_unique<testsupport::ScopedEnv>(name));
+      vars_.back()->set(nullptr);
     }
-    for (auto& [k, v] : values) setenv(k.c_str(), v.c_str(), 1);
-    set_ = std::move(values);
+    for (auto& [k, v] : values) {
+      vars_.push_back(std::make_unique<testsupport::ScopedEnv>(k));
+      vars_.back()->set(v.c_str());
+    }
   }
+
+ // Put back the last set first, so a variable named twice ends as it was before the test.
   ~ScopedEnv() {
-    for (auto& [k, v] : set_) unsetenv(k.c_str());
-    for (auto& [k, v] : saved_) setenv(k.c_str(), v.c_str(), 1);
+    while (!vars_.empty()) vars_.pop_back();
   }
 
  private:
-  Vars saved_, set_;
+  std::vector<std::unique_ptr<testsupport::ScopedEnv>> vars_;
 };
 
 const std::string kPage = "<html><body><p>Taxas do dia</p></body></html>";
@@ -142,8 +145,13 @@ TEST_F(WebAlertTest, ATargetThatCannotBeWrittenIsAFailedDownload) {
   std::string target = "SEM_PASTA/SAIDA.TXT";
   EXPECT_THROW(download(url("/files/NOTA.TXT"), target), rt::QuitRequest);
   // Nothing was asked of the server: the folder is missing before the transfer starts.
+  // The client's own error number and text: libcurl's on Linux, WinHTTP's client on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(alertText(), "Erro 0 ! /  / 29 / Failed writing received data to disk: SEM_PASTA\\SAIDA.TXT: Path not found");
+#else
   EXPECT_EQ(alertText(),
             "Erro 0 ! /  / 23 / Failed writing received data to disk/application: SEM_PASTA/SAIDA.TXT: folder not found");
+#endif
   EXPECT_FALSE(exists("SEM_PASTA"));
 }
 
@@ -152,7 +160,11 @@ TEST_F(WebAlertTest, NoConnectionIsShownWithTheClientsError) {
   EXPECT_THROW(download("http://127.0.0.1:1/x.txt", target), rt::QuitRequest);
   // The time the refusal took is the client's and varies: it is left out of the comparison.
   const std::string shown = std::regex_replace(alertText(), std::regex("after [0-9]+ ms"), "after N ms");
+#ifdef _WIN32
+  EXPECT_EQ(shown, "Erro 0 ! /  / 12029 / Could not connect to server");  // ERROR_WINHTTP_CANNOT_CONNECT
+#else
   EXPECT_EQ(shown, "Erro 0 ! /  / 7 / Failed to connect to 127.0.0.1 port 1 after N ms: Couldn't connect to server");
+#endif
 }
 
 std::vector<std::string> keysOf(const rt::Value& hash) {

@@ -1,11 +1,7 @@
-// XMLTOHASH and NODETOHASH on libxml2. The document is read with the network off and without
-// loading any DTD or external entity; entity references declared inside the document are left
-// unexpanded (their text is not read), so a hostile document cannot make us fetch anything or
-// blow up in memory.
+// XMLTOHASH and NODETOHASH on the platform's XML reader: a document type declaration is refused
+// (so no entity of the document's own is expanded and nothing is fetched), the nesting and the
+// texts are bounded, so a hostile document cannot make us fetch anything or blow up in memory.
 #include "lib/web/xml_map.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <climits>
 #include <string_view>
@@ -24,85 +20,72 @@ namespace {
 
 // Parse failures and the time their alert stays up.
 constexpr double kFailureAlertSeconds = 15;
-// Deeper elements than this are read as leaves (libxml2 already refuses documents nested deeper
-// than 256 without XML_PARSE_HUGE, which we never pass).
+// Deeper elements than this are read as leaves (the reader already refuses documents nested
+// deeper than its limit of 256).
 constexpr int kMaxMapDepth = 256;
 // The status we report when the reader gives no number of its own (its 0 and 1 would read as
 // "success" here).
 constexpr int kGenericFailure = 2;
 
-const xmlNode* asNode(const void* p) { return static_cast<const xmlNode*>(p); }
-
-std::string fromXml(const xmlChar* s, bool latin1) {
-  if (s == nullptr) return {};
-  std::string_view v(reinterpret_cast<const char*>(s));
-  return latin1 ? bytes::utf8ToLatin1(v) : std::string(v);
-}
-
-// The text and CDATA nodes of a list of children, concatenated; entity references skipped.
-std::string childText(const xmlNode* child, bool latin1) {
-  std::string out;
-  for (; child != nullptr; child = child->next) {
-    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) out += fromXml(child->content, latin1);
-  }
-  return out;
-}
-
-bool declaresEncoding(std::string_view text) {
-  std::string_view head = text.substr(0, 200);
-  return head.starts_with("<?xml") && head.substr(0, head.find("?>")).find("encoding") != std::string_view::npos;
-}
-
-bool isLatin1Name(const xmlChar* encoding) {
-  if (encoding == nullptr) return false;
-  std::string e = rt::upper(reinterpret_cast<const char*>(encoding));
-  return e == "ISO-8859-1" || e == "ISO8859-1" || e == "LATIN1" || e == "ISO-LATIN-1" || e == "LATIN-1";
-}
-
-void freeDoc(const void* doc) { xmlFreeDoc(static_cast<xmlDoc*>(const_cast<void*>(doc))); }
+std::string fromXml(const std::string& s, bool latin1) { return latin1 ? bytes::utf8ToLatin1(s) : s; }
 
 }  // namespace
 
 // ---- XmlNode ----------------------------------------------------------------------------------
 
-bool XmlNode::isElement() const { return valid() && asNode(node_)->type == XML_ELEMENT_NODE; }
-
-std::string XmlNode::name() const {
-  if (!valid()) return {};
-  const xmlNode* n = asNode(node_);
-  std::string out;
-  if (n->type == XML_ELEMENT_NODE && n->ns != nullptr && n->ns->prefix != nullptr)
-    out = fromXml(n->ns->prefix, latin1_) + ":";
-  return out + fromXml(n->name, latin1_);
+const os::XmlChild* XmlNode::item() const {
+  return valid() && parent_ != nullptr ? &parent_->children[index_] : nullptr;
 }
 
-std::string XmlNode::text() const { return valid() ? childText(asNode(node_)->children, latin1_) : std::string(); }
+const os::XmlElement* XmlNode::element() const {
+  if (!valid()) return nullptr;
+  if (parent_ == nullptr) return root_.get();
+  return item()->element.get();
+}
+
+bool XmlNode::isElement() const { return element() != nullptr; }
+
+std::string XmlNode::name() const {
+  const os::XmlElement* e = element();
+  if (e == nullptr) return {};
+  std::string out;
+  if (!e->prefix.empty()) out = fromXml(e->prefix, latin1_) + ":";
+  return out + fromXml(e->localName, latin1_);
+}
+
+std::string XmlNode::text() const {
+  const os::XmlElement* e = element();
+  return e == nullptr ? std::string() : fromXml(e->text(), latin1_);
+}
 
 std::vector<std::pair<std::string, std::string>> XmlNode::attributes() const {
   std::vector<std::pair<std::string, std::string>> out;
-  if (!isElement()) return out;
-  for (const xmlAttr* a = asNode(node_)->properties; a != nullptr; a = a->next) {
-    std::string name = fromXml(a->name, latin1_);
-    if (a->ns != nullptr && a->ns->prefix != nullptr) name = fromXml(a->ns->prefix, latin1_) + ":" + name;
-    out.emplace_back(std::move(name), childText(a->children, latin1_));
+  const os::XmlElement* e = element();
+  if (e == nullptr) return out;
+  for (const os::XmlAttribute& a : e->attributes) {
+    std::string name = fromXml(a.localName, latin1_);
+    if (!a.prefix.empty()) name = fromXml(a.prefix, latin1_) + ":" + name;
+    out.emplace_back(std::move(name), fromXml(a.value, latin1_));
   }
   return out;
 }
 
 XmlNode XmlNode::firstChild() const {
-  if (!valid() || asNode(node_)->children == nullptr) return {};
-  return XmlNode(doc_, asNode(node_)->children, latin1_);
+  const os::XmlElement* e = element();
+  if (e == nullptr || e->children.empty()) return {};
+  return XmlNode(root_, e, 0, latin1_);
 }
 
 XmlNode XmlNode::nextSibling() const {
-  if (!valid() || asNode(node_)->next == nullptr) return {};
-  return XmlNode(doc_, asNode(node_)->next, latin1_);
+  if (!valid() || parent_ == nullptr || index_ + 1 >= parent_->children.size()) return {};
+  return XmlNode(root_, parent_, index_ + 1, latin1_);
 }
 
 bool XmlNode::hasElementChildren() const {
-  if (!valid()) return false;
-  for (const xmlNode* c = asNode(node_)->children; c != nullptr; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) return true;
+  const os::XmlElement* e = element();
+  if (e == nullptr) return false;
+  for (const os::XmlChild& c : e->children)
+    if (c.isElement()) return true;
   return false;
 }
 
@@ -117,39 +100,24 @@ XmlDocument XmlDocument::parse(std::string_view text) {
   }
   // A text that is not UTF-8 and names no encoding holds single-byte characters: read it as
   // Latin-1 and give its texts back as the same bytes.
-  const char* encoding = nullptr;
-  if (!declaresEncoding(text) && !bytes::isValidUtf8(text)) {
-    encoding = "ISO-8859-1";
-    d.latin1_ = true;
-  }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (ctxt == nullptr) {
-    d.status_ = kGenericFailure;
-    d.errorText_ = "Out of memory";
-    return d;
-  }
-  // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or XML_PARSE_HUGE: nothing outside
-  // the text is read and the reader's size and depth limits stay on.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, encoding, options);
-  if (doc == nullptr) {
-    const xmlError* err = xmlCtxtGetLastError(ctxt);
-    d.status_ = (err != nullptr && err->code > 1) ? err->code : kGenericFailure;
-    d.errorText_ = (err != nullptr && err->message != nullptr) ? rt::alltrim(err->message) : "XML mal formado";
+  os::XmlOptions options;
+  if (!bytes::isValidUtf8(text)) options.undeclaredEncoding = os::XmlEncoding::Latin1;
+  os::XmlDocumentRead read = os::readXmlDocument(os::xmlSourceOf(text), options);
+  if (read.root == nullptr) {
+    d.status_ = read.failure.code > 1 ? read.failure.code : kGenericFailure;
+    const std::string why = rt::alltrim(read.failure.message);
+    d.errorText_ = why.empty() ? "XML mal formado" : why;
   } else {
     d.status_ = 1;
-    if (isLatin1Name(doc->encoding)) d.latin1_ = true;
-    d.doc_ = std::shared_ptr<const void>(doc, freeDoc);
+    d.latin1_ = read.encoding == os::XmlEncoding::Latin1;
+    d.root_ = std::shared_ptr<const os::XmlElement>(std::move(read.root));
   }
-  xmlFreeParserCtxt(ctxt);
   return d;
 }
 
 XmlNode XmlDocument::firstElement() const {
-  if (!doc_) return {};
-  const xmlNode* root = xmlDocGetRootElement(static_cast<const xmlDoc*>(doc_.get()));
-  if (root == nullptr) return {};
-  return XmlNode(doc_, root, latin1_);
+  if (!root_) return {};
+  return XmlNode(root_, nullptr, 0, latin1_);
 }
 
 // ---- the XML map ------------------------------------------------------------------------------
@@ -178,8 +146,10 @@ class SiblingMap {
     rt::Value* list = find(listKey);
     if (list == nullptr || !list->isArray()) {
       rt::Value first = *find(name);
-      if (list != nullptr) *list = rt::Value::array({std::move(first)});
-      else list = &add(listKey, rt::Value::array({std::move(first)}));
+      if (list != nullptr)
+        *list = rt::Value::array({std::move(first)});
+      else
+        list = &add(listKey, rt::Value::array({std::move(first)}));
     }
     list->arr().push_back(std::move(v));
   }
@@ -224,8 +194,10 @@ void addElement(SiblingMap& out, const XmlNode& node, bool withAttributes, int d
     leaf.hsh().set(rt::Value("ATRIBUTO"), attributeMap(node));
     value = std::move(leaf);
   }
-  if (out.find(name) == nullptr) out.add(name, std::move(value));
-  else out.addRepeated(name, std::move(value));
+  if (out.find(name) == nullptr)
+    out.add(name, std::move(value));
+  else
+    out.addRepeated(name, std::move(value));
 }
 
 rt::Value mapOfRun(XmlNode node, bool withAttributes, int depth) {
@@ -263,7 +235,8 @@ namespace {
 
 rt::Value xmlToHashRoutine(std::span<rt::Value> args) {
   const rt::Value& text = rt::arg(args, 0);
-  return xmlToMap(text.isText() ? std::string_view(text.text()) : std::string_view(), rt::arg(args, 1).logicalOr(false));
+  return xmlToMap(text.isText() ? std::string_view(text.text()) : std::string_view(),
+                  rt::arg(args, 1).logicalOr(false));
 }
 
 rt::Value nodeToHashRoutine(std::span<rt::Value> args) {

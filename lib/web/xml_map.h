@@ -1,4 +1,4 @@
-// XML texts to the system's maps: XMLTOHASH and NODETOHASH, on libxml2.
+// XML texts to the system's maps: XMLTOHASH and NODETOHASH, on the platform's XML reader.
 //
 // The XML map of a run of sibling elements (element names upper-cased as keys):
 //   element with child elements   NAME -> {1 -> map of its children, 2 -> ..., one per occurrence};
@@ -12,11 +12,11 @@
 // A parent element whose NAME already holds a leaf's text goes to the NAME + "S" list too, so
 // nothing read is lost.
 //
-// XML from the web is outside input: no external entity or DTD is ever loaded, no network is
-// used, entity references declared inside the document are not expanded, and libxml2's own
-// limits (nesting depth, text size) stay on. Texts keep the document's bytes: UTF-8 for UTF-8
-// documents; a text that is not valid UTF-8 and declares no encoding is read as single bytes
-// (Latin-1) and its texts come back as the same bytes.
+// XML from the web is outside input: a document with a document type declaration (DTD) is
+// refused, so no entity of its own is expanded and nothing is loaded from elsewhere; the
+// reader's limits (nesting depth, text size) stay on. Texts keep the document's bytes: UTF-8 for
+// UTF-8 documents; a document that declares ISO-8859-1, or that is not valid UTF-8 and declares
+// no encoding, is read as single bytes (Latin-1) and its texts come back as the same bytes.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/xml_tree.h"
 #include "platform/runtime/value.h"
 
 namespace web {
@@ -34,21 +35,26 @@ class XmlDocument;
 class XmlNode {
  public:
   XmlNode() = default;
-  bool valid() const { return node_ != nullptr; }
+  bool valid() const { return root_ != nullptr; }
   bool isElement() const;
-  std::string name() const;              // with its namespace prefix ("soap:Body")
-  std::string text() const;              // the text and CDATA directly inside it
+  std::string name() const;  // with its namespace prefix ("soap:Body")
+  std::string text() const;  // the text and CDATA directly inside it
   std::vector<std::pair<std::string, std::string>> attributes() const;
-  XmlNode firstChild() const;            // any kind of node
+  XmlNode firstChild() const;  // any kind of node
   XmlNode nextSibling() const;
   bool hasElementChildren() const;
 
  private:
   friend class XmlDocument;
-  XmlNode(std::shared_ptr<const void> doc, const void* node, bool latin1)
-      : doc_(std::move(doc)), node_(node), latin1_(latin1) {}
-  std::shared_ptr<const void> doc_;
-  const void* node_ = nullptr;
+  // The child `index` of `parent`; the root when `parent` is null.
+  XmlNode(std::shared_ptr<const os::XmlElement> root, const os::XmlElement* parent, std::size_t index,
+          bool latin1)
+      : root_(std::move(root)), parent_(parent), index_(index), latin1_(latin1) {}
+  const os::XmlChild* item() const;
+  const os::XmlElement* element() const;
+  std::shared_ptr<const os::XmlElement> root_;
+  const os::XmlElement* parent_ = nullptr;
+  std::size_t index_ = 0;
   bool latin1_ = false;  // texts are turned back into single bytes
 };
 
@@ -64,7 +70,7 @@ class XmlDocument {
   XmlNode firstElement() const;
 
  private:
-  std::shared_ptr<const void> doc_;
+  std::shared_ptr<const os::XmlElement> root_;
   int status_ = 0;
   std::string errorText_;
   bool latin1_ = false;

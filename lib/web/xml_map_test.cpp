@@ -23,14 +23,17 @@ class XmlMapTest : public ::testing::Test {
 };
 
 const rt::Value& at(const rt::Value& hash, const rt::Value& key) {
-  if (!hash.isHash()) throw std::runtime_error("not a hash at key " + (key.isText() ? key.text() : std::string("#")));
+  if (!hash.isHash())
+    throw std::runtime_error("not a hash at key " + (key.isText() ? key.text() : std::string("#")));
   const rt::Value* v = hash.hsh().find(key);
-  if (v == nullptr) throw std::runtime_error("no key " + (key.isText() ? key.text() : std::to_string(key.asInt())));
+  if (v == nullptr)
+    throw std::runtime_error("no key " + (key.isText() ? key.text() : std::to_string(key.asInt())));
   return *v;
 }
 std::vector<std::string> texts(const rt::Value& list) {
   std::vector<std::string> out;
-  for (const rt::Value& v : list.arr()) out.push_back(v.isText() ? v.text() : "<" + std::string(1, v.typeLetter()) + ">");
+  for (const rt::Value& v : list.arr())
+    out.push_back(v.isText() ? v.text() : "<" + std::string(1, v.typeLetter()) + ">");
   return out;
 }
 std::vector<std::string> keys(const rt::Value& hash) {
@@ -116,32 +119,40 @@ TEST_F(XmlMapTest, BlankTextShowsTheReadAlert) {
   screen.snapshotOnKey();
   rt::Value m = xmlToMap("   ");
   EXPECT_EQ(m.hsh().size(), 0u);
-  EXPECT_NE(screen.snapshotText().find("Ao ler string xml: \"\""), std::string::npos) << screen.snapshotText();
+  EXPECT_NE(screen.snapshotText().find("Ao ler string xml: \"\""), std::string::npos)
+      << screen.snapshotText();
   EXPECT_EQ(errorLog(), "");
 }
 
+// A document type declaration is refused whole: no entity of the document's own is expanded
+// and no file is read through one; the predefined entities and character references are text.
 TEST_F(XmlMapTest, NoEntityIsLoadedOrExpanded) {
   ui::testing::ScreenFixture screen;
   testsupport::writeFile(dir_ / "secret.txt", "SECRET");
   const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
                                (dir_ / "secret.txt").string() + "\">]><r><a>&x;</a><b>&amp;&#65;</b></r>";
   rt::Value m = xmlToMap(external);
-  const rt::Value& r = at(at(m, "R"), 1);
-  EXPECT_EQ(at(r, "A").text(), "");
-  EXPECT_EQ(at(r, "B").text(), "&A");  // predefined and character references are plain text
+  ASSERT_TRUE(m.isHash());
+  EXPECT_EQ(m.hsh().size(), 0u);
+  const std::string refused = "Erro nr. 2-document type declarations (DTD) are refused ao ler xml";
+  EXPECT_NE(errorLog().find(refused), std::string::npos) << errorLog();
+  EXPECT_EQ(errorLog().find("SECRET"), std::string::npos);
 
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
   for (int i = 1; i < 10; ++i)
-    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string() + "&l" + std::to_string(i - 1) + ";&l" +
-              std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" +
-              std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" +
-              std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string() + "&l" + std::to_string(i - 1) +
+              ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+              ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+              ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+              ";\">";
   laughs += "]><l><a>&l9;</a></l>";
   rt::Value lol = xmlToMap(laughs);
   ASSERT_TRUE(lol.isHash());
-  if (lol.hsh().size() > 0) {
-    EXPECT_LT(at(at(at(lol, "L"), 1), "A").text().size(), 1000u);
-  }
+  EXPECT_EQ(lol.hsh().size(), 0u);
+
+  rt::Value plain = xmlToMap("<r><b>&amp;&#65;&lt;</b></r>");
+  EXPECT_EQ(at(at(at(plain, "R"), 1), "B").text(),
+            "&A<");  // predefined and character references are plain text
 }
 
 TEST_F(XmlMapTest, SingleByteTextsKeepTheirBytes) {
@@ -180,9 +191,19 @@ TEST_F(XmlMapTest, FuzzHostileInputs) {
   for (int i = 0; i < 50000; ++i) manySame += "<i>" + std::to_string(i) + "</i>";
   manySame += "</r>";
   std::vector<std::string> inputs = {
-      deep, deep + "x" + std::string(5000 * 4, ' '), manyNames, manySame,
-      "<r>" + std::string(1 << 22, 'x') + "</r>", std::string("<r>\0</r>", 8), "<", "<?xml?>", "<!---->",
-      "<r><![CDATA[ a ]]></r>", "<r a='1' a='2'/>", "<a:b>1</a:b>", "\xEF\xBB\xBF<r/>",
+      deep,
+      deep + "x" + std::string(5000 * 4, ' '),
+      manyNames,
+      manySame,
+      "<r>" + std::string(1 << 22, 'x') + "</r>",
+      std::string("<r>\0</r>", 8),
+      "<",
+      "<?xml?>",
+      "<!---->",
+      "<r><![CDATA[ a ]]></r>",
+      "<r a='1' a='2'/>",
+      "<a:b>1</a:b>",
+      "\xEF\xBB\xBF<r/>",
   };
   std::mt19937 rng(99);
   const std::string seed = R"(<?xml version="1.0"?><R v="1"><C id="9">t</C><C>u</C><P><x>2</x></P></R>)";
@@ -191,9 +212,15 @@ TEST_F(XmlMapTest, FuzzHostileInputs) {
     for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n && !s.empty(); ++k) {
       std::size_t pos = rng() % s.size();
       switch (rng() % 3) {
-        case 0: s[pos] = static_cast<char>(rng() % 256); break;
-        case 1: s.erase(pos, 1 + rng() % 4); break;
-        default: s.insert(pos, 1, "<>/=\"&;![]"[rng() % 10]); break;
+        case 0:
+          s[pos] = static_cast<char>(rng() % 256);
+          break;
+        case 1:
+          s.erase(pos, 1 + rng() % 4);
+          break;
+        default:
+          s.insert(pos, 1, "<>/=\"&;![]"[rng() % 10]);
+          break;
       }
     }
     inputs.push_back(std::move(s));

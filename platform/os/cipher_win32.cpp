@@ -1,5 +1,6 @@
-// The table encryption's cryptography through the system's CNG (BCrypt). AES counter mode is
-// built on the ECB cipher: each counter block is encrypted and XORed into the data.
+// The table encryption's and the sealed settings' cryptography through the system's CNG
+// (BCrypt). AES counter mode is built on the ECB cipher: each counter block is encrypted and
+// XORed into the data.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -59,6 +60,57 @@ bool aes256Ctr(const unsigned char* key, const unsigned char* iv, unsigned char*
   if (!good) return false;
   for (std::size_t i = 0; i < size; ++i) data[i] ^= stream[i];
   return true;
+}
+
+namespace {
+// STATUS_AUTH_TAG_MISMATCH: the tag of a GCM open does not match.
+constexpr NTSTATUS kAuthTagMismatch = static_cast<NTSTATUS>(0xC000A002L);
+constexpr NTSTATUS kUnsuccessful = static_cast<NTSTATUS>(0xC0000001L);  // STATUS_UNSUCCESSFUL
+
+// Enciphers or deciphers in GCM; the status of BCryptEncrypt or BCryptDecrypt.
+NTSTATUS gcm(bool encrypt, const unsigned char* key, const unsigned char* nonce, std::string_view aad,
+             unsigned char* data, std::size_t size, unsigned char* tag) {
+  Algorithm aes(BCRYPT_AES_ALGORITHM, 0);
+  if (!aes.handle) return kUnsuccessful;
+  NTSTATUS s = ::BCryptSetProperty(aes.handle, BCRYPT_CHAINING_MODE,
+                                   reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
+                                   sizeof(BCRYPT_CHAIN_MODE_GCM), 0);
+  if (!ok(s)) return s;
+  BCRYPT_KEY_HANDLE k = nullptr;
+  s = ::BCryptGenerateSymmetricKey(aes.handle, &k, nullptr, 0, const_cast<PUCHAR>(key), 32, 0);
+  if (!ok(s)) return s;
+  BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+  BCRYPT_INIT_AUTH_MODE_INFO(info);
+  info.pbNonce = const_cast<PUCHAR>(nonce);
+  info.cbNonce = static_cast<ULONG>(kGcmNonceSize);
+  info.pbAuthData = reinterpret_cast<PUCHAR>(const_cast<char*>(aad.data()));
+  info.cbAuthData = static_cast<ULONG>(aad.size());
+  info.pbTag = tag;
+  info.cbTag = static_cast<ULONG>(kGcmTagSize);
+  ULONG done = 0;
+  const ULONG n = static_cast<ULONG>(size);
+  s = encrypt ? ::BCryptEncrypt(k, data, n, &info, nullptr, 0, data, n, &done, 0)
+              : ::BCryptDecrypt(k, data, n, &info, nullptr, 0, data, n, &done, 0);
+  ::BCryptDestroyKey(k);
+  if (ok(s) && done != n) return kUnsuccessful;
+  return s;
+}
+}  // namespace
+
+bool aes256GcmSeal(const unsigned char* key, const unsigned char* nonce, std::string_view aad, unsigned char* data,
+                   std::size_t size, unsigned char* tag) {
+  return ok(gcm(true, key, nonce, aad, data, size, tag));
+}
+
+GcmOpen aes256GcmOpen(const unsigned char* key, const unsigned char* nonce, std::string_view aad, unsigned char* data,
+                      std::size_t size, const unsigned char* tag) {
+  unsigned char expected[kGcmTagSize];
+  std::memcpy(expected, tag, kGcmTagSize);
+  const NTSTATUS s = gcm(false, key, nonce, aad, data, size, expected);
+  if (ok(s)) return GcmOpen::Opened;
+  // Whatever was deciphered is wiped before anyone sees it.
+  ::SecureZeroMemory(data, size);
+  return s == kAuthTagMismatch ? GcmOpen::TagMismatch : GcmOpen::Failed;
 }
 
 bool secureRandom(unsigned char* out, std::size_t size) {

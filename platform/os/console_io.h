@@ -41,4 +41,9 @@ void writeStderr(std::string_view bytes);
 // a command interpreter. NotFound when the machine has no spooler.
 rt::Status spoolPrintJob(std::string_view port, std::string_view bytes);
 
+// The spooler program the ports' jobs would go through when this machine lacks it, "" when it
+// has one: Linux's is "lp", looked for on PATH; Windows' is the system's own (winspool), always
+// there. A report to a port is not begun without one, since it would be lost in silence.
+std::string missingPrintSpooler();
+
 }  // namespace os

@@ -17,6 +17,7 @@
 
 #include "platform/os/device_connections.h"
 #include "platform/os/print_queues.h"
+#include "platform/os/process.h"
 
 extern char** environ;
 
@@ -72,6 +73,8 @@ static void writeAll(int fd, std::string_view bytes) {
 
 void writeStdout(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 void writeStderr(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
+
+std::string missingPrintSpooler() { return findProgram("lp").empty() ? "lp" : ""; }
 
 rt::Status spoolPrintJob(std::string_view port, std::string_view bytes) {
   // "lp" reads the job from its standard input; the queue is the one the port prints on

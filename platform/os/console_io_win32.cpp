@@ -9,10 +9,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os/console_io.h"
 #include "platform/os/device_connections.h"
 #include "platform/os/os_error.h"
+#include "platform/os/system_info.h"
 
 namespace os {
 
@@ -109,26 +111,38 @@ StdinRead readStdin(std::string& bytes, int timeoutMs) { return StdinReader::ins
 void writeStdout(std::string_view bytes) { writeAll(STD_OUTPUT_HANDLE, bytes); }
 void writeStderr(std::string_view bytes) { writeAll(STD_ERROR_HANDLE, bytes); }
 
+// The spooler is part of Windows; a printer it does not know is said when the job is handed over.
+std::string missingPrintSpooler() { return ""; }
+
 rt::Status spoolPrintJob(std::string_view port, std::string_view bytes) {
   // The job goes as it is (RAW) to the printer named after the port, the default printer for
-  // "PRN" and "LPT1", or the share a port is connected to.
+  // "PRN" and "LPT1", or the shared printer a port is connected to: Windows names a connection
+  // to it "\\computer\share"; a printer of this computer named after the share (as the Linux
+  // queue is) is taken when there is no such connection.
   std::string queue(port);
   for (auto& c : queue) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::string name(port);
+  std::vector<std::string> names{std::string(port)};
   bool defaultQueue = queue == "PRN" || queue == "LPT1" || queue.empty();
   if (std::string share = connectedShare(port); !share.empty()) {
-    name = share;
+    names = {remoteDeviceName(port), share};
     defaultQueue = false;
   }
   if (defaultQueue) {
     char buf[512];
     DWORD size = sizeof buf;
     if (!::GetDefaultPrinterA(buf, &size)) return rt::Status::error(rt::Status::Kind::NotFound, 2, "no default printer");
-    name = buf;
+    names = {buf};
   }
   HANDLE printer = nullptr;
-  if (!::OpenPrinterA(name.data(), &printer, nullptr))
-    return rt::Status::error(rt::Status::Kind::NotFound, 2, "printer " + name + " not found");
+  std::string name;
+  for (std::string& candidate : names) {
+    if (::OpenPrinterA(candidate.data(), &printer, nullptr)) {
+      name = candidate;
+      break;
+    }
+    printer = nullptr;
+  }
+  if (printer == nullptr) return rt::Status::error(rt::Status::Kind::NotFound, 2, "printer " + names.front() + " not found");
   DOC_INFO_1A doc{};
   char title[] = "ampliar", raw[] = "RAW";
   doc.pDocName = title;

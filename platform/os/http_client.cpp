@@ -1,294 +1,110 @@
+// The parts of the HTTP client that are the same on every system: which texts are web
+// addresses, the file name an address ends in, and getToFile's new file beside the target
+// (its name, its claim byte, the clean-up of those left by runs that ended mid-transfer). The
+// transfers themselves are the system's (http_transfer.h).
 #include "platform/os/http_client.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "platform/os/files.h"
+#include "platform/os/http_transfer.h"
 #include "platform/os/system_info.h"
 
 namespace os::http {
+namespace detail {
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
+bool isHostCharacter(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
 
-// Where the body goes: the reply (memory), nowhere, or a file written front to back.
-struct FileSink {
-  File file;
-  std::uint64_t written = 0;
-  rt::Status failure;
-};
-
-struct Transfer {
-  Reply* reply;
-  const ProgressCallback* progress;
-  bool discard = false;
-  FileSink* file = nullptr;
-};
-
-// Returning less than it was given makes libcurl end the transfer with CURLE_WRITE_ERROR.
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const std::size_t n = size * count;
-  if (t->discard) return n;
-  if (t->file == nullptr) {
-    t->reply->body.append(data, n);
-    return n;
-  }
-  rt::Status written = t->file->file.writeAt(t->file->written, data, n);
-  if (!written) {
-    t->file->failure = written;
-    return 0;
-  }
-  t->file->written += n;
-  return n;
-}
-
-// Keeps the reason phrase of the latest status line (a redirect's reply is followed by the
-// next one's).
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    t->reply->statusText.clear();
-    std::size_t code = line.find(' ');
-    std::size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
-    if (phrase != std::string_view::npos) {
-      std::string_view text = line.substr(phrase + 1);
-      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-      t->reply->statusText = std::string(text);
-    }
-  }
-  return size * count;
-}
-
-int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  if (t->progress == nullptr || !*t->progress) return 0;
-  return (*t->progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total)) ? 0 : 1;
-}
-
-// The reason phrase of a status when the reply gave none (HTTP/2 replies have none).
-std::string standardPhrase(long status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
-  }
-}
-
-std::unique_ptr<CURLU, UrlDeleter> parse(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) return nullptr;
-  std::string text(url);
-  if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
-  char* scheme = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return nullptr;
-  std::string s = scheme;
-  curl_free(scheme);
-  if (s != "http" && s != "https") return nullptr;
-  char* host = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return nullptr;
-  bool hasHost = host[0] != '\0';
-  curl_free(host);
-  return hasHost ? std::move(u) : nullptr;
-}
-
-std::string part(CURLU* u, CURLUPart which) {
-  char* text = nullptr;
-  if (curl_url_get(u, which, &text, 0) != CURLUE_OK || text == nullptr) return "";
-  std::string out = text;
-  curl_free(text);
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::optional<std::string> firstSet(std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    auto value = os::environment(name);
-    if (value && !value->empty()) return value;
-  }
-  return std::nullopt;
-}
-
-// no_proxy: entries separated by commas or blanks; "*" names every host; an entry names its
-// host and every host below it (".example.com" and "example.com" alike).
-bool bypassed(const std::string& host) {
-  auto list = firstSet({"no_proxy", "NO_PROXY"});
-  if (!list) return false;
-  const std::string h = lower(host);
-  std::string entry;
-  auto matches = [&](std::string e) {
-    e = lower(e);
-    while (!e.empty() && e.front() == '.') e.erase(0, 1);
-    if (e.empty()) return false;
-    if (e == "*") return true;
-    return h == e || (h.size() > e.size() && h.ends_with("." + e));
-  };
-  for (char c : *list + ",") {
-    if (c == ',' || c == ' ') {
-      if (matches(entry)) return true;
-      entry.clear();
-    } else {
-      entry += c;
-    }
-  }
-  return false;
 }
 
 }  // namespace
 
-bool isWebAddress(std::string_view url) {
-  globalInit();
-  return parse(url) != nullptr;
+std::optional<WebAddress> parseWebAddress(std::string_view url) {
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
+    return std::nullopt;
+  const std::size_t colon = url.find("://");
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string scheme = lower(url.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  WebAddress out;
+  out.secure = scheme == "https";
+
+  std::string_view rest = url.substr(colon + 3);
+  const std::size_t authorityEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  out.authority = std::string(authority);
+
+  std::string_view port;
+  if (authority.starts_with("[")) {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    out.host = std::string(authority.substr(1, close - 1));
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && !after.starts_with(":")) return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+    if (out.host.empty() || !std::all_of(out.host.begin(), out.host.end(), [](unsigned char c) {
+          return std::isxdigit(c) || c == ':' || c == '.';
+        }))
+      return std::nullopt;
+  } else {
+    const std::size_t portColon = authority.find(':');
+    out.host = std::string(authority.substr(0, portColon));
+    if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
+    if (out.host.empty() || !std::all_of(out.host.begin(), out.host.end(), isHostCharacter))
+      return std::nullopt;
+  }
+  if (port.empty()) {
+    out.port = out.secure ? 443 : 80;
+  } else {
+    if (!allDigits(port) || port.size() > 5) return std::nullopt;
+    out.port = std::stoi(std::string(port));
+    if (out.port < 1 || out.port > 65535) return std::nullopt;
+  }
+
+  rest = rest.substr(0, rest.find('#'));
+  const std::size_t question = rest.find('?');
+  out.path = std::string(rest.substr(0, question));
+  if (question != std::string_view::npos) out.query = std::string(rest.substr(question + 1));
+  return out;
 }
 
-std::string addressFileName(std::string_view url) {
-  globalInit();
-  auto u = parse(url);
-  if (!u) return "";
-  std::string path = part(u.get(), CURLUPART_PATH);
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::optional<Proxy> systemProxy(std::string_view url) {
-  globalInit();
-  auto target = url.empty() ? nullptr : parse(url);
-  if (!url.empty() && !target) return std::nullopt;
-  const bool secure = target && part(target.get(), CURLUPART_SCHEME) == "https";
-  std::optional<std::string> value =
-      secure ? firstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-             : firstSet({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
-  if (!value) return std::nullopt;
-  if (target && bypassed(part(target.get(), CURLUPART_HOST))) return std::nullopt;
-  std::string text = *value;
-  if (text.find("://") == std::string::npos) text = "http://" + text;
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  Proxy proxy;
-  proxy.host = part(u.get(), CURLUPART_HOST);
-  proxy.port = part(u.get(), CURLUPART_PORT);
-  proxy.user = part(u.get(), CURLUPART_USER);
-  proxy.password = part(u.get(), CURLUPART_PASSWORD);
-  if (proxy.host.empty() || proxy.port.empty()) return std::nullopt;
-  return proxy;
-}
+}  // namespace detail
 
 namespace {
 
-Reply perform(const Request& request, FileSink* file) {
-  globalInit();
-  Reply reply;
-  if (!parse(request.url)) {
-    reply.errorCode = CURLE_URL_MALFORMAT;
-    reply.errorText = curl_easy_strerror(CURLE_URL_MALFORMAT);
-    return reply;
-  }
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) {
-    reply.errorCode = CURLE_FAILED_INIT;
-    reply.errorText = curl_easy_strerror(CURLE_FAILED_INIT);
-    return reply;
-  }
-  CURL* c = curl.get();
-  Transfer transfer{&reply, &request.progress, request.discardBody, file};
-  char errorBuffer[CURL_ERROR_SIZE] = {};
+// The host's separators: on Windows "\" and "/", elsewhere "/" only (a backslash is part of a
+// name there).
+#ifdef _WIN32
+constexpr std::string_view kFolderSeparators = "\\/";
+#else
+constexpr std::string_view kFolderSeparators = "/";
+#endif
 
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connectSeconds);
-  // A transfer that moves less than one byte a second for stallSeconds has stalled.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-
-  // An empty proxy turns off libcurl's own reading of the environment: the caller decides.
-  std::string proxyAddress;
-  if (request.proxy && !request.proxy->host.empty()) {
-    proxyAddress = request.proxy->host;
-    if (!request.proxy->port.empty()) proxyAddress += ":" + request.proxy->port;
-  }
-  curl_easy_setopt(c, CURLOPT_PROXY, proxyAddress.c_str());
-  if (!proxyAddress.empty() && !request.proxy->user.empty()) {
-    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy->user.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy->password.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-  }
-
-  CURLcode result = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  reply.status = status;
-  if (reply.statusText.empty()) reply.statusText = standardPhrase(status);
-  if (result == CURLE_OK) {
-    reply.completed = true;
-  } else {
-    reply.errorCode = static_cast<int>(result);
-    reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
-    if (file != nullptr && !file->failure.isOk()) {
-      reply.errorText += ": " + file->failure.message();
-      reply.targetFailed = true;
-    }
-    reply.body.clear();  // a cut-off body is no body
-  }
-  return reply;
-}
-
-// The target's folder (with its "/", "" for the current one) and its file name.
+// The target's folder (with its separator, "" for the current one) and its file name.
 std::pair<std::string, std::string> folderAndName(const std::string& target) {
-  const std::size_t cut = target.find_last_of('/');
+  const std::size_t cut = target.find_last_of(kFolderSeparators);
   if (cut == std::string::npos) return {"", target};
   return {target.substr(0, cut + 1), target.substr(cut + 1)};
 }
 
-// The new file's name beside the target: hidden, and unique to this process and transfer.
+// The new file's name beside the target: hidden (on Linux), and unique to this process and
+// transfer.
 std::string partialNameFor(const std::string& target) {
   static unsigned serial = 0;
   const auto [folder, name] = folderAndName(target);
@@ -296,7 +112,8 @@ std::string partialNameFor(const std::string& target) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // Whether `entry` is a partial file of a download of `name`: ".<name>.<digits>.<digits>.part".
@@ -308,7 +125,8 @@ bool isPartialOf(std::string_view entry, std::string_view name) {
     return false;
   std::string_view numbers = entry.substr(2 + name.size(), entry.size() - suffix.size() - 2 - name.size());
   const std::size_t dot = numbers.find('.');
-  return dot != std::string_view::npos && allDigits(numbers.substr(0, dot)) && allDigits(numbers.substr(dot + 1));
+  return dot != std::string_view::npos && allDigits(numbers.substr(0, dot)) &&
+         allDigits(numbers.substr(dot + 1));
 }
 
 // Removes the partial files of earlier downloads of the target that nobody writes any more (a
@@ -316,7 +134,8 @@ bool isPartialOf(std::string_view entry, std::string_view name) {
 // its file, here or on another workstation, and the system lets it go when the run ends.
 void removeAbandonedPartials(const std::string& target) {
   const auto [folder, name] = folderAndName(target);
-  rt::Result<std::vector<DirEntry>> entries = listFolder(folder.empty() ? "." : folder, /*includeHidden=*/true);
+  rt::Result<std::vector<DirEntry>> entries =
+      listFolder(folder.empty() ? "." : folder, /*includeHidden=*/true);
   if (!entries) return;
   for (const DirEntry& e : *entries) {
     if (e.isFolder || !isPartialOf(e.name, name)) continue;
@@ -326,15 +145,6 @@ void removeAbandonedPartials(const std::string& target) {
     partial->close();
     (void)remove(path);
   }
-}
-
-Reply writeFailure(rt::Status status) {
-  Reply reply;
-  reply.errorCode = CURLE_WRITE_ERROR;
-  reply.errorText = curl_easy_strerror(CURLE_WRITE_ERROR);
-  reply.errorText += ": " + status.message();
-  reply.targetFailed = true;
-  return reply;
 }
 
 // A failure is told of the target the caller named, not of the hidden file beside it.
@@ -347,16 +157,25 @@ Reply namingTarget(Reply reply, const std::string& partial, const std::string& t
 
 }  // namespace
 
-Reply get(const Request& request) { return perform(request, nullptr); }
+bool isWebAddress(std::string_view url) { return detail::parseWebAddress(url).has_value(); }
+
+std::string addressFileName(std::string_view url) {
+  std::optional<detail::WebAddress> address = detail::parseWebAddress(url);
+  if (!address) return "";
+  const std::size_t slash = address->path.rfind('/');
+  return slash == std::string::npos ? address->path : address->path.substr(slash + 1);
+}
+
+Reply get(const Request& request) { return detail::perform(request, nullptr); }
 
 Reply getToFile(const Request& request, const std::string& target) {
-  globalInit();
-  if (!parse(request.url)) return perform(request, nullptr);  // the malformed-address reply, nothing created
+  if (!isWebAddress(request.url))
+    return detail::perform(request, nullptr);  // the malformed-address reply, nothing created
   removeAbandonedPartials(target);
   const std::string partial = partialNameFor(target);
   rt::Result<File> created = File::createNew(partial);
-  if (!created) return namingTarget(writeFailure(created.status()), partial, target);
-  FileSink sink{std::move(*created), 0, rt::Status::ok()};
+  if (!created) return namingTarget(detail::writeFailure(created.status()), partial, target);
+  detail::FileSink sink{std::move(*created), 0, rt::Status::ok()};
   // Claimed while it is written (see removeAbandonedPartials). A file system without locks
   // leaves it unclaimed: the download goes on, and only a later download could remove it.
   (void)sink.file.tryLock(kPartialClaimOffset, 1, /*exclusive=*/true);
@@ -366,7 +185,7 @@ Reply getToFile(const Request& request, const std::string& target) {
     if (rt::Result<Ownership> o = old->ownership()) (void)sink.file.setOwnership(*o);
   }
 
-  Reply reply = perform(request, &sink);
+  Reply reply = detail::perform(request, &sink);
   if (reply.completed && reply.status == 200) {
     rt::Status placed = sink.file.sync();
     sink.file.close();
@@ -375,7 +194,7 @@ Reply getToFile(const Request& request, const std::string& target) {
       reply.saved = true;
       return reply;
     }
-    Reply failed = writeFailure(placed);
+    Reply failed = detail::writeFailure(placed);
     failed.status = reply.status;
     failed.statusText = reply.statusText;
     reply = std::move(failed);
@@ -383,10 +202,6 @@ Reply getToFile(const Request& request, const std::string& target) {
   sink.file.close();
   (void)remove(partial);
   return namingTarget(std::move(reply), partial, target);
-}
-
-bool isConnectionFailure(int code) {
-  return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
 }
 
 }  // namespace os::http

@@ -1,4 +1,5 @@
-// The HTTP client of the web routines (libcurl): one synchronous GET at a time.
+// The HTTP client of the web routines (libcurl on Linux, WinHTTP on Windows): one synchronous
+// GET at a time.
 //
 // Always: only http and https addresses (also after a redirect), redirects followed up to
 // kMaxRedirects, TLS checked against the system's certificate store (peer and host name, never
@@ -66,7 +67,9 @@ Reply get(const Request& request);
 Reply getToFile(const Request& request, const std::string& target);
 inline constexpr std::uint64_t kPartialClaimOffset = std::uint64_t{1} << 62;
 
-// Whether the failure is one of reaching the server (or the proxy) at all: nothing connected.
+// Whether the failure is one of reaching the server (or the proxy) at all: nothing connected
+// (libcurl's COULDNT_CONNECT and COULDNT_RESOLVE_*; ERROR_WINHTTP_CANNOT_CONNECT and
+// ERROR_WINHTTP_NAME_NOT_RESOLVED on Windows).
 bool isConnectionFailure(int errorCode);
 
 // Whether the text parses as an http or https address with a host.
@@ -77,9 +80,11 @@ std::string addressFileName(std::string_view url);
 
 // The system's proxy for the address: on Linux the standard environment variables
 // (https_proxy / HTTPS_PROXY for https addresses, http_proxy / HTTP_PROXY, then all_proxy /
-// ALL_PROXY), unless no_proxy / NO_PROXY names the host. Nothing when none applies or the
-// value has no host and port. Credentials written in the variable are taken too. An empty
-// address asks whether a proxy is set for http at all.
+// ALL_PROXY), unless no_proxy / NO_PROXY names the host; credentials written in the variable
+// are taken too. On Windows the user's Internet settings in the registry (ProxyEnable,
+// ProxyServer, ProxyOverride; see http_client_win32.cpp), which hold no credentials. Nothing
+// when none applies or the value has no host and port. An empty address asks whether a proxy
+// is set for http at all.
 std::optional<Proxy> systemProxy(std::string_view url);
 
 }  // namespace os::http

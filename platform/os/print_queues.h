@@ -1,8 +1,15 @@
-// The print queues of the system's spooler (CUPS), asked through its lpstat program: the
-// queues a user can print to, the computer each one prints on, and whether a queue is ready.
-// These stand in for the Windows network listings ("NET VIEW") and the parallel-port status.
+// The print queues of the system's spooler: the queues a user can print to, the computer each
+// one prints on, and whether a queue is ready. These stand in for the network listings
+// ("NET VIEW") and the parallel-port status of the original.
 //
-// lpstat is always run from an argument vector (a queue name is one argument, whatever
+// On Windows they are the spooler's printers (print_queues_win32.cpp, winspool): the local
+// printers and the connections to shared ones, a connection printing on its server's computer
+// and a local printer on "localhost"; a printer's state is its status, and the default queue the
+// user's default printer. The failures are the same kinds as below (IoError when the spooler
+// cannot be asked).
+//
+// On Linux they are CUPS's, asked through its lpstat program (print_queues_posix.cpp, with the
+// parsers below). lpstat is always run from an argument vector (a queue name is one argument, whatever
 // characters it holds) with LC_ALL=C, so its texts are the English ones parsed here:
 //
 //   lpstat -e        one destination name per line (local queues and the printers the
@@ -57,7 +64,7 @@ std::optional<std::string> spoolQueueOf(std::string_view port);
 // The spooler's default queue; "" when none is set (or lpstat cannot tell).
 std::string defaultPrintQueue();
 
-// The parsers (pure), for the formats above.
+// The parsers (pure) of lpstat's listings above; in the Linux build only.
 std::vector<std::string> parseDestinations(std::string_view lpstatE);
 std::map<std::string, std::string> parseDevices(std::string_view lpstatV);
 std::string uriComputer(std::string_view uri);

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "platform/os/device_connections.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,16 +139,6 @@ TEST_F(StandInLpstat, WithoutLpstatTheFailureSaysSo) {
   EXPECT_EQ(queues.status().message(), "lpstat not found (the CUPS client programs are not installed)");
   EXPECT_EQ(queueState("EPSON").status().kind(), rt::Status::Kind::NotFound);
   EXPECT_EQ(defaultPrintQueue(), "");
-}
-
-TEST(SpoolQueue, ThePortsQueue) {
-  EXPECT_EQ(spoolQueueOf("LPT1"), std::nullopt);
-  EXPECT_EQ(spoolQueueOf("prn"), std::nullopt);
-  EXPECT_EQ(spoolQueueOf(""), std::nullopt);
-  EXPECT_EQ(spoolQueueOf("LPT2"), "LPT2");
-  ASSERT_TRUE(connectDevice("LPT1", "\\\\CAIXA01\\EPSON"));
-  EXPECT_EQ(spoolQueueOf("lpt1:"), "EPSON");
-  (void)cancelDeviceConnection("LPT1");
 }
 
 }  // namespace

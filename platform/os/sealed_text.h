@@ -1,5 +1,6 @@
 // A short secret (the proxy password) kept in a settings file enciphered under an
-// installation key: AES-256-GCM (libcrypto), so a wrong key or a changed byte is detected and
+// installation key: AES-256-GCM (libcrypto on Linux, CNG on Windows: the same bytes, so a
+// value sealed on one opens on the other), so a wrong key or a changed byte is detected and
 // nothing but the original text ever comes out.
 //
 // Sealed form, one line of text that fits a KEY=value settings file:

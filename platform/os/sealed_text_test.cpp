@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "platform/os/sealed_text_for_tests.h"
 
 namespace os {
 namespace {
@@ -77,21 +77,22 @@ TEST(SealedText, DamagedOrForeignValuesAreRefusedWithTheirReason) {
             rt::Status::Kind::InvalidArgument);
 }
 
-// Python's own AES-GCM and PBKDF2 (python3-cryptography, hashlib) open what we sealed: the
-// cipher is the standard one, laid out as the header says.
-TEST(SealedText, AnIndependentAesGcmOpensIt) {
-  const std::string s = sealed("Senha do proxy");
-  const std::string script =
-      "import base64, hashlib, sys\n"
-      "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
-      "raw = base64.b64decode(sys.argv[1][4:], validate=True)\n"
-      "key = hashlib.pbkdf2_hmac('sha256', sys.argv[2].encode(), raw[:16], 100000, 32)\n"
-      "plain = AESGCM(key).decrypt(raw[16:28], raw[28:], sys.argv[3].encode())\n"
-      "n = plain[0] * 256 + plain[1]\n"
-      "sys.stdout.write(plain[2:2 + n].decode())\n";
-  std::string out;
-  ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", script, s, kKey, kPurpose}, &out), 0) << out;
-  EXPECT_EQ(out, "Senha do proxy");
+// The sealed bytes are the same on every system: with salt and nonce fixed, the seal gives
+// the value below, which Python's AES-GCM and PBKDF2 (python3-cryptography, hashlib) made from
+// the same inputs, and that value opens. So a password sealed on Linux opens on Windows and
+// the reverse.
+TEST(SealedText, TheSameBytesOnEverySystem) {
+  const std::string made =
+      "AG1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaG5YY6j9w5Ml3jJ1d4lCkYYNB+/"
+      "c95tfyk8P9e4j9Ze3U9HgYltnAq5nLyw1RNxXZDA==";
+  unsigned char saltAndNonce[kSealSaltAndNonceSize];
+  for (std::size_t i = 0; i < kSealSaltAndNonceSize; ++i) saltAndNonce[i] = static_cast<unsigned char>(i);
+  rt::Result<std::string> s = sealTextWith(kKey, kPurpose, "Senha do proxy", saltAndNonce);
+  ASSERT_TRUE(s.isOk()) << s.status().message();
+  EXPECT_EQ(*s, made);
+  rt::Result<std::string> opened = openSealedText(kKey, kPurpose, made);
+  ASSERT_TRUE(opened.isOk()) << opened.status().message();
+  EXPECT_EQ(*opened, "Senha do proxy");
 }
 
 }  // namespace

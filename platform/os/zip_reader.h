@@ -1,5 +1,7 @@
-// Reading entries of a ZIP archive (libzip underneath): the container of the spreadsheet files
-// (.xlsx, .ods) the import reads.
+// Reading entries of a ZIP archive: the container of the spreadsheet files (.xlsx, .ods) the
+// import reads. On Linux libzip reads them (zip_reader_posix.cpp); on Windows the archive's
+// records are read by zip_reader_win32.cpp and its entries inflated by zlib, which refuses ZIP64
+// archives (Unsupported).
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -67,8 +66,8 @@ bool TinyProxy::start(int port) {
   if (!user_.empty()) text += "BasicAuth " + user_ + " " + password_ + "\n";
   writeFile(conf, text);
   const std::string out = folder_ + "/tinyproxy.out";
-  pid_ = fork();
-  if (pid_ == 0) {
+  handle_ = fork();
+  if (handle_ == 0) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     dup2(fd, 2);
@@ -81,28 +80,23 @@ bool TinyProxy::start(int port) {
       return true;
     }
     int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {  // it ended (the port was taken): collected
-      pid_ = -1;
+    if (waitpid(handle_, &status, WNOHANG) == handle_) {  // it ended (the port was taken): collected
+      handle_ = -1;
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  kill(handle_, SIGKILL);
+  waitpid(handle_, nullptr, 0);
+  handle_ = -1;
   return false;
 }
 
 TinyProxy::~TinyProxy() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  if (handle_ > 0) {
+    kill(handle_, SIGTERM);
+    waitpid(handle_, nullptr, 0);
   }
-}
-
-std::string TinyProxy::log() const {
-  const std::filesystem::path log = std::filesystem::path(folder_) / "tinyproxy.log";
-  return std::filesystem::exists(log) ? readFile(log) : "";
 }
 
 }  // namespace testsupport

@@ -1,8 +1,9 @@
 // A real HTTP proxy on 127.0.0.1 for the proxy tests: Debian's tinyproxy, started on a free
 // port for the helper's life (in the foreground, its own process) and stopped by its process
-// id after.
+// id after. A Windows test asks the Linux side for it (linux_servers_win32.h): the same proxy.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -25,7 +26,7 @@ class TinyProxy {
  private:
   bool start(int port);
   std::string folder_, user_, password_;
-  int pid_ = -1;
+  std::intptr_t handle_ = -1;  // tinyproxy's process id (Linux), its connection (Windows)
   int port_ = 0;
 };
 

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/paths.h"
-#include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
@@ -24,8 +22,8 @@ WebServer::WebServer(const std::string& root, bool tls) : root_(root), tls_(tls)
   }
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ == 0) {
+  handle_ = fork();
+  if (handle_ == 0) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
@@ -46,28 +44,10 @@ WebServer::WebServer(const std::string& root, bool tls) : root_(root), tls_(tls)
 }
 
 WebServer::~WebServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  if (handle_ > 0) {
+    kill(handle_, SIGTERM);
+    waitpid(handle_, nullptr, 0);
   }
-}
-
-std::string WebServer::url(const std::string& path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
-}
-
-std::string WebServer::requests() const {
-  const std::filesystem::path log = std::filesystem::path(root_) / "requests.log";
-  return std::filesystem::exists(log) ? readFile(log) : "";
-}
-
-}  // namespace testsupport
-
-namespace testsupport {
-
-std::string WebServer::proxiedRequests() const {
-  const std::filesystem::path log = std::filesystem::path(root_) / "via.log";
-  return std::filesystem::exists(log) ? readFile(log) : "";
 }
 
 }  // namespace testsupport

@@ -1,7 +1,9 @@
 // A real web server on 127.0.0.1 for the tests of the web routines: tests/tools/web_server.py
-// started on a free port for the helper's life and stopped (by its own process id) after.
+// started on a free port for the helper's life and stopped (by its own process id) after. A
+// Windows test asks the Linux side for it (linux_servers_win32.h): the same server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -26,7 +28,7 @@ class WebServer {
  private:
   std::string root_;
   bool tls_;
-  int pid_ = -1;
+  std::intptr_t handle_ = -1;  // the server's process id (Linux), its connection (Windows)
   int port_ = 0;
 };
 

@@ -5,6 +5,8 @@ python3-openpyxl); none of our code is used here.
   make_workbook.py FILE    a workbook whose active sheet (the second) holds titles, numbers
                            in common formats, dates, times, percentages, logicals and
                            accented texts, a blank row and a row after it
+  make_workbook.py FILE out-of-order   the same workbook with the active sheet's row 3
+                           numbered 1 again (rows must come in order)
 """
 import datetime
 import sys
@@ -38,7 +40,25 @@ def make(path):
     wb.save(path)
 
 
+def make_out_of_order(path):
+    import io
+    import zipfile
+    whole = io.BytesIO()
+    make(whole)
+    src = zipfile.ZipFile(whole)
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == 'xl/worksheets/sheet2.xml':
+                assert data.count(b'<row r="3"') == 1
+                data = data.replace(b'<row r="3"', b'<row r="1"')
+            out.writestr(item, data)
+
+
 if __name__ == '__main__':
-    if len(sys.argv) != 2:
+    if len(sys.argv) == 2:
+        make(sys.argv[1])
+    elif len(sys.argv) == 3 and sys.argv[2] == 'out-of-order':
+        make_out_of_order(sys.argv[1])
+    else:
         sys.exit(__doc__)
-    make(sys.argv[1])

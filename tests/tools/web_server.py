@@ -13,6 +13,7 @@ Prints the port it listens on (a free one) on its first line, then serves until 
   /tofile                           a redirect to a local file
   /redirect/NAME                    a redirect to /files/NAME
   /slow                             headers, then nothing for 30 seconds
+  /trickle                          "0123456789", one byte every quarter of a second
   /truncated                        announces 1000 bytes, sends 10 and closes
   /cut/NAME                         announces the size of ROOT/NAME, sends its first half and closes
 Every request line's path is appended to ROOT/requests.log; a request that came through a proxy
@@ -103,6 +104,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.flush()
             time.sleep(30)
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            for digit in b"0123456789":
+                self.wfile.write(bytes([digit]))
+                self.wfile.flush()
+                time.sleep(0.25)
         elif path.startswith("/cut/"):
             self.serve_half(path[len("/cut/"):])
         elif path == "/truncated":

@@ -8,7 +8,8 @@ ampliar.exe in Wine's console inside a tmux terminal, so the console backend (ce
 with WriteConsoleOutput, keys read with ReadConsoleInput, code page 850) is driven and looked at
 through a real terminal.
 
-  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks archives console)
+  end_to_end.py SOURCE_DIR BUILD_WIN_DIR [PART...]   (parts: conversion sharing record_locks
+                                                       archives imports rates console)
 
 Prints one line per check and ends with the count of passed and failed checks; the exit code is
 1 when any failed.
@@ -287,6 +288,118 @@ def archives(base):
           repr(sorted(os.listdir(data))))
 
 
+def new_tables(folder, before):
+    return sorted(n for n in os.listdir(folder) if n.upper().endswith('.DBF') and n not in before)
+
+
+WORKBOOK_WRITER = """import sys, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1])
+wb.add_worksheet('Outra').write('A1', 'not this sheet')
+ws = wb.add_worksheet('Dados')
+ws.activate()
+money = wb.add_format({'num_format': '#,##0.00'})
+ws.write_row(0, 0, ['Código', 'Descrição', 'Preço', 'Qtd'])
+ws.write_row(1, 0, ['A1', 'Açúcar cristal'])
+ws.write_number(1, 2, 1234.5, money)
+ws.write_number(1, 3, 7)
+ws.write_row(2, 0, ['B22', 'Pão de queijo'])
+ws.write_number(2, 2, 5, money)
+ws.write_number(2, 3, 12)
+wb.close()
+"""
+
+
+def imports(base):
+    """A CSV file (_CSVDBF) and a workbook written by python3-xlsxwriter (_XLSDBF) imported by
+    rodar.exe, the tables read back by python3-dbfread: field names from the titles, accents in
+    code page 850 in the table, every row whole."""
+    data = os.path.join(base, 'importa')
+    os.makedirs(data)
+    # UTF-8, as a spreadsheet program writes it; the import decodes it into code page 850.
+    with open(os.path.join(data, 'PRODUTOS.CSV'), 'wb') as f:
+        f.write('Código;Descrição;Preço\r\nA1;Açúcar cristal;1.234,50\r\nB22;Pão de queijo;5,00\r\n'.encode('utf-8'))
+    r = run('rodar.exe', ['-e', '_CSVDBF("PRODUTOS.CSV", NIL, .F., .F., NIL, 3)'], data)
+    out = lines(r.stdout)
+    name = out[0] if len(out) == 1 else ''
+    made = new_tables(data, [])
+    check('_CSVDBF through rodar.exe gives the name of the one table it made',
+          r.returncode == 0 and name != '' and made == [name + '.DBF'],
+          '%r %r\n%s' % (out, made, r.stderr.decode('utf-8', 'replace')))
+    expected = ['[["CODIGO", "C", 3, 0], ["DESCRICAO", "C", 14, 0], ["PRECO", "C", 8, 0]]',
+                '{"deleted": false, "values": {"CODIGO": "A1", "DESCRICAO": "Açúcar cristal", "PRECO": "1.234,50"}}',
+                '{"deleted": false, "values": {"CODIGO": "B22", "DESCRICAO": "Pão de queijo", "PRECO": "5,00"}}']
+    csv_table = os.path.join(data, made[0]) if len(made) == 1 else ''
+    got = dump(csv_table) if csv_table else []
+    check('python3-dbfread reads the CSV table: fields as wide as their longest value, accents kept',
+          got == expected, '\n'.join(['expected:'] + expected + ['got:'] + got))
+    if csv_table:
+        with open(csv_table, 'rb') as f:
+            raw = f.read()
+        by_mark = subprocess.run(TOOL + ['dump-by-mark', csv_table], capture_output=True, text=True).stdout.splitlines()
+        check('the CSV table is marked code page 850 (0x02) and dbfread reads it so by the mark',
+              raw[29] == 0x02 and by_mark == expected and 'Açúcar cristal'.encode('cp850') in raw
+              and 'Pão de queijo'.encode('cp850') in raw, 'mark %r\n%s' % (raw[29], '\n'.join(by_mark)))
+
+    book = os.path.join(data, 'PLANILHA.XLSX')
+    subprocess.run(['/usr/bin/python3', '-c', WORKBOOK_WRITER, book], check=True)
+    before = os.listdir(data)
+    r = run('rodar.exe', ['-e', '_XLSDBF("PLANILHA.XLSX", NIL, "PLAN", .F.)', '-e', 'ALIAS()'], data)
+    made = new_tables(data, before)
+    check('_XLSDBF through rodar.exe opens the one table it made under the alias asked for',
+          r.returncode == 0 and lines(r.stdout) == ['PLAN', 'PLAN'] and len(made) == 1,
+          '%r %r\n%s' % (lines(r.stdout), made, r.stderr.decode('utf-8', 'replace')))
+    # The columns as wide as their longest text, ten at least; the numbers as the sheet shows
+    # them (with the Brazilian separators); the active sheet only.
+    expected = ['[["CODIGO", "C", 10, 0], ["DESCRICAO", "C", 14, 0], ["PRECO", "C", 10, 0], ["QTD", "C", 10, 0]]',
+                '{"deleted": false, "values": {"CODIGO": "A1", "DESCRICAO": "Açúcar cristal", "PRECO": "1.234,50", '
+                '"QTD": "7"}}',
+                '{"deleted": false, "values": {"CODIGO": "B22", "DESCRICAO": "Pão de queijo", "PRECO": "5,00", '
+                '"QTD": "12"}}']
+    got = dump(os.path.join(data, made[0])) if len(made) == 1 else []
+    check('python3-dbfread reads the workbook\'s table in code page 850: the titles as names, every row whole',
+          got == expected, '\n'.join(['expected:'] + expected + ['got:'] + got))
+
+
+RATE_PAGE = ('<html><body><table>\r\n'
+             '<tr><th>Moeda</th><th>C&oacute;digo</th><th>Taxa</th></tr>\r\n'
+             '<tr><td>DOLAR DOS EUA</td><td>220</td><td>5,1234</td></tr>\r\n'
+             '<tr><td>EURO</td><td>978</td><td>5,9876</td></tr>\r\n'
+             '<tr><td>DOLAR CANADENSE</td><td>165</td><td>3,8000</td></tr>\r\n'
+             '</table></body></html>\r\n')
+
+
+def rates(base):
+    """taxa.exe against a rate page served by tests/tools/web_server.py (Python's http.server)
+    on 127.0.0.1: the rows of a currency, only its rate with -s, nothing for one not listed,
+    and the date asked for in the page's address."""
+    site = os.path.join(base, 'site')
+    data = os.path.join(base, 'taxas')
+    os.makedirs(site)
+    os.makedirs(data)
+    with open(os.path.join(site, 'consulta.html'), 'w') as f:
+        f.write(RATE_PAGE)
+    server = subprocess.Popen(['/usr/bin/python3', os.path.join(SOURCE, 'tests', 'tools', 'web_server.py'), site],
+                              stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    try:
+        port = int(server.stdout.readline())
+        with open(os.path.join(data, 'cookie.sys'), 'w') as f:
+            f.write('URL_TAXAS=http://127.0.0.1:%d\r\n' % port)
+        for args, expected in [(['DOLAR', '05/03/20'], [' DOLAR DOS EUA, 220, 5,1234', ' DOLAR CANADENSE, 165, 3,8000']),
+                               (['EURO', '05/03/20', '-s'], ['5,9876']),
+                               (['LIBRA', '05/03/20', '-s'], [''])]:
+            r = run('taxa.exe', args, data)
+            got = lines(r.stdout)
+            check('taxa.exe %s ends with code 0 and writes %r' % (' '.join(args), expected),
+                  r.returncode == 0 and got == expected, '%r\n%s' % (got, r.stderr.decode('utf-8', 'replace')))
+        with open(os.path.join(site, 'requests.log')) as f:
+            asked = f.read().splitlines()
+        check('the page is asked for with the date given, once a run',
+              asked == ['/Informacoes/Taxas/consulta.asp?data=05/03/2020'] * 3, repr(asked))
+    finally:
+        server.kill()
+        server.wait()
+
+
 class Terminal:
     """An 80x25 tmux terminal of its own (a private server socket) running one command."""
 
@@ -364,7 +477,7 @@ def console(base):
 def main():
     base = tempfile.mkdtemp(prefix='ampliar-win-')
     try:
-        parts = [conversion, sharing, record_locks, archives, console]
+        parts = [conversion, sharing, record_locks, archives, imports, rates, console]
         if len(sys.argv) > 3:  # some parts only, by name
             parts = [p for p in parts if p.__name__ in sys.argv[3:]]
         for part in parts:

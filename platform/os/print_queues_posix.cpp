@@ -1,9 +1,9 @@
-// The spooler's queues through lpstat (argument vectors only; never a shell line).
+// The spooler's queues through CUPS's lpstat (argument vectors only; never a shell line), and
+// the parsers of its listings.
 #include "platform/os/print_queues.h"
 
 #include <cctype>
 
-#include "platform/os/device_connections.h"
 #include "platform/os/process.h"
 
 namespace os {
@@ -168,14 +168,6 @@ rt::Result<QueueState> queueState(std::string_view queue) {
   if (auto state = parseQueueState(ran.value().output, queue)) return *state;
   if (lowerCase(ran.value().errors).find("destination") != std::string::npos) return QueueState::Unknown;
   return rt::Status::error(rt::Status::Kind::IoError, 0, "lpstat -p: " + std::string(trimmed(ran.value().errors)));
-}
-
-std::optional<std::string> spoolQueueOf(std::string_view port) {
-  if (std::string share = connectedShare(port); !share.empty()) return share;
-  std::string upper(port);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "PRN" || upper == "LPT1" || upper.empty()) return std::nullopt;
-  return std::string(port);
 }
 
 std::string defaultPrintQueue() {
