@@ -65,8 +65,8 @@ TEST(XmlReader, NodesAreTheSameWhateverThePieces) {
        "<a:r{urn:a}@0 a:x{urn:a}=1 y=2>\n<c{urn:d}@1>\n</c{urn:d}>@1\n<a:c{urn:a}@1 "
        "xml:lang{http://www.w3.org/XML/1998/namespace}=pt>\n</a:c{urn:a}>@1\n</a:r{urn:a}>@0\n"},
       {"entities and character references in texts and attribute values",
-       "<r v=\"&lt;&amp;&#x41;&quot;\">&lt;&gt;&amp;&apos;&quot;&#0065;&#xe7;&#x20AC;</r>",
-       "<r@0 v=<&A\">\n[<>&'\"A\xC3\xA7\xE2\x82\xAC]@1\n</r>@0\n"},
+       "<r v=\"&lt;&amp;&#x41;&quot;&#38;#38;\">&lt;&gt;&amp;&apos;&quot;&#0065;&#xe7;&#x20AC;</r>",
+       "<r@0 v=<&A\"&#38;>\n[<>&'\"A\xC3\xA7\xE2\x82\xAC]@1\n</r>@0\n"},
       {"CDATA as text, merged with the texts around it across a comment and a PI",
        "<r>a<![CDATA[<b>&amp;]]>c<!-- x -->d<?pi x?>e<i/>f</r>",
        "<r@0>\n[a<b>&amp;cde]@1\n<i@1>\n</i>@1\n[f]@1\n</r>@0\n"},
