@@ -7,7 +7,7 @@
 // hostile document could use: a document type declaration (no DTD, so no entity of the
 // document's own and nothing loaded from elsewhere; only the five predefined entities and
 // character references are read), elements nested deeper than the limit, a text or attribute
-// value longer than the limit. A document that is not well-formed (namespace prefixes
+// value longer than the limit. A document that is not well-formed otherwise (namespace prefixes
 // included) fails with the parser's own number and text.
 //
 // Everything handed out is UTF-8. The document is read as UTF-8 unless its XML declaration names
@@ -48,8 +48,10 @@ struct XmlOptions {
 
 struct XmlFailure {
   // The parser's own number for a document it found not well-formed (libxml2's on Linux, the low
-  // word of XmlLite's HRESULT on Windows); 0 for what the reader itself refuses (a document type
-  // declaration, a limit, an encoding, a source that failed).
+  // word of XmlLite's HRESULT on Windows); 0 for what the reader itself refuses, in the same words
+  // on both systems (a document type declaration, a limit, an encoding or bytes not of it, an
+  // entity or a character XML does not allow, a document with no element or cut short, a source
+  // that failed).
   int code = 0;
   std::string message;
   int line = 0;  // 0 when not known
