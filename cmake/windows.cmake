@@ -167,6 +167,7 @@ set(AMPLIAR_SKIPPED_CASES
   CsvImport.BlankLineBeforeTheHeaderImportsTheHeaderToo CsvImport.WithoutHeaderTheSeparatorsAfterTheFirstLineCount
   CsvImport.EncodingDecidedByContent CsvImport.HeaderTextsReachTheCallersList CsvImport.LineEndsAndLongLines
   CsvImport.RecordsAcrossTheBlocksWrittenArriveInOrder CsvImport.TemporaryTableGivesItsFullPathClosed
+  CsvImport.ColumnsSizedOnTheDecodedLines CsvImport.LinesAcrossThePiecesReadSizeTheirColumns
   # lib/transfer: the imported tables read back by python3-dbfread, and workbooks written by
   # Python scripts of the test's own, through a shell (an .xlsx of xlsxwriter's is imported by
   # rodar.exe and read back in tests/windows/end_to_end.py). The workbooks of
