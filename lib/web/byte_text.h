@@ -1,5 +1,4 @@
-// Byte-transparent reading of web texts: whether bytes are valid UTF-8, and the Latin-1 detour
-// that lets a UTF-8-only reader take a code page 850 or Windows-1252 text and give back the
+// Byte-transparent reading of web texts: the Latin-1 detour that lets a UTF-8-only reader take a code page 850 or Windows-1252 text and give back the
 // same bytes.
 #pragma once
 
@@ -7,9 +6,6 @@
 #include <string_view>
 
 namespace web::bytes {
-
-// Strict UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isValidUtf8(std::string_view s);
 
 // Every byte from 0x80 up as the UTF-8 form of the code point of the same number.
 std::string latin1ToUtf8(std::string_view s);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/web/html_character_names.h"
+#include "platform/runtime/text.h"
 
 namespace web {
 namespace {
@@ -65,22 +66,6 @@ void appendUtf8(std::string& out, char32_t u) {
     out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
-}
-
-bool isUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80             ? 0
-                              : (c & 0xE0) == 0xC0 ? 1
-                              : (c & 0xF0) == 0xE0 ? 2
-                              : (c & 0xF8) == 0xF0 ? 3
-                                                   : 4;
-    if (extra == 4 || (extra == 1 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 struct Tag {
@@ -188,7 +173,7 @@ bool readAsUtf8(std::string_view page) {
     }
     at = tag->next - 1;
   }
-  return isUtf8(page);
+  return rt::isValidUtf8(page);
 }
 
 }  // namespace

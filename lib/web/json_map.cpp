@@ -16,6 +16,7 @@
 #include "platform/runtime/callframe.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/registry.h"
+#include "platform/runtime/text.h"
 
 namespace web {
 
@@ -212,7 +213,7 @@ void writeValue(std::string& out, const rt::Value& v, std::unordered_set<const v
 rt::Result<rt::Value> parseJson(std::string_view text) {
   // A text that is not UTF-8 holds single-byte characters (our own code page 850 texts as
   // HASHTOJSON writes them, or Windows-1252): read it byte for byte.
-  const bool latin1 = !bytes::isValidUtf8(text);
+  const bool latin1 = !rt::isValidUtf8(text);
   std::string converted;
   if (latin1) {
     converted = bytes::latin1ToUtf8(text);

@@ -101,7 +101,7 @@ XmlDocument XmlDocument::parse(std::string_view text) {
   // A text that is not UTF-8 and names no encoding holds single-byte characters: read it as
   // Latin-1 and give its texts back as the same bytes.
   os::XmlOptions options;
-  if (!bytes::isValidUtf8(text)) options.undeclaredEncoding = os::XmlEncoding::Latin1;
+  if (!rt::isValidUtf8(text)) options.undeclaredEncoding = os::XmlEncoding::Latin1;
   os::XmlDocumentRead read = os::readXmlDocument(os::xmlSourceOf(text), options);
   if (read.root == nullptr) {
     d.status_ = read.failure.code > 1 ? read.failure.code : kGenericFailure;

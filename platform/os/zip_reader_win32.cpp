@@ -35,6 +35,7 @@
 #include "platform/os/os_error.h"
 #include "platform/os/win32_text.h"
 #include "platform/os/zip_reader.h"
+#include "platform/runtime/text.h"
 
 namespace os {
 
@@ -85,22 +86,6 @@ std::uint32_t get32(const unsigned char* p) { return get16(p) | get16(p + 2) << 
 
 rt::Status damaged(const std::string& what) {
   return rt::Status::error(rt::Status::Kind::Corruption, kCodeDamaged, what);
-}
-
-bool isAsciiOrUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80             ? 0
-                              : (c & 0xE0) == 0xC0 ? 1
-                              : (c & 0xF0) == 0xE0 ? 2
-                              : (c & 0xF8) == 0xF0 ? 3
-                                                   : 4;
-    if (extra == 4 || (extra == 1 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 std::string cp437ToUtf8(std::string_view s) {
@@ -225,7 +210,7 @@ rt::Status ZipReader::Impl::readDirectory() {
     if (e.localOffset + kLocalHeaderSize + e.compressedSize > directoryOffset)
       return damaged("entry " + std::to_string(i + 1) + " lies past the data of " + path);
     std::string name =
-        (e.flags & kFlagUtf8Name) || isAsciiOrUtf8(e.rawName) ? e.rawName : cp437ToUtf8(e.rawName);
+        (e.flags & kFlagUtf8Name) || rt::isValidUtf8(e.rawName) ? e.rawName : cp437ToUtf8(e.rawName);
     byName.emplace(std::move(name), entries.size());
     entries.push_back(std::move(e));
     pos += whole;

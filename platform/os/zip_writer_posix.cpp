@@ -20,6 +20,7 @@
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
 #include "platform/os/paths.h"
+#include "platform/runtime/text.h"
 
 namespace os {
 
@@ -119,18 +120,6 @@ rt::Status archiveFailure(zip_error_t* error, const std::string& archive) {
   return rt::Status::error(rt::Status::Kind::IoError, 31, archive + ": " + zip_error_strerror(error));
 }
 
-bool isUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    if (extra == 4) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // One entry to write: a file read through an EntrySource, or a folder entry ("NAME/").
 struct PlannedEntry {
   std::string path;                // host path
@@ -219,7 +208,7 @@ rt::Status packInto(const ZipRequest& request, const std::string& target, std::s
   rt::Status failure;
   std::size_t fileIndex = 0;
   for (const PlannedEntry& planned : plan.entries()) {
-    const zip_flags_t encoding = isUtf8(planned.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+    const zip_flags_t encoding = rt::isValidUtf8(planned.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
     zip_int64_t index = -1;
     if (planned.folder) {
       index = zip_dir_add(za, planned.name.c_str(), encoding);

@@ -25,6 +25,7 @@
 #include "platform/os/os_error.h"
 #include "platform/os/paths.h"
 #include "platform/os/zip_writer.h"
+#include "platform/runtime/text.h"
 
 namespace os {
 
@@ -89,27 +90,11 @@ class TraditionalCipher {
   std::uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
 };
 
-bool isUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80             ? 0
-                              : (c & 0xE0) == 0xC0 ? 1
-                              : (c & 0xF0) == 0xE0 ? 2
-                              : (c & 0xF8) == 0xF0 ? 3
-                                                   : 4;
-    if (extra == 4) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Plain ASCII needs no flag; other bytes get it only when they are UTF-8.
 std::uint16_t nameFlag(std::string_view name) {
   const bool ascii =
       std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return !ascii && isUtf8(name) ? kFlagUtf8Name : 0;
+  return !ascii && rt::isValidUtf8(name) ? kFlagUtf8Name : 0;
 }
 
 struct Facts {

@@ -44,6 +44,9 @@ std::vector<std::string> memoLines(std::string_view text, int width, int tabSize
 // invalid UTF-8 byte is taken as the code page 850 byte it is.
 std::string cp850ToUtf8(std::string_view s);
 std::string utf8ToCp850(std::string_view s);
+// Whether the bytes are strict UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above
+// U+10FFFF); ASCII is.
+bool isValidUtf8(std::string_view s);
 // The Unicode code point of one code page 850 byte (line-drawing glyphs included).
 char32_t cp850CodePoint(unsigned char c);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/runtime/cp850_literal.h"
 
 namespace rt {
@@ -97,6 +100,27 @@ TEST(Cp850Utf8, ConvertsBothWays) {
   std::string all;
   for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
   EXPECT_EQ(utf8ToCp850(cp850ToUtf8(all)), all);
+}
+
+TEST(Utf8Check, StrictFormsOnly) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", true},
+           {"Pre\xC3\xA7o de a\xC3\xA7\xC3\xA3o", true},  // "Preço de ação"
+           {"\xE2\x82\xAC", true},                        // the euro sign
+           {"\xF0\x9F\x98\x80", true},                    // above the basic plane
+           {"\xC0\xAF", false},                           // an overlong "/"
+           {"\xE0\x80\xAF", false},                       // the same, in three bytes
+           {"\xED\xA0\x80", false},                       // a surrogate
+           {"\xF4\x90\x80\x80", false},                   // above U+10FFFF
+           {"a\xE2\x82", false},                          // cut short
+           {"\x80", false},                               // a continuation byte alone
+           {"\xA3o", false},                              // Latin-1 text
+       })
+    EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 }  // namespace
