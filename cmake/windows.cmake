@@ -77,9 +77,6 @@ set(AMPLIAR_SKIPPED_TESTS
   # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and
   # piped keys reach ampliar.exe and rodar.exe there.
   interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
-  # Library folders. Runs of a program told apart by fork()ed second processes (the run list's
-  # entries of a live and a dead run):
-  active_runs_test.cpp active_runs_own_test.cpp
   # lib/os: the remote-support download from a local web server (tests/support/web_server,
   # POSIX sockets and threads) run through shell-script stand-ins.
   remote_support_test.cpp

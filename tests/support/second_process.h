@@ -24,12 +24,12 @@ struct ActionRegistration {
 #define SECOND_PROCESS_ACTION_JOIN2(a, b) a##b
 #define SECOND_PROCESS_ACTION_JOIN(a, b) SECOND_PROCESS_ACTION_JOIN2(a, b)
 // SECOND_PROCESS_ACTION(name) { ... uses `args` ... return 0; }
-#define SECOND_PROCESS_ACTION(name)                                                             \
+#define SECOND_PROCESS_ACTION(name)                                                                         \
   static int SECOND_PROCESS_ACTION_JOIN(secondProcessAction_, name)(const ::testsupport::ActionArguments&); \
-  static const ::testsupport::ActionRegistration SECOND_PROCESS_ACTION_JOIN(secondProcessRegistration_, name)( \
-      #name, &SECOND_PROCESS_ACTION_JOIN(secondProcessAction_, name));                          \
-  static int SECOND_PROCESS_ACTION_JOIN(secondProcessAction_, name)(                            \
-      [[maybe_unused]] const ::testsupport::ActionArguments& args)
+  static const ::testsupport::ActionRegistration SECOND_PROCESS_ACTION_JOIN(                                \
+      secondProcessRegistration_, name)(#name, &SECOND_PROCESS_ACTION_JOIN(secondProcessAction_, name));    \
+  static int SECOND_PROCESS_ACTION_JOIN(secondProcessAction_,                                               \
+                                        name)([[maybe_unused]] const ::testsupport::ActionArguments& args)
 
 // How long the tests wait for a second process to report or to end before they stop it and
 // fail: long enough for a slow start under Wine, short enough that a hung one never hangs the

@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -82,7 +81,8 @@ struct Holder::Child {
 Holder::Holder(const std::string& action, const ActionArguments& arguments)
     : child_(new Child{startSelf(protocol::kHoldFlag, action, arguments)}) {
   pollfd p{child_->process.reports, POLLIN, 0};
-  const int waited = ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kSecondProcessTimeout).count()));
+  const int waited =
+      ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kSecondProcessTimeout).count()));
   char answer = 0;
   if (waited == 1 && ::read(child_->process.reports, &answer, 1) == 1) {
     held_ = answer == protocol::kHolding;

@@ -1,8 +1,7 @@
 // Windows has no fork(): the test program is started again (CreateProcessW of its own file),
 // its standard input and output on pipes, and runs the named action it is given.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -89,8 +88,8 @@ Started startSelf(const char* flag, const std::string& action, const ActionArgum
   }
   // Only the two pipe ends and the standard error are handed to the child.
   HANDLE errors = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE), ::GetCurrentProcess(), &errors, 0,
-                    TRUE, DUPLICATE_SAME_ACCESS);
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_ERROR_HANDLE), ::GetCurrentProcess(), &errors,
+                    0, TRUE, DUPLICATE_SAME_ACCESS);
   HANDLE inherited[3] = {childIn, childOut, errors};
   const DWORD handleCount = errors ? 3 : 2;
   SIZE_T size = 0;

@@ -16,9 +16,12 @@ namespace testsupport {
 
 inline const char* openModeWord(ts::OpenMode mode) {
   switch (mode) {
-    case ts::OpenMode::Exclusive: return "exclusive";
-    case ts::OpenMode::Shared: return "shared";
-    default: return "read-only";
+    case ts::OpenMode::Exclusive:
+      return "exclusive";
+    case ts::OpenMode::Shared:
+      return "shared";
+    default:
+      return "read-only";
   }
 }
 
@@ -35,10 +38,14 @@ inline int holdTable(const ActionArguments& args) {
   if (args.size() < 2) return 3;
   rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
   ts::OpenMode mode;
-  if (args[1] == "exclusive") mode = ts::OpenMode::Exclusive;
-  else if (args[1] == "shared") mode = ts::OpenMode::Shared;
-  else if (args[1] == "read-only") mode = ts::OpenMode::ReadOnly;
-  else return 3;
+  if (args[1] == "exclusive")
+    mode = ts::OpenMode::Exclusive;
+  else if (args[1] == "shared")
+    mode = ts::OpenMode::Shared;
+  else if (args[1] == "read-only")
+    mode = ts::OpenMode::ReadOnly;
+  else
+    return 3;
   if (!ts::store().open({args[0], "", mode})) return 1;
   ts::WorkArea& area = *ts::store().currentArea();
   for (std::size_t i = 2; i < args.size(); ++i) {
