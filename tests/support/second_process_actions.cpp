@@ -2,8 +2,6 @@
 // Its report goes out on the standard output it was started with and its orders come in on its
 // standard input; what the action itself prints goes to the standard error, so it can never be
 // taken for a report.
-#include <gtest/gtest.h>
-
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -11,6 +9,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
