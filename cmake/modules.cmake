@@ -81,7 +81,7 @@ function(ampliar_add_module_tests)
     else()
       ampliar_link_whole(${name}_tests ${name} ${deps})
     endif()
-    target_link_libraries(${name}_tests PRIVATE ampliar_testsupport GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE ampliar_test_main ampliar_testsupport GTest::gmock)
     if(WIN32)
       # The Windows test programs run under Wine, never under a debugger: linked without their
       # debug information they are a twentieth of the size and link four times faster.

@@ -76,18 +76,11 @@ set(AMPLIAR_SKIPPED_TESTS
   pe_version_test.cpp     # its program-file fixtures are made by the Linux binutils at test time
   # A real terminal driven through tmux, which Wine's console is not.
   browse_terminal_test.cpp form_terminal_test.cpp keyboard_terminal_test.cpp terminal_test.cpp
-  # Second processes made by fork(), which Windows has not (the locks between two Wine
-  # processes are checked by tests/windows/end_to_end.py; between two opens of one process by
-  # files_win32_test.cpp).
-  lock_test.cpp bulk_append_test.cpp record_append_write_test.cpp
   # Linux programs run through a shell (python3-dbf/dbfread, Perl XBase, the test binary itself
   # through /proc/self/exe and a shell pipe), which a Windows program cannot start. The same
   # independent readers check the Windows program's tables in tests/windows/end_to_end.py, and
   # piped keys reach ampliar.exe and rodar.exe there.
   interop_test.cpp ntx_bulk_build_test.cpp headless_test.cpp
-  # Library folders. Runs of a program told apart by fork()ed second processes (the run list's
-  # entries of a live and a dead run):
-  active_runs_test.cpp active_runs_own_test.cpp
   # lib/os: the remote-support download from a local web server (tests/support/web_server,
   # POSIX sockets and threads) run through shell-script stand-ins.
   remote_support_test.cpp
@@ -106,16 +99,12 @@ set(AMPLIAR_SKIPPED_CASES
   # A file Windows writes carries the archive mark as well (value 33), for which the error
   # dialog shows no attribute, as the system shows none.
   Handler.AttributeSuffixOfTheFile
-  # A second workstation holding a record, the append lock or the table: a fork()ed process
-  # (tests/support/second_process.h); between two Wine processes see tests/windows/end_to_end.py.
-  TableObject.FieldsAnswerAsMessagesAndAnAssignmentIsWrittenUnderTheRecordLock
-  TableOpen.WaitsWhileAnotherProcessHoldsTheTable TableOpen.WaitBoxNotesAReadOnlyTable
-  TableOpen.InUseByAnotherProcess TableOpen.InUseAlertOffersRetryAndCancel TableOpen.InUseWindowWaitsUntilFree
-  TableOpen.AppendGivesUpAfterItsAttempts TableOpen.RecordLockWaitsForTheOtherProcess
+  # The browse editor's two-workstation cases: the other workstation is a second process of
+  # their own (tests/support/second_process.h, which runs here), but the tables they leave are
+  # read back by python3-dbfread, a Linux program started through a shell.
   Editor.ACellHeldByAnotherWorkstationIsWrittenOnceItIsFreeAndKeepsTheOtherWrites
   Editor.TwoWorkstationsEditingDifferentRecordsBothKeepTheirChanges
   Editor.AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds
-  ProgramRunTest.TwoRunsAtOnceAndAKilledRun
   # The special folders read from a user-dirs.dirs file the test writes (XDG); the shell's
   # known folders behind them on Windows are checked by WindowsUserFolders (process_win32_test.cpp).
   SpecialFoldersTest.WindowsNamesOnTheDesktopsFolders SpecialFoldersTest.DownloadsLocalAppDataAndProgramFilesFromTheirSources

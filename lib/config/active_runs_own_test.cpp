@@ -2,19 +2,18 @@
 // program, each started the usual way and holding its presence file, and a file left behind by
 // a crashed run. The own run's line is marked "(eu)".
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
-#include "lib/config/program_run.h"
 #include "lib/config/active_runs.h"
+#include "lib/config/program_run.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
 #include "platform/screen/screen.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace cfg {
@@ -29,6 +28,13 @@ std::string firstLine(const std::string& path) {
   return rt::alltrim(text.substr(0, text.find("\r\n")));
 }
 
+// A second run of this program in the current folder; it is killed, without its shutdown.
+SECOND_PROCESS_ACTION(startASecondRun) {
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+  cfg::startUp();
+  return cfg::presenceFileName().empty() ? 1 : 0;
+}
+
 TEST(ActiveRunsOwnRun, TwoLiveRunsAndAFileLeftBehind) {
   testsupport::TempDir dir;
   testsupport::ScopedChdir here(dir.path());
@@ -38,23 +44,13 @@ TEST(ActiveRunsOwnRun, TwoLiveRunsAndAFileLeftBehind) {
   writeFile(dir / (app + "0.usr"), "01/01/2026 08:00:00 CAIXA09/morto\r\n() /opt/" + app);
 
   // A second run of this program, in a process of its own.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    scr::screen().reset(std::make_unique<scr::MemoryBackend>());
-    cfg::startUp();
-    const std::string name = cfg::presenceFileName() + "\n";
-    (void)!::write(ready[1], name.data(), name.size());
-    for (;;) ::pause();  // ended by the test, without its shutdown
-  }
-  ::close(ready[1]);
+  testsupport::Holder child("startASecondRun", {});
+  ASSERT_TRUE(child.held());
   std::string childFile;
-  char c = 0;
-  while (::read(ready[0], &c, 1) == 1 && c != '\n') childFile += c;
-  ::close(ready[0]);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name != app + "0.usr" && e.path().extension() == ".usr") childFile = name;
+  }
   ASSERT_FALSE(childFile.empty());
 
   cfg::startUp();  // this run
@@ -73,9 +69,7 @@ TEST(ActiveRunsOwnRun, TwoLiveRunsAndAFileLeftBehind) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);
 
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  child.kill();
   EXPECT_EQ(activeRuns(), 1) << "the killed run's file is left behind, not counted";
   cfg::shutDown();
   EXPECT_EQ(activeRuns(), 0);

@@ -3,50 +3,23 @@
 #include "lib/config/active_runs.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "lib/config/program_run.h"
 #include "platform/os/share_mode.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
+#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace cfg {
 namespace {
 
-// A second process holding `file` with a shared open until the pipe closes.
-class LiveRun {
- public:
-  explicit LiveRun(const std::string& file) {
-    if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      auto held = os::openShared(file, os::Access::Read);
-      char ok = held ? 'Y' : 'N';
-      (void)!::write(up_[1], &ok, 1);
-      char c;
-      (void)!::read(down_[0], &c, 1);
-      ::_exit(0);
-    }
-    char c = 'N';
-    (void)!::read(up_[0], &c, 1);
-    held_ = c == 'Y';
-  }
-  ~LiveRun() {
-    char c = 'G';
-    (void)!::write(down_[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int up_[2], down_[2];
-  bool held_ = false;
-};
+// Another run: holds the file args[0] with a shared open, as a live run holds its presence file.
+SECOND_PROCESS_ACTION(holdPresenceFile) {
+  // Static: the open outlives the action, until the process is let go.
+  static auto held = os::openShared(args.at(0), os::Access::Read);
+  return held ? 0 : 1;
+}
 
 TEST(ActiveRuns, CountsLiveRunsAndListsTheirFirstLines) {
   testsupport::TempDir dir;
@@ -56,7 +29,7 @@ TEST(ActiveRuns, CountsLiveRunsAndListsTheirFirstLines) {
   testsupport::writeFile(dir / (program + "12.usr"), "15/12/2026 10:00:00 CAIXA01/ana  \r\n() /x/ampliar");
   testsupport::writeFile(dir / (program + "13.usr"), "14/12/2026 09:00:00 CAIXA02/rui\r\n() /x/ampliar");
   testsupport::writeFile(dir / "OUTRO7.usr", "15/12/2026 11:00:00 CAIXA03/eva\r\n() /x/outro");
-  LiveRun copy(program + "12.usr");
+  testsupport::Holder copy("holdPresenceFile", {(dir / (program + "12.usr")).string()});
   ASSERT_TRUE(copy.held());
   auto other = os::openShared("OUTRO7.usr", os::Access::Read);  // another open in this process
   ASSERT_TRUE(other.isOk());

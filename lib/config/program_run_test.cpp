@@ -39,6 +39,14 @@ std::vector<std::string> presenceFiles(const fs::path& dir) {
   return out;
 }
 
+// A second run in the current folder, in a process of its own; once let go it ends without its
+// shutdown, as a run that is killed.
+SECOND_PROCESS_ACTION(startAnotherRun) {
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>());
+  startUp();
+  return 0;
+}
+
 class ProgramRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,11 +231,7 @@ TEST(CloseRefusal, TextOfTheAlert) {
 // its shutdown leaves its file behind, and that file is seen as stale.
 TEST_F(ProgramRunTest, TwoRunsAtOnceAndAKilledRun) {
   // A second run, in a process of its own; it ends without its shutdown.
-  testsupport::Holder other([] {
-    scr::screen().reset(std::make_unique<scr::MemoryBackend>());
-    startUp();
-    return true;
-  });
+  testsupport::Holder other("startAnotherRun", {});
   ASSERT_TRUE(other.held());
 
   std::vector<std::string> during;

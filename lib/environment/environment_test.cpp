@@ -20,6 +20,17 @@ namespace {
 
 struct DialogFailed {};
 
+// Another workstation: opens the table args[0] shared and locks record args[1], which must hold
+// args[2] in NOME (what this process wrote reached it).
+SECOND_PROCESS_ACTION(lockRecordHolding) {
+  rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+  if (!ts::store().open({args.at(0), "", ts::OpenMode::Shared})) return 1;
+  ts::WorkArea& area = *ts::store().currentArea();
+  area.goTo(static_cast<std::uint32_t>(std::stoul(args.at(1))));
+  if (!area.lockRecord()) return 2;
+  return area.fieldGet("NOME").text() == args.at(2) ? 0 : 3;
+}
+
 TEST(ScreenEnvironment, GivesBackScreenCursorColourAndSettingsAlsoWhenAnErrorUnwinds) {
   ui::testing::ScreenFixture screen;
   scr::Screen& s = scr::screen();
@@ -158,11 +169,8 @@ TEST_F(TableObject, FieldsAnswerAsMessagesAndAnAssignmentIsWrittenUnderTheRecord
   EXPECT_EQ(expr::evaluate("T:Codigo").text(), "B2    ");  // the walk puts the record back
   // No lock stays: another workstation locks the record at once.
   const std::uint32_t rec = ts::store().currentArea()->recNo();
-  testsupport::Holder other([rec] {
-    if (!ts::store().open({"PRODUTO", "P2", ts::OpenMode::Shared})) return false;
-    ts::store().currentArea()->goTo(rec);
-    return ts::store().currentArea()->lockRecord() && ts::store().currentArea()->fieldGet("NOME").text() == "Trocado     ";
-  });
+  testsupport::Holder other("lockRecordHolding",
+                           {(dir.path() / "PRODUTO").string(), std::to_string(rec), "Trocado     "});
   EXPECT_TRUE(other.held());
   other.release();
   rt::variables().erase("T");

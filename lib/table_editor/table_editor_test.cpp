@@ -15,6 +15,7 @@
 #include "platform/runtime/objects.h"
 #include "platform/runtime/registry.h"
 #include "tests/support/second_process.h"
+#include "tests/support/table_holds.h"
 
 namespace tabedit {
 namespace {
@@ -33,6 +34,34 @@ std::string record(const char* item, const char* ncm, const char* qtde, const ch
 }
 const std::string kStructure =
     "[[\"ITEM\", \"C\", 3, 0], [\"NCM\", \"C\", 8, 0], [\"QTDE\", \"N\", 14, 5], [\"DESCRICAO\", \"C\", 20, 0], [\"OBS\", \"M\", 10, 0]]";
+
+SECOND_PROCESS_ACTION(holdTable) { return testsupport::holdTable(args); }
+
+// Another workstation holds record 1 of RIITEM in the current folder with its NCM changed.
+SECOND_PROCESS_ACTION(changeTheFirstNcm) {
+  rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+  if (!ts::store().open({"RIITEM", "", ts::OpenMode::Shared})) return 1;
+  ts::WorkArea* a = ts::store().currentArea();
+  a->goTo(1);
+  if (!a->lockRecord()) return 2;
+  a->fieldPut("NCM", rt::Value("99999999"));
+  return a->flush() ? 0 : 3;
+}
+
+// Another workstation edits the DESCRICAO of record 3 of RIITEM in the current folder in a
+// browse of its own, and keeps the table open.
+SECOND_PROCESS_ACTION(editTheThirdDescription) {
+  scr::screen().reset(std::make_unique<scr::MemoryBackend>(kCtrlY + std::string("Outro\r")));
+  tables::openTable("RIITEM");
+  int area = ts::store().current();
+  scr::Browse b(2, 2, 8, 40, tables::areaBrowseSource(area));
+  b.addColumn(fieldColumn(area, 4, "DESCRICAO"));
+  b.forceStable();
+  b.down();
+  b.down();
+  editCell(b, true);
+  return 0;
+}
 
 class Editor : public testing::ItemFolder {
  protected:
@@ -58,24 +87,13 @@ TEST_F(Editor, EnterEditsOneCellUnderTheRecordLockAndOnlyThatCellChanges) {
             (std::vector<std::string>{kStructure, record("1", "73181500", "1.0", "Parafuso"),
                                       record("2", "73181501", "2.0", "Roda"), record("3", "73181502", "3.0", "Arruela")}));
   // No lock stays behind: another workstation takes the record at once.
-  testsupport::Holder other([] {
-    if (!ts::store().open({"RIITEM", "", ts::OpenMode::Shared})) return false;
-    ts::store().currentArea()->goTo(2);
-    return ts::store().currentArea()->lockRecord();
-  });
+  testsupport::Holder other("holdTable", testsupport::tableHold("RIITEM", ts::OpenMode::Shared, {"2"}));
   EXPECT_TRUE(other.held());
 }
 
 TEST_F(Editor, ACellHeldByAnotherWorkstationIsWrittenOnceItIsFreeAndKeepsTheOtherWrites) {
   // The other workstation holds record 1 and has changed its NCM; it lets go a little later.
-  testsupport::Holder other([] {
-    if (!ts::store().open({"RIITEM", "", ts::OpenMode::Shared})) return false;
-    ts::WorkArea* a = ts::store().currentArea();
-    a->goTo(1);
-    if (!a->lockRecord()) return false;
-    a->fieldPut("NCM", rt::Value("99999999"));
-    return a->flush();
-  });
+  testsupport::Holder other("changeTheFirstNcm", {});
   ASSERT_TRUE(other.held());
   ui::testing::ScreenFixture screen(kCtrlY + "Bucha\r");
   auto b = openBrowse();
@@ -96,18 +114,7 @@ TEST_F(Editor, ACellHeldByAnotherWorkstationIsWrittenOnceItIsFreeAndKeepsTheOthe
 }
 
 TEST_F(Editor, TwoWorkstationsEditingDifferentRecordsBothKeepTheirChanges) {
-  testsupport::Holder other([] {
-    scr::screen().reset(std::make_unique<scr::MemoryBackend>(kCtrlY + std::string("Outro\r")));
-    tables::openTable("RIITEM");
-    int area = ts::store().current();
-    scr::Browse b(2, 2, 8, 40, tables::areaBrowseSource(area));
-    b.addColumn(fieldColumn(area, 4, "DESCRICAO"));
-    b.forceStable();
-    b.down();
-    b.down();
-    editCell(b, true);
-    return true;  // keeps the table open while this process edits
-  });
+  testsupport::Holder other("editTheThirdDescription", {});
   ASSERT_TRUE(other.held());
   ui::testing::ScreenFixture screen(kCtrlY + "Meu\r");
   auto b = openBrowse();
@@ -139,9 +146,7 @@ TEST_F(Editor, InsAppendsARecordUnderTheAppendLockAndEditsIt) {
 TEST_F(Editor, AnEditOfAnEmptyTableWaitsForTheAppendLockAnotherWorkstationHolds) {
   ASSERT_TRUE(ts::store().create("RIITEM.DBF", {{"ITEM", 'C', 3, 0}, {"NCM", 'C', 8, 0}, {"QTDE", 'N', 14, 5},
                                                 {"DESCRICAO", 'C', 20, 0}, {"OBS", 'M', 10, 0}}));
-  testsupport::Holder other([] {
-    return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().currentArea()->lockFile();
-  });
+  testsupport::Holder other("holdTable", testsupport::tableHold("RIITEM", ts::OpenMode::Shared, {"file"}));
   ASSERT_TRUE(other.held());
   ui::testing::ScreenFixture screen("9\r");
   auto b = openBrowse();

@@ -85,7 +85,7 @@ TEST_F(IndexGeneration, SharedWhenUsedElsewhereAndNotExclusive) {
   makeItems(path("RIITEM.DBF"), 30);
   const std::vector<std::string> before = dumpWithDbfread(path("RIITEM.DBF"));
   const std::string table = path("RIITEM.DBF");
-  testsupport::Holder other([&] {
+  testsupport::ForkedHolder other([&] {
     ts::OpenRequest o;
     o.path = table;
     return ts::store().open(o);

@@ -657,7 +657,7 @@ TEST_F(StructureChange, RebuildFilesOfADeadRunAreRemovedThoseOfALiveOneKept) {
   const std::vector<std::string> left = rebuildFiles(dir_.path());
   ASSERT_EQ(left.size(), 2u) << "the new table and its memo file";
 
-  testsupport::Holder other([] {
+  testsupport::ForkedHolder other([] {
     RebuildClaim* claim = new RebuildClaim;  // kept until the process ends
     if (!claim->take()) return false;
     std::ofstream("NOME.TXT") << claim->name();

@@ -12,6 +12,8 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/text.h"
 #include "platform/runtime/variables.h"
+#include "tests/support/second_process.h"
+#include "tests/support/table_holds.h"
 #include "tests/support/temp_dir.h"
 
 namespace tables {
@@ -22,7 +24,14 @@ using testing::Holder;
 using testing::secondsSince;
 using testing::WaitingScreen;
 
-class TableOpen : public DataFolder {};
+using testsupport::tableHold;
+
+SECOND_PROCESS_ACTION(holdTable) { return testsupport::holdTable(args); }
+
+class TableOpen : public DataFolder {
+ protected:
+  std::string table() const { return (dir.path() / "RIITEM").string(); }
+};
 
 TEST_F(TableOpen, AliasFromNameOrArgument) {
   struct Case {
@@ -122,7 +131,7 @@ TEST_F(TableOpen, MissingTableFailsThroughTheHandler) {
 // its box, waits in 3-second polls, and opens once the other process has let go.
 TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Exclusive));
   ASSERT_TRUE(other.held());
   screen.onFirstWait = [&] { other.release(); };
   const int area = openTable("RIITEM");
@@ -141,7 +150,7 @@ TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
 TEST_F(TableOpen, WaitBoxNotesAReadOnlyTable) {
   ASSERT_TRUE(os::setReadOnly((dir.path() / "RIITEM.DBF").string(), true));
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Exclusive}); });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Exclusive));
   ASSERT_TRUE(other.held());
   screen.onFirstWait = [&] { other.release(); };
   OpenOptions readOnly;
@@ -181,7 +190,7 @@ TEST_F(TableOpen, PasswordDecryptsAnEncryptedTable) {
 
 TEST_F(TableOpen, InUseByAnotherProcess) {
   {
-    Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
+    Holder other("holdTable", tableHold(table(), ts::OpenMode::Shared));
     ASSERT_TRUE(other.held());
     EXPECT_TRUE(tableInUse("RIITEM"));
     EXPECT_TRUE(tableInUse(dir.str() + "/riitem.dbf"));
@@ -199,7 +208,7 @@ TEST_F(TableOpen, InUseByAnotherProcess) {
 }
 
 TEST_F(TableOpen, InUseAlertOffersRetryAndCancel) {
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Shared));
   ASSERT_TRUE(other.held());
   const std::string look(1, ui::testing::kLook);
   ui::testing::ScreenFixture screen("T" + look + "C");  // Tentar novamente; the alert again, then Cancelar
@@ -225,7 +234,7 @@ TEST_F(TableOpen, InUseByTheNetworkCommand) {
 
 TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}); });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Shared));
   ASSERT_TRUE(other.held());
   screen.onFirstWait = [&] { other.release(); };
   EXPECT_FALSE(tableInUse("RIITEM", true, true));
@@ -243,7 +252,7 @@ TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
 // append attempts, one 3-second wait between the second and the third, result false.
 TEST_F(TableOpen, AppendGivesUpAfterItsAttempts) {
   WaitingScreen screen;
-  Holder other([] { return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockFile(); });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Shared, {"file"}));
   ASSERT_TRUE(other.held());
   openTable("RIITEM");
   const auto start = std::chrono::steady_clock::now();
@@ -262,9 +271,7 @@ TEST_F(TableOpen, AppendGivesUpAfterItsAttempts) {
 TEST_F(TableOpen, RecordLockWaitsForTheOtherProcess) {
   WaitingScreen screen;
   rt::variables().set("DBGLOCK", rt::Value(true));
-  Holder other([] {
-    return ts::store().open({"RIITEM", "", ts::OpenMode::Shared}) && ts::store().area()->lockRecord(2);
-  });
+  Holder other("holdTable", tableHold(table(), ts::OpenMode::Shared, {"2"}));
   ASSERT_TRUE(other.held());
   screen.onFirstWait = [&] { other.release(); };
   OpenOptions o;

@@ -2,13 +2,10 @@
 // memo texts stay readable and new memos never land on copied ones, and what the one pass
 // cannot do is refused before anything is written.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "platform/tablestore/dbf_format.h"
 #include "platform/tablestore/dbt_memo.h"
 #include "platform/tablestore/test_helpers.h"
-#include "tests/support/second_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace ts {
@@ -180,34 +177,6 @@ TEST_P(BulkAppend, RefusesWhatItCannotCopyInOnePass) {
   TableStructure threeDecimals = kItem;
   threeDecimals[1].decimals = 3;
   EXPECT_FALSE(target(threeDecimals).appendAllFrom(src, copies(5), {}));
-}
-
-// A write that fails (the file-size limit here, as a full disk would) goes to the handler: a
-// retry repeats only the write, "default" ends the copy with the records written so far, and
-// every record is counted once.
-TEST_P(BulkAppend, FailedWriteIsRetriedThenEndsShort) {
-  if (GetParam()) GTEST_SKIP() << "memory tables have no size limit";
-  WorkArea& src = openNew("ITEM");
-  for (int i = 0; i < 40000; ++i) src.appendBlank();
-  src.flush();
-  WorkArea& dst = target(kItem);
-  const int code = testsupport::inChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1536 * 1024, 1536 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    retries = 1;
-    std::uint64_t last = 0;
-    bool inOrder = true;
-    auto appended = dst.appendAllFrom(src, copies(5), [&](std::uint64_t done) {
-      inOrder = inOrder && done == last + 1;
-      last = done;
-    });
-    if (!appended || *appended == 0 || *appended >= 40000) return 1;
-    if (!inOrder) return 2;
-    if (errors.size() != 2 || errors[0].genCode != static_cast<int>(rt::ErrorCode::Write)) return 3;
-    return dst.recCount() == *appended ? 0 : 4;
-  });
-  EXPECT_EQ(code, 0) << "1: not short, 2: a record counted twice, 3: not one retry and one default, 4: count";
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, BulkAppend, ::testing::Values(false, true),

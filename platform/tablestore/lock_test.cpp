@@ -1,9 +1,13 @@
-// Sharing between processes: real second processes (fork) open, lock and append the same
-// table while this one tries the same; expected success or refusal per pair.
-#include <fcntl.h>
+// Sharing between processes: real second processes open, lock and append the same table while
+// this one tries the same; expected success or refusal per pair.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +15,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/tablestore/test_helpers.h"
 #include "tests/support/second_process.h"
+#include "tests/support/table_holds.h"
 #include "tests/support/temp_dir.h"
 
 namespace ts {
@@ -19,7 +24,96 @@ namespace {
 using testing::StoreTest;
 
 using testsupport::Holder;
-using testsupport::inChild;
+using testsupport::runInSecondProcess;
+using testsupport::tableHold;
+
+// A second process's store answers errors with the default and compiles keys as the tests do.
+void quietStore() {
+  if (!rt::hasExpressionCompiler()) rt::installExpressionCompiler(testing::fakeCompile);
+  rt::installErrorHandler([](rt::ErrorRecord&) { return rt::HandlerAnswer::fallBack(); });
+}
+
+SECOND_PROCESS_ACTION(holdTable) { return testsupport::holdTable(args); }
+
+// Changes record 3 of the table args[0] under its lock, then appends 200 records (QTD 1000 on).
+SECOND_PROCESS_ACTION(changeAndAppend) {
+  quietStore();
+  if (!store().open({args.at(0), "", OpenMode::Shared})) return 1;
+  WorkArea& c = *store().currentArea();
+  c.goTo(3);
+  if (!c.lockRecord() || !c.fieldPut("CODIGO", rt::Value("FILHO"))) return 2;
+  c.unlockAll();
+  for (int i = 0; i < 200; ++i) {
+    while (!c.appendBlank()) {
+    }
+    c.fieldPut("QTD", rt::Value(1000 + i));
+  }
+  c.unlockAll();
+  store().closeAll();
+  return 0;
+}
+
+// Appends two records (QTD 100 and 101) to the table args[0].
+SECOND_PROCESS_ACTION(appendTwo) {
+  quietStore();
+  if (!store().open({args.at(0), "", OpenMode::Shared})) return 1;
+  WorkArea& c = *store().currentArea();
+  for (int i = 0; i < 2; ++i) {
+    if (!c.appendBlank() || !c.fieldPut("QTD", rt::Value(100 + i))) return 2;
+    c.unlockAll();
+  }
+  store().closeAll();
+  return 0;
+}
+
+// Appends 300 records (CODIGO K1000 on) to the table args[0] with its index QTD attached.
+SECOND_PROCESS_ACTION(appendIndexed) {
+  quietStore();
+  if (!store().open({args.at(0), "", OpenMode::Shared}) || !store().currentArea()->attachIndex("QTD")) return 1;
+  WorkArea& c = *store().currentArea();
+  for (int i = 0; i < 300; ++i) {
+    if (!c.appendBlank()) return 2;
+    c.fieldPut("CODIGO", rt::Value("K" + std::to_string(1000 + i)));
+    c.unlockAll();
+  }
+  store().closeAll();
+  return 0;
+}
+
+// The kinds of byte-range lock another program may take on a file without our share byte.
+#ifdef _WIN32
+const char* const kForeignLockKinds[] = {"LockFileEx"};
+#else
+const char* const kForeignLockKinds[] = {"description", "classic"};
+#endif
+
+// Locks args[2] bytes of the file args[0] from offset args[1] for writing, as a program that
+// knows nothing of our share byte would (args[3] one of kForeignLockKinds); the file stays open.
+SECOND_PROCESS_ACTION(lockBytes) {
+  const std::uint64_t offset = std::stoull(args.at(1)), length = std::stoull(args.at(2));
+#ifdef _WIN32
+  HANDLE h = ::CreateFileA(args.at(0).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(length),
+                      static_cast<DWORD>(length >> 32), &at)
+             ? 0
+             : 2;
+#else
+  const int command = args.at(3) == "classic" ? F_SETLK : F_OFD_SETLK;
+  int fd = ::open(args.at(0).c_str(), O_RDWR);
+  if (fd < 0) return 1;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  return ::fcntl(fd, command, &fl) == 0 ? 0 : 2;
+#endif
+}
 
 class LockTest : public StoreTest {
  protected:
@@ -50,7 +144,7 @@ TEST_F(LockTest, ExclusiveAndSharedOpensAcrossProcesses) {
       {OpenMode::Shared, OpenMode::Shared, true},       {OpenMode::ReadOnly, OpenMode::Shared, true},
   };
   for (const Case& c : cases) {
-    Holder other([&] { return openAs(c.holder); });
+    Holder other("holdTable", tableHold(path, c.holder));
     ASSERT_TRUE(other.held());
     EXPECT_TRUE(store().inUseElsewhere(path));
     errors.clear();
@@ -87,7 +181,7 @@ TEST_F(LockTest, TwoOpensInOneProcessBehaveAsTwoWorkstations) {
 
 TEST_F(LockTest, RecordFileAndAppendLocksAgainstAnotherProcess) {
   {
-    Holder other([&] { return openAs(OpenMode::Shared) && store().currentArea()->lockRecord(2) && store().currentArea()->lockRecord(4); });
+    Holder other("holdTable", tableHold(path, OpenMode::Shared, {"2", "4"}));
     ASSERT_TRUE(other.held());
     ASSERT_TRUE(openAs(OpenMode::Shared));
     WorkArea& w = *store().currentArea();
@@ -100,7 +194,7 @@ TEST_F(LockTest, RecordFileAndAppendLocksAgainstAnotherProcess) {
     store().closeAll();
   }
   {
-    Holder other([&] { return openAs(OpenMode::Shared) && store().currentArea()->lockFile(); });
+    Holder other("holdTable", tableHold(path, OpenMode::Shared, {"file"}));
     ASSERT_TRUE(other.held());
     ASSERT_TRUE(openAs(OpenMode::Shared));
     WorkArea& w = *store().currentArea();
@@ -120,22 +214,8 @@ TEST_F(LockTest, RecordFileAndAppendLocksAgainstAnotherProcess) {
 TEST_F(LockTest, ChangesAndAppendsOfOneProcessReachTheOther) {
   ASSERT_TRUE(openAs(OpenMode::Shared));
   WorkArea& w = *store().currentArea();
-  int rc = inChild([&] {
-    store().closeAll();
-    if (!openAs(OpenMode::Shared)) return 1;
-    WorkArea& c = *store().currentArea();
-    c.goTo(3);
-    if (!c.lockRecord() || !c.fieldPut("CODIGO", rt::Value("FILHO"))) return 2;
-    c.unlockAll();
-    for (int i = 0; i < 200; ++i) {
-      while (!c.appendBlank()) {
-      }
-      c.fieldPut("QTD", rt::Value(1000 + i));
-    }
-    c.unlockAll();
-    return 0;
-  });
-  // Both append at the same time as the child did: every record is there once.
+  const int rc = runInSecondProcess("changeAndAppend", {path});
+  // Appends after the other process's: every record is there once.
   for (int i = 0; i < 50; ++i) {
     while (!w.appendBlank()) {
     }
@@ -170,16 +250,7 @@ TEST_F(LockTest, AWalkReachesRecordsAppendedMeanwhile) {
   w.goTop();
   for (int i = 1; i < 4; ++i) w.skip();
   ASSERT_EQ(w.recNo(), 4u);
-  int rc = inChild([&] {
-    store().closeAll();
-    if (!openAs(OpenMode::Shared)) return 1;
-    WorkArea& c = *store().currentArea();
-    for (int i = 0; i < 2; ++i) {
-      if (!c.appendBlank() || !c.fieldPut("QTD", rt::Value(100 + i))) return 2;
-      c.unlockAll();
-    }
-    return 0;
-  });
+  const int rc = runInSecondProcess("appendTwo", {path});
   ASSERT_EQ(rc, 0);
   std::vector<std::uint32_t> reached;
   for (w.skip(); !w.eof(); w.skip()) reached.push_back(w.recNo());
@@ -191,17 +262,7 @@ TEST_F(LockTest, SharedIndexesSeeTheOtherProcessKeys) {
   ASSERT_TRUE(openAs(OpenMode::Exclusive));
   ASSERT_TRUE(store().currentArea()->createIndex({"QTD", "CODIGO"}));
   store().closeAll();
-  int rc = inChild([&] {
-    store().closeAll();
-    if (!openAs(OpenMode::Shared) || !store().currentArea()->attachIndex("QTD")) return 1;
-    WorkArea& c = *store().currentArea();
-    for (int i = 0; i < 300; ++i) {
-      if (!c.appendBlank()) return 2;
-      c.fieldPut("CODIGO", rt::Value("K" + std::to_string(1000 + i)));
-      c.unlockAll();
-    }
-    return 0;
-  });
+  const int rc = runInSecondProcess("appendIndexed", {path});
   EXPECT_EQ(rc, 0);
   ASSERT_TRUE(openAs(OpenMode::Shared));
   WorkArea& w = *store().currentArea();
@@ -218,8 +279,8 @@ TEST_F(LockTest, SharedIndexesSeeTheOtherProcessKeys) {
 
 // Another program that locks a record, the header or the whole file without our share-mode
 // byte is still using the table: an exclusive open (the structure change's hold) must wait for
-// it, with locks of either kind (open-file-description and classic per-process), while shared
-// opens go on as before.
+// it, with locks of every kind the system has (on Linux open-file-description and classic
+// per-process ones), while shared opens go on as before.
 TEST_F(LockTest, ExclusiveOpenWaitsForLocksOfProgramsWithoutTheShareByte) {
   struct Case {
     const char* what;
@@ -227,18 +288,10 @@ TEST_F(LockTest, ExclusiveOpenWaitsForLocksOfProgramsWithoutTheShareByte) {
   };
   const Case cases[] = {{"record 5", 1000000005, 1}, {"header", 1000000000, 1}, {"file", 1000000000, 1000000000}};
   const std::string file = path + ".DBF";
-  for (int command : {F_OFD_SETLK, F_SETLK}) {
+  for (const char* kind : kForeignLockKinds) {
     for (const Case& c : cases) {
-      const std::string what = std::string(c.what) + (command == F_SETLK ? " (classic)" : " (description)");
-      Holder other([&] {
-        int fd = ::open(file.c_str(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(c.offset);
-        fl.l_len = static_cast<off_t>(c.length);
-        return fd >= 0 && ::fcntl(fd, command, &fl) == 0;  // the descriptor stays open
-      });
+      const std::string what = std::string(c.what) + " (" + kind + ")";
+      Holder other("lockBytes", {file, std::to_string(c.offset), std::to_string(c.length), kind});
       ASSERT_TRUE(other.held()) << what;
       EXPECT_TRUE(store().inUseElsewhere(path)) << what;
       errors.clear();

@@ -1,6 +1,7 @@
 // A write of built records that fails (the file-size limit here, as a full disk would) goes
 // to the error handler: a retry repeats the write, "default" gives false, and the count stays
-// what the file holds. Run in a second process, which the limit is set for.
+// what the file holds. Run in a fork()ed process, which the limit (setrlimit(), which Windows has
+// not) is set for.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
