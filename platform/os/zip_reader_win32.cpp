@@ -34,6 +34,7 @@
 
 #include "platform/os/os_error.h"
 #include "platform/os/win32_text.h"
+#include "platform/os/zip_format.h"
 #include "platform/os/zip_reader.h"
 #include "platform/runtime/text.h"
 
@@ -41,22 +42,15 @@ namespace os {
 
 namespace {
 
-constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+using namespace zip;
+
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kLongestComment = 0xFFFF;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
-constexpr std::uint16_t kFlagUtf8Name = 0x0800;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint32_t kSeeZip64 = 0xFFFFFFFF;  // a 32-bit field whose value is in the ZIP64 record
 constexpr std::uint16_t kSeeZip64Count = 0xFFFF;
 constexpr std::size_t kChunk = 64 * 1024;

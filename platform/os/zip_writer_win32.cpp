@@ -24,6 +24,7 @@
 #include "platform/os/files.h"
 #include "platform/os/os_error.h"
 #include "platform/os/paths.h"
+#include "platform/os/zip_format.h"
 #include "platform/os/zip_writer.h"
 #include "platform/runtime/text.h"
 
@@ -31,15 +32,8 @@ namespace os {
 
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDataDescriptor = 0x0008;  // CRC and sizes follow the data
-constexpr std::uint16_t kFlagUtf8Name = 0x0800;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
+using namespace zip;
+
 constexpr std::uint16_t kVersion20 = 20;  // deflate, folders and the traditional encryption
 // The largest size or offset the classic fields hold (the all-ones value means "see ZIP64").
 constexpr std::uint64_t kLargest = 0xFFFFFFFEu;
