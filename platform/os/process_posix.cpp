@@ -159,6 +159,19 @@ void defaultSignals(posix_spawnattr_t& attr, short extraFlags) {
   posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extraFlags));
 }
 
+// Starts the launch in a session of its own (it never reads this terminal) with the file
+// actions given, which it then frees: the pid, or 0 with the error number in `rc`.
+pid_t spawnInOwnSession(Launch& launch, posix_spawn_file_actions_t& actions, int& rc) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  defaultSignals(attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return rc == 0 ? pid : 0;
+}
+
 }  // namespace
 
 bool isExecutableFile(std::string_view path) {
@@ -229,13 +242,8 @@ rt::Result<int> runWithInput(const ArgumentList& argvIn, std::string_view input,
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = 0;
+  pid_t pid = spawnInOwnSession(launch, actions, rc);
   ::close(fds[0]);
   if (rc != 0) {
     ::close(fds[1]);
@@ -286,13 +294,8 @@ rt::Result<Captured> runAndCapture(const ArgumentList& argvIn, int timeoutMs, co
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  defaultSignals(attr, POSIX_SPAWN_SETSID);  // never reads this terminal
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, launch.program(), &actions, &attr, launch.argv(), launch.envp());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = 0;
+  pid_t pid = spawnInOwnSession(launch, actions, rc);
   ::close(out[1]);
   ::close(err[1]);
   if (rc != 0) {
