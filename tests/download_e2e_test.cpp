@@ -65,6 +65,8 @@ ChildRun rodar(const fs::path& folder, const std::string& expression, rlim_t fil
     run.peakKb = usage.ru_maxrss;
   }
   run.out = testsupport::readFile(outFile);
+  std::error_code ignored;  // beside the temporary folder, so not removed with it
+  fs::remove(outFile, ignored);
   return run;
 }
 
