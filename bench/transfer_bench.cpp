@@ -31,25 +31,30 @@ using bench::Clock;
 using bench::peakKb;
 using bench::seconds;
 
-// Processor seconds (user + system) this process used so far: on a machine shared with other
-// work the wall clock measures the others too.
-double cpuSeconds() {
+// Processor seconds this process spent in its own code and in the kernel so far: on a machine
+// shared with other work the wall clock measures the others too.
+struct Cpu {
+  double user = 0, system = 0;
+};
+Cpu cpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {s(u.ru_utime), s(u.ru_stime)};
 }
 
 // Wall and processor seconds of one piece of work.
 struct Time {
-  double wall = 0, cpu = 0;
+  double wall = 0, user = 0, system = 0;
+  double cpu() const { return user + system; }
 };
 template <typename Work>
 Time timed(Work&& work) {
   const auto start = Clock::now();
-  const double cpu = cpuSeconds();
+  const Cpu before = cpuSeconds();
   work();
-  return {seconds(start, Clock::now()), cpuSeconds() - cpu};
+  const Cpu after = cpuSeconds();
+  return {seconds(start, Clock::now()), after.user - before.user, after.system - before.system};
 }
 
 // A CSV file as a spreadsheet program writes it (Windows-1252, quoted texts, decimal comma).
@@ -131,8 +136,10 @@ int main(int argc, char** argv) {
               r.tableBytes / 1e6, r.exportBytes / 1e6);
   auto print = [](const char* what, const Time& t, const Time& base, const char* target) {
     std::printf(
-        "%s  wall %.2f s vs plain read+write %.2f s: %.2fx   cpu %.2f s vs %.2f s: %.2fx   (target %s)\n",
-        what, t.wall, base.wall, t.wall / base.wall, t.cpu, base.cpu, t.cpu / base.cpu, target);
+        "%s  wall %.3f s vs plain read+write %.3f s: %.2fx   cpu %.3f s vs %.3f s: %.2fx   (target %s)\n"
+        "        of it in the kernel: %.3f s vs %.3f s\n",
+        what, t.wall, base.wall, t.wall / base.wall, t.cpu(), base.cpu(), t.cpu() / base.cpu(), target, t.system,
+        base.system);
   };
   print("import", r.import, r.importBase, "<= 3x");
   print("export", r.exportTime, r.exportBase, "<= 2x");
