@@ -31,10 +31,12 @@ struct XmlParsedNode {
 class XmlParser {
  public:
   virtual ~XmlParser() = default;
-  // The next node into `node`, whose fields that do not belong to its kind are left as they were
-  // (its storage is used again). False at the end of the document (`failure.message` left empty) or when the
-  // document is not well-formed (`failure` filled in).
-  virtual bool next(XmlParsedNode& node, XmlFailure& failure) = 0;
+  // The next node, handed out where the parser keeps it (a long sheet is millions of nodes: none is
+  // copied on its way out). Its fields that do not belong to its kind are left as they were. It is
+  // the caller's until the next call, which may write over it: the caller may take its storage
+  // (swap a text out) but keeps no pointer into it. Null at the end of the document
+  // (`failure.message` left empty) or when the document is not well-formed (`failure` filled in).
+  virtual XmlParsedNode* next(XmlFailure& failure) = 0;
 };
 
 // A parser reading from `input`; null with `failure` filled in when none can be made.

@@ -73,17 +73,16 @@ class LibxmlParser : public XmlParser {
     return true;
   }
 
-  bool next(XmlParsedNode& node, XmlFailure& failure) override {
+  XmlParsedNode* next(XmlFailure& failure) override {
     while (head_ == count_) {
-      head_ = count_ = 0;
+      head_ = count_ = 0;  // the queue's nodes, their storage kept, are filled again
       if (stopped_ || ended_) {
         failure = error_;
-        return false;
+        return nullptr;
       }
       parseMore();
     }
-    std::swap(node, queue_[head_++]);
-    return true;
+    return &queue_[head_++];
   }
 
  private:
@@ -138,20 +137,24 @@ class LibxmlParser : public XmlParser {
     LibxmlParser* p = self(context);
     if (p->stopped_) return;
     XmlParsedNode& n = p->push(XmlParsedNode::Kind::Element);
-    n.attributes.clear();
     if (!p->names(n, local, prefix, uri)) return;
+    // The attributes written over those the node held before, whose storage is kept.
+    const auto count = static_cast<std::size_t>(attributeCount < 0 ? 0 : attributeCount);
+    n.attributes.resize(count);
     // Five pointers an attribute: local name, prefix, namespace, and the value's start and end.
-    for (int i = 0; i < attributeCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      XmlAttribute attribute;
+      XmlAttribute& attribute = n.attributes[i];
       assign(attribute.localName, a[0]);
       assign(attribute.prefix, a[1]);
       assign(attribute.namespaceUri, a[2]);
       attribute.value.assign(chars(a[3]), static_cast<std::size_t>(a[4] - a[3]));
       unescapeAmpersands(attribute.value);
-      if (!attribute.prefix.empty() && attribute.namespaceUri.empty())
-        return p->undeclared(attribute.prefix, attribute.localName);
-      n.attributes.push_back(std::move(attribute));
+      if (!attribute.prefix.empty() && attribute.namespaceUri.empty()) {
+        p->undeclared(attribute.prefix, attribute.localName);
+        n.attributes.resize(i);  // those before it, as far as the read went
+        return;
+      }
     }
   }
 

@@ -135,7 +135,11 @@ class XmlLiteParser : public XmlParser {
     return true;
   }
 
-  bool next(XmlParsedNode& node, XmlFailure& failure) override {
+  XmlParsedNode* next(XmlFailure& failure) override { return read(node_, failure) ? &node_ : nullptr; }
+
+ private:
+  // The next node into `node`; false at the end or on a failure (`failure` filled in).
+  bool read(XmlParsedNode& node, XmlFailure& failure) {
     if (finished_) return report(failure);
     XmlNodeType type = XmlNodeType_None;
     const HRESULT hr = reader_->Read(&type);
@@ -182,7 +186,6 @@ class XmlLiteParser : public XmlParser {
     return true;
   }
 
- private:
   bool fail(HRESULT hr, XmlFailure& failure) {
     UINT line = 0;
     reader_->GetLineNumber(&line);
@@ -246,6 +249,7 @@ class XmlLiteParser : public XmlParser {
   XmlParserInput input_;
   InputStream stream_;
   IXmlReader* reader_ = nullptr;
+  XmlParsedNode node_;  // the node handed out
   XmlFailure error_;
   bool finished_ = false;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/os/xml_parser.h"
 
@@ -66,6 +67,24 @@ class Utf8Check {
     if (b < low_ || b > high_) return false;
     --need_;
     low_ = 0x80, high_ = 0xBF;
+    return true;
+  }
+  // The bytes of a piece, as take() would check them one by one; runs of ASCII, most of a
+  // document, are passed over eight bytes at a time.
+  bool takeAll(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+      if (need_ == 0) {
+        for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+          std::memcpy(&word, p, 8);
+          if ((word & 0x8080808080808080u) != 0) break;
+        }
+        while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (p == end) break;
+      }
+      if (!take(static_cast<unsigned char>(*p++))) return false;
+    }
     return true;
   }
   bool complete() const { return need_ == 0; }
@@ -226,6 +245,28 @@ class MarkupCheck {
     return true;
   }
 
+  // The bytes of a piece, as take() would check them one by one. Outside the states that keep
+  // every character (just after '<', a "<!" being told apart, a reference), a run of characters
+  // that mean nothing to the markup only ends a run of closing characters and tells that the
+  // last character of a tag is no '/', so such a run is passed over at once.
+  bool takeAll(std::string_view bytes, std::string& why) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+      if (state_ != State::Open && state_ != State::Bang && state_ != State::Reference) {
+        const char* const from = p;
+        while (p != end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+        if (p != from) {
+          dashes_ = 0;
+          slash_ = false;
+        }
+        if (p == end) break;
+      }
+      if (!take(*p++, why)) return false;
+    }
+    return true;
+  }
+
   // At the end of the bytes: false, with `why`, when the document is not complete.
   bool end(std::string& why) const {
     if (state_ == State::Off) return true;
@@ -242,6 +283,16 @@ class MarkupCheck {
   enum class State { Content, Open, Bang, Comment, CData, Instruction, Tag, EndTag, Quoted, Reference, Off };
   // Longer than any name of a predefined entity, and than a character reference with its zeros.
   static constexpr std::size_t kMaxReference = 64;
+  // The characters no state but those that keep every character looks at: no control character,
+  // none that opens or closes markup, a reference, a quoted value, a comment, a CDATA section or
+  // a processing instruction, and no '/'.
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0; b < 256; ++b)
+      plain[static_cast<std::size_t>(b)] = b >= 0x20 || b == '\t' || b == '\n' || b == '\r';
+    for (char c : std::string_view("<>&\"'/?-]")) plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+  }();
 
   bool startReference(State after) {
     after_ = after;
@@ -324,11 +375,12 @@ struct XmlReader::Impl {
   Utf8Check utf8;
   MarkupCheck markup;
 
-  // The node handed out, and the one read past a text to find where the text ends.
-  detail::XmlParsedNode node;
-  detail::XmlParsedNode peeked;  // when hasPeeked
-  detail::XmlParsedNode scratch;
-  bool hasPeeked = false;
+  // The node handed out (where the parser keeps it, or `none` for a text, whose node the parser
+  // may have written over while the text was merged), and the one read past a text to find where
+  // the text ends.
+  detail::XmlParsedNode none;
+  detail::XmlParsedNode* node = &none;
+  detail::XmlParsedNode* peeked = nullptr;
   XmlNodeKind kind = XmlNodeKind::Element;
   std::string text;
   int depth = 0;
@@ -400,8 +452,7 @@ struct XmlReader::Impl {
     ready.clear();
     readyAt = 0;
     if (encoding == XmlEncoding::Utf8) {
-      for (char c : raw)
-        if (!utf8.take(static_cast<unsigned char>(c))) return fail(0, "the document's bytes are not UTF-8");
+      if (!utf8.takeAll(raw)) return fail(0, "the document's bytes are not UTF-8");
       ready.swap(raw);
     } else {
       for (char c : raw) {
@@ -417,8 +468,7 @@ struct XmlReader::Impl {
     raw.clear();
     if (sourceEnded && !utf8.complete()) return fail(0, "the document's bytes are not UTF-8");
     std::string why;
-    for (char c : ready)
-      if (!markup.take(c, why)) return fail(0, why);
+    if (!markup.takeAll(ready, why)) return fail(0, why);
     if (sourceEnded && !markup.end(why)) return fail(0, why);
     return true;
   }
@@ -449,42 +499,39 @@ struct XmlReader::Impl {
     return true;
   }
 
-  // The parser's next node into `n` (the one peeked at first); false at the end or on failure.
-  bool parsed(detail::XmlParsedNode& n) {
-    if (hasPeeked) {
-      std::swap(n, peeked);  // both keep their storage for the nodes to come
-      hasPeeked = false;
-      return true;
-    }
+  // The parser's next node (the one peeked at first); null at the end or on failure.
+  detail::XmlParsedNode* parsed() {
+    if (peeked != nullptr) return std::exchange(peeked, nullptr);
     XmlFailure why;
-    if (parser->next(n, why)) return true;
-    if (failed) return false;  // the source or the encoding: already said
+    if (detail::XmlParsedNode* n = parser->next(why)) return n;
+    if (failed) return nullptr;  // the source or the encoding: already said
     if (!why.message.empty() || why.code != 0) {
       failed = true;
       failure = std::move(why);
-      return false;
     }
-    return false;
+    return nullptr;
   }
 
   bool next() {
     if (done || failed) return false;
     if (!started && !start()) return false;
-    if (endOfEmpty) {
+    if (endOfEmpty) {  // the element's node is still the parser's latest
       endOfEmpty = false;
       kind = XmlNodeKind::EndElement;
       depth = --open;
       return true;
     }
+    node = &none;  // the parser may write over the node handed out last
     while (true) {
-      if (!parsed(node)) {
+      detail::XmlParsedNode* n = parsed();
+      if (n == nullptr) {
         if (failed) return false;
         done = true;
         if (!sawRoot) return fail(0, "the document holds no element");
         if (open > 0) return fail(0, "the document ends inside an element");
         return false;
       }
-      switch (node.kind) {
+      switch (n->kind) {
         case detail::XmlParsedNode::Kind::DocumentType:
           return fail(0, "document type declarations (DTD) are refused");
         case detail::XmlParsedNode::Kind::Other:
@@ -492,20 +539,22 @@ struct XmlReader::Impl {
         case detail::XmlParsedNode::Kind::Element:
           if (open + 1 > options.maxDepth)
             return fail(0, "elements nested deeper than " + std::to_string(options.maxDepth));
-          for (const XmlAttribute& a : node.attributes)
+          for (const XmlAttribute& a : n->attributes)
             if (a.value.size() > options.maxTextBytes) return fail(0, tooLong());
           sawRoot = true;
+          node = n;
           kind = XmlNodeKind::Element;
           depth = open++;
-          endOfEmpty = node.empty;
+          endOfEmpty = n->empty;
           return true;
         case detail::XmlParsedNode::Kind::EndElement:
+          node = n;
           kind = XmlNodeKind::EndElement;
           depth = --open;
           return true;
         case detail::XmlParsedNode::Kind::Text:
           if (open == 0) continue;  // white space around the root
-          if (!mergeTexts()) return false;
+          if (!mergeTexts(*n)) return false;
           kind = XmlNodeKind::Text;
           depth = open;
           return true;
@@ -513,20 +562,19 @@ struct XmlReader::Impl {
     }
   }
 
-  // The text in `node` and those right after it (a comment or a processing instruction between
+  // The text of `first` and those right after it (a comment or a processing instruction between
   // them left out) into `text`; the node that ends it is kept for the next call.
-  bool mergeTexts() {
-    text.swap(node.text);
+  bool mergeTexts(detail::XmlParsedNode& first) {
+    text.swap(first.text);  // taken before the parser is asked for more, which may write over it
     if (text.size() > options.maxTextBytes) return fail(0, tooLong());
-    while (parsed(scratch)) {
-      if (scratch.kind == detail::XmlParsedNode::Kind::Other) continue;
-      if (scratch.kind != detail::XmlParsedNode::Kind::Text) {
-        std::swap(peeked, scratch);
-        hasPeeked = true;
+    while (detail::XmlParsedNode* n = parsed()) {
+      if (n->kind == detail::XmlParsedNode::Kind::Other) continue;
+      if (n->kind != detail::XmlParsedNode::Kind::Text) {
+        peeked = n;
         return true;
       }
-      if (text.size() + scratch.text.size() > options.maxTextBytes) return fail(0, tooLong());
-      text += scratch.text;
+      if (text.size() + n->text.size() > options.maxTextBytes) return fail(0, tooLong());
+      text += n->text;
     }
     // The end or a failure after the text: the next call reports it (a text at the end of a
     // document always fails there, its root being still open).
@@ -550,16 +598,16 @@ bool XmlReader::next() { return impl_->next(); }
 bool XmlReader::failed() const { return impl_->failed; }
 const XmlFailure& XmlReader::failure() const { return impl_->failure; }
 XmlNodeKind XmlReader::kind() const { return impl_->kind; }
-const std::string& XmlReader::localName() const { return impl_->node.localName; }
-const std::string& XmlReader::prefix() const { return impl_->node.prefix; }
-const std::string& XmlReader::namespaceUri() const { return impl_->node.namespaceUri; }
-const std::vector<XmlAttribute>& XmlReader::attributes() const { return impl_->node.attributes; }
+const std::string& XmlReader::localName() const { return impl_->node->localName; }
+const std::string& XmlReader::prefix() const { return impl_->node->prefix; }
+const std::string& XmlReader::namespaceUri() const { return impl_->node->namespaceUri; }
+const std::vector<XmlAttribute>& XmlReader::attributes() const { return impl_->node->attributes; }
 const std::string& XmlReader::text() const { return impl_->text; }
 int XmlReader::depth() const { return impl_->depth; }
 XmlEncoding XmlReader::encoding() const { return impl_->encoding; }
 
 const std::string* XmlReader::attribute(std::string_view localName) const {
-  for (const XmlAttribute& a : impl_->node.attributes)
+  for (const XmlAttribute& a : impl_->node->attributes)
     if (a.localName == localName) return &a.value;
   return nullptr;
 }

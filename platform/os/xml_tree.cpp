@@ -48,34 +48,49 @@ std::string XmlElement::content() const {
 }
 
 bool readXmlElement(XmlReader& reader, XmlElement& out) {
-  out = XmlElement{};
   takeElement(reader, out);
-  // The elements open below `out`, innermost last: a stack rather than recursion.
-  std::vector<XmlElement*> open{&out};
+  // The elements open below `out`, innermost last: a stack rather than recursion. Each is
+  // filled over what an earlier reading left in it (the rows of a sheet, read into one element
+  // after the other, are much alike): its children beyond `used` are the earlier ones, taken
+  // again before any is made, and those left over go when the element ends.
+  struct Filling {
+    XmlElement* element;
+    std::size_t used;
+  };
+  std::vector<Filling> open{{&out, 0}};
+  auto nextChild = [&open]() -> XmlChild& {
+    Filling& f = open.back();
+    std::vector<XmlChild>& children = f.element->children;
+    if (f.used == children.size()) children.emplace_back();
+    return children[f.used++];
+  };
   while (reader.next()) {
     switch (reader.kind()) {
       case XmlNodeKind::Element: {
-        XmlChild c;
-        c.element = std::make_unique<XmlElement>();
+        XmlChild& c = nextChild();
+        c.text.clear();
+        if (c.element == nullptr) c.element = std::make_unique<XmlElement>();
         takeElement(reader, *c.element);
-        XmlElement* inner = c.element.get();
-        open.back()->children.push_back(std::move(c));
-        open.push_back(inner);
+        open.push_back({c.element.get(), 0});
         break;
       }
       case XmlNodeKind::Text: {
-        XmlChild c;
+        XmlChild& c = nextChild();
+        c.element.reset();
         c.text = reader.text();
-        open.back()->children.push_back(std::move(c));
         break;
       }
       case XmlNodeKind::EndElement:
+        open.back().element->children.resize(open.back().used);
         open.pop_back();
         if (open.empty()) return true;
         break;
     }
   }
-  return false;  // a document cannot end inside an element: the reader failed
+  // A document cannot end inside an element: the reader failed. What was read is kept, nothing
+  // of an earlier reading.
+  for (const Filling& f : open) f.element->children.resize(f.used);
+  return false;
 }
 
 XmlDocumentRead readXmlDocument(XmlSource source, XmlOptions options) {

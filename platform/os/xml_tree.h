@@ -38,8 +38,10 @@ struct XmlElement {
   std::string content() const;
 };
 
-// The element whose start the reader has just given, and everything inside it; the reader is
-// left on its end. False when the reader fails (reader.failure() says why).
+// The element whose start the reader has just given, and everything inside it, into `out` in
+// place of what it held (whose storage is used again: one element can take the rows of a long
+// sheet one after the other without a new allocation for each); the reader is left on its end.
+// False when the reader fails (reader.failure() says why).
 bool readXmlElement(XmlReader& reader, XmlElement& out);
 
 struct XmlDocumentRead {
