@@ -170,6 +170,23 @@ TEST(XmlReader, HostileAndUnreadableDocumentsAreRefusedInTheReadersWords) {
   EXPECT_NE(atLimit.root, nullptr) << atLimit.failure.message;
 }
 
+// The checks before the parser pass over the characters that mean nothing to the markup at
+// once: a run of them must still end a run of closing characters, or a near-close would be taken
+// for the close and a reference-looking text inside be refused.
+TEST(XmlReader, NearClosesOfCommentsCdataAndInstructionsKeepWhatFollowsInside) {
+  const ReadCase cases[] = {
+      {"a comment", "<r><!-- -a-> &x; - ->&y; --></r>", "<r@0>\n</r>@0\n"},
+      {"a CDATA section", "<r><![CDATA[ ]a]> &x; ]] >]]></r>", "<r@0>\n[ ]a]> &x; ]] >]@1\n</r>@0\n"},
+      {"a processing instruction", "<r><?p ?a> &x; ? >?></r>", "<r@0>\n</r>@0\n"},
+  };
+  for (const ReadCase& c : cases) {
+    for (std::size_t piece : kPieces) {
+      XmlReader reader(xmlSourceOf(c.document, piece));
+      EXPECT_EQ(nodes(reader), c.expected) << c.what << ", pieces of " << piece;
+    }
+  }
+}
+
 TEST(XmlReader, TextsAndAttributeValuesOverTheLimitAreRefused) {
   XmlOptions small;
   small.maxTextBytes = 10;
@@ -249,6 +266,42 @@ TEST(XmlTree, ADocumentReadWholeAndItsLookUps) {
   XmlDocumentRead bad = readXmlDocument(xmlSourceOf("<r><a></b></r>"));
   EXPECT_EQ(bad.root, nullptr);
   EXPECT_GT(bad.failure.code, 0);
+}
+
+// An element as text: <name a=v>[text]<child></child></name>.
+std::string shape(const XmlElement& e) {
+  std::string out = "<" + e.localName;
+  for (const XmlAttribute& a : e.attributes) out += " " + a.localName + "=" + a.value;
+  out += ">";
+  for (const XmlChild& c : e.children) out += c.isElement() ? shape(*c.element) : "[" + c.text + "]";
+  return out + "</" + e.localName + ">";
+}
+
+// The rows of a sheet are read into one element, one after the other: nothing of a row may be
+// left in the next, whatever its shape (fewer children or attributes, a text where an element
+// was, an element where a text was).
+TEST(XmlTree, ElementsReadOneAfterTheOtherIntoOneKeepNothingOfTheLast) {
+  const std::string document =
+      "<rows><row n=\"1\" x=\"a\"><c>1</c><c><v>2</v></c>tail</row><row n=\"2\"/><row>only text</row>"
+      "<row m=\"3\"><c><v>4</v><w/></c><d/></row></rows>";
+  const std::vector<std::string> expected = {
+      "<row n=1 x=a><c>[1]</c><c><v>[2]</v></c>[tail]</row>",
+      "<row n=2></row>",
+      "<row>[only text]</row>",
+      "<row m=3><c><v>[4]</v><w></w></c><d></d></row>",
+  };
+  for (std::size_t piece : kPieces) {
+    XmlReader reader(xmlSourceOf(document, piece));
+    XmlElement row;
+    std::vector<std::string> rows;
+    while (reader.next())
+      if (reader.kind() == XmlNodeKind::Element && reader.depth() == 1) {
+        ASSERT_TRUE(readXmlElement(reader, row)) << reader.failure().message;
+        rows.push_back(shape(row));
+      }
+    EXPECT_FALSE(reader.failed()) << reader.failure().message;
+    EXPECT_EQ(rows, expected) << "pieces of " << piece;
+  }
 }
 
 }  // namespace
