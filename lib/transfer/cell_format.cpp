@@ -448,29 +448,50 @@ std::string builtinFormat(int id) {
   }
 }
 
-std::string formatCellNumber(double value, std::string_view formatCode, bool date1904) {
-  std::vector<std::string> parts = sections(formatCode);
-  std::string section = parts[0];
-  bool autoMinus = value < 0;
-  if (parts.size() >= 2 && value < 0) section = parts[1], autoMinus = false;
-  if (parts.size() >= 3 && value == 0) section = parts[2];
-  std::string lowered;
-  for (char c : section) lowered += lower(c);
-  if (lowered.find("general") != std::string::npos || section.empty()) {
-    return general(value);
+// One section of a format code, read.
+struct CellFormat::Section {
+  bool general = false;  // "General" (or nothing): the value's own text
+  bool date = false;
+  std::vector<Token> tokens;
+};
+
+CellFormat::CellFormat(std::string_view formatCode) {
+  for (const std::string& part : sections(formatCode)) {
+    Section& section = sections_.emplace_back();
+    std::string lowered;
+    for (char c : part) lowered += lower(c);
+    section.general = lowered.find("general") != std::string::npos || part.empty();
+    if (section.general) continue;
+    section.tokens = tokenize(part);
+    section.date = isDateSection(section.tokens);
   }
-  const std::vector<Token> tokens = tokenize(section);
-  if (isDateSection(tokens)) {
+}
+
+CellFormat::~CellFormat() = default;
+CellFormat::CellFormat(CellFormat&&) noexcept = default;
+CellFormat& CellFormat::operator=(CellFormat&&) noexcept = default;
+
+std::string CellFormat::text(double value, bool date1904) const {
+  const Section* section = &sections_[0];
+  bool autoMinus = value < 0;
+  if (sections_.size() >= 2 && value < 0) section = &sections_[1], autoMinus = false;
+  if (sections_.size() >= 3 && value == 0) section = &sections_[2];
+  if (section->general) return general(value);
+  if (section->date) {
     if (value < 0) return std::string(11, '#');
-    return formatDate(value, tokens, date1904);
+    return formatDate(value, section->tokens, date1904);
   }
   if (!autoMinus) value = std::fabs(value);
-  std::string text = formatNumber(std::fabs(value), tokens);
+  std::string text = formatNumber(std::fabs(value), section->tokens);
   // A negative value that rounds to zero is shown without its minus sign.
   bool allZero = true;
   for (char c : text)
     if (c >= '1' && c <= '9') allZero = false;
   return (autoMinus && !allZero ? "-" : "") + text;
+}
+
+std::string formatCellNumber(double value, std::string_view formatCode, bool date1904) {
+  return CellFormat(formatCode).text(value, date1904);
 }
 
 }  // namespace transfer

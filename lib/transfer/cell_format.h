@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace transfer {
 
@@ -20,8 +21,24 @@ namespace transfer {
 // ones); "General" for an id without one.
 std::string builtinFormat(int id);
 
-// The displayed text of `value` under `formatCode` (UTF-8). Dates count from 1900 (with its
-// fictitious 29 February) or, with `date1904`, from 1904.
+// A format code read once, for the many cells of a style.
+class CellFormat {
+ public:
+  explicit CellFormat(std::string_view formatCode);
+  ~CellFormat();
+  CellFormat(CellFormat&&) noexcept;
+  CellFormat& operator=(CellFormat&&) noexcept;
+
+  // The displayed text of `value` (UTF-8). Dates count from 1900 (with its fictitious 29
+  // February) or, with `date1904`, from 1904.
+  std::string text(double value, bool date1904 = false) const;
+
+ private:
+  struct Section;
+  std::vector<Section> sections_;  // one at least
+};
+
+// The displayed text of `value` under `formatCode`: CellFormat(formatCode).text(value, date1904).
 std::string formatCellNumber(double value, std::string_view formatCode, bool date1904 = false);
 
 }  // namespace transfer

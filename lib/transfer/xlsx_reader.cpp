@@ -103,11 +103,9 @@ class XlsxSheet : public SheetSource {
  public:
   XlsxSheet(os::ZipReader zip, std::string part, std::vector<std::string> shared,
             std::vector<std::string> styleFormats, bool date1904)
-      : zip_(std::move(zip)),
-        part_(std::move(part)),
-        shared_(std::move(shared)),
-        styleFormats_(std::move(styleFormats)),
-        date1904_(date1904) {}
+      : zip_(std::move(zip)), part_(std::move(part)), shared_(std::move(shared)), date1904_(date1904) {
+    for (const std::string& code : styleFormats) styleFormats_.emplace_back(code);
+  }
 
   bool readRows(const std::function<bool(const SheetRow&)>& visit) override {
     auto stream = zip_.stream(part_, kMaxSheetBytes);
@@ -167,7 +165,7 @@ class XlsxSheet : public SheetSource {
         if (end == number.c_str()) return false;
         const std::string style = attr(c, "s");
         const std::size_t s = style.empty() ? 0 : static_cast<std::size_t>(std::atoi(style.c_str()));
-        text = formatCellNumber(value, s < styleFormats_.size() ? styleFormats_[s] : "General", date1904_);
+        text = (s < styleFormats_.size() ? styleFormats_[s] : general_).text(value, date1904_);
       }
       out.cells[column] = std::move(text);
       out.lastColumn = std::max(out.lastColumn, column);
@@ -178,7 +176,8 @@ class XlsxSheet : public SheetSource {
   os::ZipReader zip_;
   std::string part_;
   std::vector<std::string> shared_;
-  std::vector<std::string> styleFormats_;
+  std::vector<CellFormat> styleFormats_;  // each cell style's number format, read once
+  const CellFormat general_{"General"};   // for a cell of a style the workbook does not have
   bool date1904_;
 };
 
