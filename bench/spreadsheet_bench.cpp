@@ -5,6 +5,9 @@
 // Prints:
 //   - the import (the sheet read twice as it streams, the table written) against one plain
 //     streamed unpacking of the sheet part;
+//   - one reading of the sheet part's nodes through the XML reader (its checks, the parser, the
+//     nodes handed out) against the same unpacking, the share of the import that is the XML
+//     reader's;
 //   - the peak memory after a run of a tenth of the rows and after the full one (it must not
 //     grow with the rows).
 #include <unistd.h>
@@ -16,6 +19,7 @@
 
 #include "bench/bench_support.h"
 #include "lib/transfer/spreadsheet_import.h"
+#include "platform/os/xml_reader.h"
 #include "platform/os/zip_reader.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/table_store.h"
@@ -48,9 +52,25 @@ double plainUnpack(const std::string& path) {
   return seconds(start, Clock::now());
 }
 
+// Reads the sheet part's nodes through the XML reader as it unpacks, keeping nothing.
+double readerPass(const std::string& path, unsigned long& nodes) {
+  const auto start = Clock::now();
+  auto zip = os::ZipReader::open(path);
+  if (!zip) return 0;
+  auto stream = zip->stream("xl/worksheets/sheet1.xml", std::uint64_t{1} << 36);
+  if (!stream) return 0;
+  os::XmlReader reader([&stream](char* buffer, std::size_t size) { return stream->read(buffer, size); });
+  while (reader.next()) ++nodes;
+  if (reader.failed()) {
+    std::fprintf(stderr, "the sheet could not be read: %s\n", reader.failure().message.c_str());
+    std::exit(1);
+  }
+  return seconds(start, Clock::now());
+}
+
 struct Run {
-  double import = 0, unpack = 0;
-  unsigned long records = 0;
+  double import = 0, unpack = 0, reader = 0;
+  unsigned long records = 0, nodes = 0;
 };
 
 Run run(const fs::path& folder, long rows) {
@@ -71,6 +91,7 @@ Run run(const fs::path& folder, long rows) {
     ts::store().close(a->number());
   }
   r.unpack = plainUnpack(book);
+  r.reader = readerPass(book, r.nodes);
   fs::remove(book);
   return r;
 }
@@ -91,6 +112,8 @@ int main(int argc, char** argv) {
   std::printf("rows: %ld  records written: %lu\n", rows, r.records);
   std::printf("import %.2f s vs plain streamed unpacking of the sheet %.2f s: %.2fx\n", r.import, r.unpack,
               r.unpack > 0 ? r.import / r.unpack : 0.0);
+  std::printf("XML reader over the sheet (%lu nodes) %.2f s vs the same unpacking: %.2fx\n", r.nodes,
+              r.reader, r.unpack > 0 ? r.reader / r.unpack : 0.0);
   std::printf("peak memory: %ld kB after %ld rows, %ld kB after %ld rows (%.2fx)\n", smallPeak, rows / 10,
               fullPeak, rows, static_cast<double>(fullPeak) / static_cast<double>(smallPeak));
   fs::current_path(fs::temp_directory_path());
