@@ -10,6 +10,7 @@
 
 #include "lib/files/temp_names.h"
 #include "lib/text/accents.h"
+#include "lib/transfer/csv_split.h"
 #include "lib/transfer/percent_line.h"
 #include "lib/transfer/text_lines.h"
 #include "lib/ui/message_box.h"
@@ -148,15 +149,23 @@ inline void copyBytes(char* to, const char* from, std::size_t n) {
   }
 }
 
-// putStored (below) for a mode that keeps lengths.
-inline void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out,
-                    std::size_t width) {
-  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-    field = std::string_view(field.data() + 1, field.size() - 2);
-  std::size_t n = field.size();
-  while (n > 0 && field[n - 1] == ' ') --n;
-  n = std::min(n, width);
-  copyBytes(out, field.data(), n);
+// The bytes of a value that a mode keeping lengths stores: enclosing double or single quotes
+// removed, then trailing blanks (`blanks`: the value's ";" stand for blanks). Returns how many;
+// `bytes` moves past an opening quote.
+inline std::size_t keptBytes(const char*& bytes, std::size_t n, bool blanks) {
+  if (n >= 2 && (bytes[0] == '"' || bytes[0] == '\'') && bytes[n - 1] == bytes[0]) ++bytes, n -= 2;
+  while (n > 0 && (bytes[n - 1] == ' ' || (blanks && bytes[n - 1] == ';'))) --n;
+  return n;
+}
+
+// putStored (below) for a mode that keeps lengths, the value given as splitCsvValues gives it.
+inline void putKept(const char* bytes, std::size_t n, bool blanks, const std::array<unsigned char, 256>* table,
+                    char* out, std::size_t width) {
+  n = std::min(keptBytes(bytes, n, blanks), width);
+  copyBytes(out, bytes, n);
+  if (blanks)
+    for (std::size_t i = 0; i < n; ++i)
+      if (out[i] == ';') out[i] = ' ';
   if (table == nullptr) return;
   for (std::size_t i = 0; i < n; ++i)
     out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
@@ -170,7 +179,7 @@ inline void putKept(std::string_view field, const std::array<unsigned char, 256>
 void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
                std::size_t width, std::string& scratch) {
   const int m = modeForDecodedText(mode);
-  if (m >= 0 && m <= 4) return putKept(field, table, out, width);
+  if (m >= 0 && m <= 4) return putKept(field.data(), field.size(), false, table, out, width);
   scratch = csvValue(field, mode);
   std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
 }
@@ -209,6 +218,11 @@ std::size_t storedLength(std::string_view field, int mode) {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
+// Whether bytes of the encoding change when decoded into code page 850.
+bool decodes(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Windows1252;
+}
+
 void alert(const std::string& message) { ui::alertBox(rt::Value(message)); }
 
 std::string displayName(std::string_view file) { return std::string(file); }
@@ -230,7 +244,43 @@ class ColumnSizer {
         accentMode_(accentMode),
         lengthsKept_(modeForDecodedText(accentMode) >= 0 && modeForDecodedText(accentMode) <= 4),
         record_(noHeader ? 1 : 0) {}
+  // A line read by TextLineReader.
   void line(std::string_view line) {
+    const std::uint64_t record = next(line, [&] { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')); });
+    if (record >= 2 && splitCsvLine(line, work_, fields_)) size();
+  }
+  // The line at bytes [begin, end) of a piece of whole lines classified into `marks`.
+  void line(std::string_view piece, const ByteMarks& marks, std::size_t begin, std::size_t end) {
+    const std::uint64_t record =
+        next(piece.substr(begin, end - begin), [&] { return ByteMarks::count(marks.semicolons(), begin, end); });
+    if (record < 2) return;
+    if (lengthsKept_) {
+      // The widths through a local pointer, renewed when a line has more values than any
+      // before: a width stored could otherwise be taken for a change to the vector.
+      std::vector<std::size_t>& widths = survey_.widths;
+      std::size_t* width = widths.data();
+      std::size_t columns = widths.size();
+      const CsvLine split =
+          splitCsvValues(piece, marks, begin, end, [&](std::size_t i, const char* bytes, std::size_t n, bool blanks) {
+            if (i >= columns) {
+              widths.resize(i + 1, 0);
+              width = widths.data();
+              columns = widths.size();
+            }
+            const std::size_t kept = keptBytes(bytes, n, blanks);
+            if (kept > width[i]) width[i] = kept;
+          });
+      if (split != CsvLine::kOther) return;
+    }
+    if (splitCsvLine(piece, marks, begin, end, work_, fields_)) size();
+  }
+  Survey& survey() { return survey_; }
+
+ private:
+  // Numbers the line, and notes the header (the first line that is not blank) and, without
+  // one, the separators of the lines after it (`separators()` counts the line's).
+  template <typename Separators>
+  std::uint64_t next(std::string_view line, Separators&& separators) {
     const std::uint64_t record = ++record_;
     // Whether the line is blank matters only until the first line that is not.
     if (!firstNonBlankSeen_ && line.find_first_not_of(" \t\r\n") != std::string_view::npos) {
@@ -240,10 +290,12 @@ class ColumnSizer {
         survey_.headerLine = std::string(line);
       }
     } else if (noHeader_ && firstNonBlankSeen_) {
-      survey_.separatorsAfterFirst = std::max<std::size_t>(
-          survey_.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
+      survey_.separatorsAfterFirst = std::max<std::size_t>(survey_.separatorsAfterFirst, separators());
     }
-    if (record < 2 || !splitCsvLine(line, work_, fields_)) return;
+    return record;
+  }
+  // Widens the columns to the values split last.
+  void size() {
     std::vector<std::size_t>& widths = survey_.widths;
     const std::size_t n = fields_.size();
     if (widths.size() < n) widths.resize(n, 0);
@@ -257,16 +309,10 @@ class ColumnSizer {
       for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], storedLength(values[i], accentMode_));
     }
   }
-  Survey& survey() { return survey_; }
-
- private:
   // storedLength for a mode that keeps lengths.
   static std::size_t keptLength(std::string_view field) {
-    if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-      field = std::string_view(field.data() + 1, field.size() - 2);
-    std::size_t n = field.size();
-    while (n > 0 && field[n - 1] == ' ') --n;
-    return n;
+    const char* bytes = field.data();
+    return keptBytes(bytes, field.size(), false);
   }
 
   bool noHeader_;
@@ -279,22 +325,40 @@ class ColumnSizer {
   std::vector<std::string_view> fields_;
 };
 
-// Reads every line; `perLine(record number, line)` (a view valid during the call), numbered as the text table
-// numbers its records (from 2 when an empty first record stands for the missing header).
+// Reads every line; `perLine(record, text, marks, begin, end)` is given each line as the text
+// table numbers its records (from 2 when an empty first record stands for the missing header):
+// bytes [begin, end) of `text`, valid during the call. A file whose lines are physical is read
+// a piece of whole lines at a time, classified once, and `marks` points at the piece's marks;
+// else the line is the whole `text` and `marks` is null. `decode`: the bytes are decoded into
+// code page 850 (else they are read as they are).
 template <typename PerLine>
-bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t width, bool noHeader,
+bool readLines(const std::string& path, const TextFileFacts& facts, bool decode, std::size_t width, bool noHeader,
                PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
   auto file = os::File::open(path, os::Access::Read);
   if (!file) {
     status = file.status();
     return false;
   }
-  TextLineReader reader(std::move(file.value()), facts, width);
-  std::string_view line;
   std::uint64_t record = noHeader ? 1 : 0;
+  if (linesArePhysical(facts)) {
+    LinePieceReader reader(std::move(file.value()), facts, decode);
+    std::string_view piece;
+    const ByteMarks* marks = nullptr;
+    while (reader.next(piece, marks)) {
+      forEachLine(piece, *marks, width,
+                  [&](std::size_t begin, std::size_t end) { perLine(++record, piece, marks, begin, end); });
+      progress(reader.bytesRead());
+    }
+    status = reader.status();
+    return status.isOk();
+  }
+  TextFileFacts lineFacts = facts;
+  if (!decode) lineFacts.encoding = TextEncoding::Cp850;  // no decoding
+  TextLineReader reader(std::move(file.value()), lineFacts, width);
+  std::string_view line;
   std::uint64_t count = 0;
   while (reader.next(line)) {
-    perLine(++record, line);
+    perLine(++record, line, static_cast<const ByteMarks*>(nullptr), 0, line.size());
     if ((++count & 1023) == 0) progress(reader.bytesRead());
   }
   progress(reader.bytesRead());
@@ -343,254 +407,6 @@ std::vector<std::string> csvHeaderTexts(std::string_view headerLine) {
   return texts;
 }
 
-namespace {
-
-// The quoted values resolved as the rule says it, one search after another: from a ";"
-// followed by a quote to the next quote followed by ";", the ";" between become blanks and
-// both quotes go; the search goes on from the opening ";" in the text so changed.
-void resolveQuotesLiterally(std::string& line) {
-  for (std::size_t from = 0;;) {
-    const std::size_t open = line.find(";\"", from);
-    if (open == std::string::npos) break;
-    const std::size_t close = line.find("\";", open + 2);
-    if (close == std::string::npos) break;
-    std::replace(line.begin() + static_cast<std::ptrdiff_t>(open + 2),
-                 line.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
-    line.erase(close, 1);
-    line.erase(open + 1, 1);
-    from = open;
-  }
-}
-
-// Where the separators and double quotes of a line stand: bit i of word i / 64 of `semicolons`
-// (of `quotes`) is set when byte i is one. The bytes are compared sixteen at a time where
-// the processor has the vector compare (every x86-64 has it), else eight at a time: a byte
-// equal to the one looked for is a zero byte of the word xor-ed with it, told exactly by the
-// high bit of ~(((x & 7F..) + 7F..) | x). The last piece is completed with zero bytes, which
-// match neither. The words are kept from line to line.
-struct LineMarks {
-  std::vector<std::uint64_t> semicolons, quotes;
-
-  void find(std::string_view text) {
-    const std::size_t words = text.size() / 64 + 1;
-    if (semicolons.size() < words) semicolons.resize(words), quotes.resize(words);
-#if defined(__SSE2__)
-    constexpr std::size_t kStep = 16;
-    const __m128i semicolonBytes = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
-    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-      s = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolonBytes)));
-      q = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
-    };
-#else
-    static_assert(std::endian::native == std::endian::little,
-                  "the byte masks take the first byte as the lowest");
-    constexpr std::size_t kStep = 8;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-    // The high bits of the bytes equal to the pattern's, gathered into the low eight bits.
-    auto equal = [](std::uint64_t word, std::uint64_t pattern) {
-      const std::uint64_t x = word ^ pattern;
-      const std::uint64_t high = ~(((x & kLow7) + kLow7) | x) & kHigh;
-      return (high >> 7) * 0x0102040810204080ULL >> 56;
-    };
-    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes, 8);
-      s = equal(word, 0x3B3B3B3B3B3B3B3BULL);
-      q = equal(word, 0x2222222222222222ULL);
-    };
-#endif
-#if defined(__SSE2__)
-    // Four steps make a word, gathered before it is stored; the last bytes are read as the
-    // sixteen that end the text when it has as many (their first ones, seen already, shifted
-    // away), else copied beside zero bytes.
-    const std::size_t whole = text.size() / 64;
-    for (std::size_t w = 0; w < whole; ++w) {
-      std::uint64_t sw = 0, qw = 0, s, q;
-      for (std::size_t k = 0; k < 4; ++k) {
-        scan(text.data() + w * 64 + k * 16, s, q);
-        sw |= s << (k * 16);
-        qw |= q << (k * 16);
-      }
-      semicolons[w] = sw;
-      quotes[w] = qw;
-    }
-    std::uint64_t sw = 0, qw = 0, s, q;
-    std::size_t i = whole * 64;
-    for (; i + kStep <= text.size(); i += kStep) {
-      scan(text.data() + i, s, q);
-      sw |= s << (i % 64);
-      qw |= q << (i % 64);
-    }
-    if (i < text.size()) {
-      const std::size_t rest = text.size() - i;
-      if (text.size() >= kStep) {
-        scan(text.data() + text.size() - kStep, s, q);
-        s >>= kStep - rest, q >>= kStep - rest;
-      } else {
-        char last[kStep] = {};
-        std::memcpy(last, text.data() + i, rest);
-        scan(last, s, q);
-      }
-      sw |= s << (i % 64);
-      qw |= q << (i % 64);
-    }
-    semicolons[whole] = sw;
-    quotes[whole] = qw;
-#else
-    std::fill(semicolons.begin(), semicolons.begin() + static_cast<std::ptrdiff_t>(words), 0);
-    std::fill(quotes.begin(), quotes.begin() + static_cast<std::ptrdiff_t>(words), 0);
-    auto put = [&](std::size_t at, std::uint64_t s, std::uint64_t q) {
-      semicolons[at / 64] |= s << (at % 64);
-      quotes[at / 64] |= q << (at % 64);
-    };
-    std::size_t i = 0;
-    std::uint64_t s, q;
-    for (; i + kStep <= text.size(); i += kStep) {
-      scan(text.data() + i, s, q);
-      put(i, s, q);
-    }
-    if (i < text.size()) {
-      char last[kStep] = {};
-      std::memcpy(last, text.data() + i, text.size() - i);
-      scan(last, s, q);
-      put(i, s, q);
-    }
-#endif
-  }
-
-  // The quotes directly followed by a separator inside the text, worked out after `find`.
-  void findClosers(std::size_t length) {
-    const std::size_t words = length / 64 + 1;
-    if (closers.size() < words) closers.resize(words);
-    for (std::size_t w = 0; w + 1 < words; ++w)
-      closers[w] = quotes[w] & (semicolons[w] >> 1 | semicolons[w + 1] << 63);
-    closers[words - 1] = quotes[words - 1] & (semicolons[words - 1] >> 1);  // the bits past it are clear
-  }
-
-  std::vector<std::uint64_t> closers;
-};
-
-// The words of a line's marks as the split reads them, held apart from the vectors so that
-// the values it stores cannot be taken for changes to them.
-struct MarkBits {
-  const std::uint64_t* semicolons;
-  const std::uint64_t* quotes;
-  const std::uint64_t* closers;
-  std::size_t words;  // of the text: length / 64 + 1
-
-  bool quote(std::size_t i) const { return (quotes[i / 64] >> (i % 64) & 1) != 0; }
-  // The first separator at `from` or after it, before `end`; `end` when there is none.
-  // REQUIRES from <= end <= the length of the text found.
-  std::size_t nextSemicolon(std::size_t from, std::size_t end) const {
-    std::size_t w = from / 64;
-    std::uint64_t bits = semicolons[w] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++w * 64 >= end) return end;
-      bits = semicolons[w];
-    }
-    return std::min(end, w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-  }
-  // The first quote at `from` or after it, before `length` (the text's), directly followed
-  // by a separator (the one put after the line counts when `closed`); `length` when there is
-  // none. REQUIRES from <= length.
-  std::size_t nextClosingQuote(std::size_t from, std::size_t length, bool closed) const {
-    std::size_t w = from / 64;
-    std::uint64_t bits = closers[w] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++w == words) return closed && length > from && quote(length - 1) ? length - 1 : length;
-      bits = closers[w];
-    }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-};
-
-// The values of a line that is not blank, the quoted ones resolved, read as the rule reads
-// it: the line with a ";" before it and one after it (unless it ends with one); from a ";"
-// followed by a quote to the next quote followed by ";", the ";" between become blanks and
-// both quotes go; the search for the next such ";" goes on from the ";" after the closing
-// quote; the values are what the ";" left standing separate. A resolved value is the text
-// between its quotes, so every value is a piece of the line except one whose ";" became
-// blanks, which is copied into `work` (its room reserved first: the views stay valid).
-// False when a resolved value starts with a quote: then the ";" before it matches again, and
-// the line is left to the literal form.
-bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  static thread_local LineMarks lineMarks;
-  lineMarks.find(raw);
-  lineMarks.findClosers(raw.size());
-  const MarkBits marks{lineMarks.semicolons.data(), lineMarks.quotes.data(), lineMarks.closers.data(),
-                       raw.size() / 64 + 1};
-  const std::size_t length = raw.size();
-  // The ";" put after the line stands at `length`; when the line ends with its own, that one
-  // is the last.
-  const bool closed = raw.back() != ';';
-  const std::size_t last = closed ? length : length - 1;
-  work.clear();
-  work.reserve(raw.size());
-  // `at`: a ";" that starts a value (the one put before the line stands at -1, so positions
-  // are kept one more).
-  for (std::size_t at1 = 0; at1 != last + 1;) {
-    if (at1 < length && raw[at1] == '"') {  // the value's first byte
-      const std::size_t from = at1 + 1;     // after the opening quote
-      const std::size_t close = marks.nextClosingQuote(from, length, closed);
-      if (close < length) {
-        if (close > from && raw[from] == '"') return false;
-        const std::string_view value(raw.data() + from, close - from);
-        if (std::size_t semicolon = marks.nextSemicolon(from, close); semicolon < close) {
-          const std::size_t first = work.size();
-          work.append(value);
-          for (; semicolon < close; semicolon = marks.nextSemicolon(semicolon + 1, close))
-            work[first + semicolon - from] = ' ';
-          fields.emplace_back(work.data() + first, value.size());
-        } else {
-          fields.push_back(value);
-        }
-        at1 = close + 2;  // the ";" after the closing quote
-        continue;
-      }
-    }
-    const std::size_t end = marks.nextSemicolon(at1, length);  // `length`: the ";" put after it
-    fields.emplace_back(raw.data() + at1, end - at1);
-    at1 = end + 1;
-  }
-  return true;
-}
-
-// The parts of a text split at ";", the last one dropped when empty (a line's closing ";").
-void splitParts(std::string_view text, std::vector<std::string_view>& parts) {
-  for (std::size_t start = 0;;) {
-    const void* at = std::memchr(text.data() + start, ';', text.size() - start);
-    if (at == nullptr) {
-      if (start < text.size()) parts.push_back(text.substr(start));
-      return;
-    }
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
-bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  std::size_t b = 0, e = raw.size();
-  while (b < e && raw[b] == ' ') ++b;
-  while (e > b && raw[e - 1] == ' ') --e;
-  raw = std::string_view(raw.data() + b, e - b);
-  std::size_t first = 0;
-  while (first < raw.size() && (raw[first] == ';' || raw[first] == ' ')) ++first;
-  if (first == raw.size()) return false;  // blank, or only separators
-  if (splitResolved(raw, line, fields)) return true;
-  fields.clear();
-  line.assign(1, ';');
-  line += raw;
-  if (line.back() != ';') line += ';';
-  resolveQuotesLiterally(line);
-  splitParts(std::string_view(line).substr(1), fields);
-  return true;
-}
-
 std::string csvValue(std::string_view field, int accentMode) {
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
     field = field.substr(1, field.size() - 2);
@@ -621,11 +437,10 @@ std::string importCsv(const CsvImportRequest& request) {
   // stands when the decoding turns out to change no byte that the sizing looks at and no
   // length (below), else a pass of its own sizes the decoded lines.
   ColumnSizer early(request.noHeader, request.accentMode);
-  PlainLineListener listener;
-  listener.longest = static_cast<std::size_t>(std::min<std::uint64_t>(width, kMaxLineBytes));
-  listener.line = [&](std::string_view line) {
-    early.line(line);
-    return true;
+  LinePieceListener listener;
+  listener.piece = [&](std::string_view piece, const ByteMarks& marks) {
+    forEachLine(piece, marks, width,
+                [&](std::size_t begin, std::size_t end) { early.line(piece, marks, begin, end); });
   };
   auto scanned = scanTextFile(path, {}, &listener);
   if (!scanned) {
@@ -664,7 +479,8 @@ std::string importCsv(const CsvImportRequest& request) {
   std::string work;
   std::vector<std::string_view> fields;
   rt::Status status;
-  if (listener.complete && byteForByte && (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
+  if (listener.complete && linesArePhysical(facts) && byteForByte &&
+      (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
     survey = std::move(early.survey());
     if (survey.headerFound) {  // the header is the only text kept
       std::string decoded;
@@ -675,9 +491,15 @@ std::string importCsv(const CsvImportRequest& request) {
   } else {
     // Sizing pass: the header, the separators counted without one, and the column widths.
     ColumnSizer sizer(request.noHeader, request.accentMode);
-    auto size = [&](std::uint64_t, std::string_view line) { sizer.line(line); };
+    auto size = [&](std::uint64_t, std::string_view text, const ByteMarks* marks, std::size_t begin,
+                    std::size_t end) {
+      if (marks != nullptr)
+        sizer.line(text, *marks, begin, end);
+      else
+        sizer.line(text);
+    };
     if (!readLines(
-            path, facts, width, request.noHeader, size,
+            path, facts, decodes(facts.encoding), width, request.noHeader, size,
             [&](std::uint64_t done) { percent.show(done, total); }, status)) {
       alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
       return "";
@@ -747,15 +569,15 @@ std::string importCsv(const CsvImportRequest& request) {
   }
   ts::WorkArea* area = store.currentArea();
   const int areaNumber = store.current();
-  // The records are built in a block of about a megabyte and appended to the table a block at
-  // a time: the table is new, in exclusive use and without indexes.
+  // The records are built in a block of about a megabyte, blank to begin with, and appended to
+  // the table a block at a time: the table is new, in exclusive use and without indexes.
   // Windows-1252 text that decodes byte for byte is read as it is and decoded with the
   // accents, through one byte table.
-  TextFileFacts lineFacts = facts;
+  bool decode = decodes(facts.encoding);
   std::optional<std::array<unsigned char, 256>> table =
       decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
   if (facts.encoding == TextEncoding::Windows1252 && byteForByte && lengthsKept) {
-    lineFacts.encoding = TextEncoding::Cp850;  // no decoding
+    decode = false;
     std::array<unsigned char, 256> both{};
     for (int b = 0; b < 256; ++b) {
       const unsigned char decoded = cp850OfWindows1252(static_cast<unsigned char>(b));
@@ -771,38 +593,58 @@ std::string importCsv(const CsvImportRequest& request) {
        at += static_cast<std::size_t>(structure[i].length), ++i)
     offsets.push_back(at), widths.push_back(static_cast<std::size_t>(structure[i].length));
   const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
-  std::string block;
-  block.reserve(perBlock * recordLength);
+  std::string block(perBlock * recordLength, ' ');
+  std::size_t used = 0;  // bytes of the records built in the block
   bool ok = true;
   std::string scratch;
   // A table that leaves ASCII bytes as they are is applied to each block as a whole.
   const std::array<unsigned char, 256>* perValue = table && !keepsAscii ? &*table : nullptr;
   auto appendBlock = [&] {
-    if (table && keepsAscii) convertHighBytes(block.data(), block.size(), *table);
-    if (ok && !block.empty()) ok = area->appendRecords(block);
-    block.clear();
+    if (used == 0) return;
+    if (table && keepsAscii) convertHighBytes(block.data(), used, *table);
+    if (ok) ok = area->appendRecords(std::string_view(block.data(), used));
+    std::memset(block.data(), ' ', used);
+    used = 0;
   };
-  auto import = [&](std::uint64_t record, std::string_view line) {
-    if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
-    const std::size_t at = block.size();
-    block.append(recordLength, ' ');
-    char* built = block.data() + at;
-    const std::size_t n = std::min(fields.size(), structure.size());
+  const std::size_t columns = structure.size();
+  auto import = [&](std::uint64_t record, std::string_view text, const ByteMarks* marks, std::size_t begin,
+                    std::size_t end) {
+    if (!ok || record < 2) return;
+    char* built = block.data() + used;
+    if (marks != nullptr && lengthsKept) {
+      const std::size_t* offset = offsets.data();
+      const std::size_t* width = widths.data();
+      const CsvLine split =
+          splitCsvValues(text, *marks, begin, end, [&](std::size_t i, const char* bytes, std::size_t n, bool blanks) {
+            if (i < columns) putKept(bytes, n, blanks, perValue, built + offset[i], width[i]);
+          });
+      if (split == CsvLine::kSkipped) return;
+      if (split == CsvLine::kSplit) {
+        used += recordLength;
+        if (used == block.size()) appendBlock();
+        return;
+      }
+    }
+    if (!(marks != nullptr ? splitCsvLine(text, *marks, begin, end, work, fields) : splitCsvLine(text, work, fields)))
+      return;
+    used += recordLength;
+    const std::size_t n = std::min(fields.size(), columns);
     if (lengthsKept) {
       // Read through local pointers: the bytes stored could otherwise be taken for changes
       // to the vectors.
       const std::string_view* values = fields.data();
       const std::size_t* offset = offsets.data();
       const std::size_t* width = widths.data();
-      for (std::size_t i = 0; i < n; ++i) putKept(values[i], perValue, built + offset[i], width[i]);
+      for (std::size_t i = 0; i < n; ++i)
+        putKept(values[i].data(), values[i].size(), false, perValue, built + offset[i], width[i]);
     } else {
       for (std::size_t i = 0; i < n; ++i)
         putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
     }
-    if (block.size() >= perBlock * recordLength) appendBlock();
+    if (used == block.size()) appendBlock();
   };
   const bool read = readLines(
-      path, lineFacts, width, request.noHeader, import,
+      path, facts, decode, width, request.noHeader, import,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
   appendBlock();
   if (ok) ok = area->flush();

@@ -37,11 +37,6 @@ std::vector<std::string> csvHeaderNames(std::string_view headerLine, std::string
 // empty parts dropped, each part trimmed.
 std::vector<std::string> csvHeaderTexts(std::string_view headerLine);
 
-// Prepares one line for import: false for a line to skip (blank, or only separators); else
-// `fields` receives the values in order (views into `work`, or into `line` when it holds no
-// double quote), the quoted ";" dealt with.
-bool splitCsvLine(std::string_view line, std::string& work, std::vector<std::string_view>& fields);
-
 // A value as stored: enclosing double or single quotes removed, accents converted in the mode
 // (for text already decoded into code page 850: modes 3 and 8 keep the accents, 4 and 7
 // remove them as 1 does), trailing blanks removed.

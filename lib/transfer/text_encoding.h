@@ -33,6 +33,8 @@ class EncodingDetector {
   // Whether a byte of 80..9F was met: without one, Windows-1252 text decodes byte for byte
   // into bytes of 80..FF or "?", never into a blank, a quote or a separator.
   bool hasC1Bytes() const { return c1_; }
+  // Whether the bytes are taken for UTF-8 for their byte-order mark but do not form it well.
+  bool malformedUtf8() const { return bom_ && !(utf8Valid_ && pending_ == 0); }
 
  private:
   bool started_ = false;

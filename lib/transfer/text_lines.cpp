@@ -41,137 +41,184 @@ const char* nextLowByte(const char* p, const char* end) {
   return p;
 }
 
-// What the bytes of a physical line up to its line feed hold besides text.
-struct SegmentBytes {
-  bool zero = false;              // a zero byte: not text
-  std::uint64_t controls = 0;     // control bytes other than a text's
-  const char* firstCr = nullptr;  // the first carriage return
-};
-
-// The line feed at `p` or after it (or `end`), noting on the way what the bytes before it hold.
-const char* scanSegment(const char* p, const char* end, SegmentBytes& seen) {
-  for (;; ++p) {
-    p = nextLowByte(p, end);
-    if (p == end) return end;
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '\n') return p;
-    if (c == '\r') {
-      if (seen.firstCr == nullptr) seen.firstCr = p;
-    } else if (c == 0) {
-      seen.zero = true;
-    } else if (!textControl(c)) {
-      ++seen.controls;
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
 
-// Hands a whole physical line (without its line feed) to the listener as the plain reading
-// takes it: the carriage return of the pair dropped; false when the line is not plain.
-// `innerCr`: the line holds a carriage return other than one as its last byte.
-bool hearLine(std::string_view raw, bool lineFeedEnds, bool innerCr, PlainLineListener& listener) {
-  if (!raw.empty() && raw.back() == '\r')
-    raw.remove_suffix(1);
-  else if (!lineFeedEnds)
-    return false;  // a lone line feed inside a line, read as a blank
-  if (raw.size() > listener.longest || innerCr) return false;
-  return listener.line(raw);
-}
+// What scanTextFile learns of the bytes, taken a piece at a time.
+class FactsCollector {
+ public:
+  explicit FactsCollector(TextFileFacts& facts) : facts_(facts) {}
+
+  // The piece `bytes`, whose bytes below 20 stand at the marks of `marks` from `first` on (the
+  // bytes before it were seen with the last piece); `at` is the file offset of byte 0.
+  void piece(std::string_view bytes, const ByteMarks& marks, std::size_t first, std::uint64_t at) {
+    if (bytes.size() == first) return;
+    if (pendingCr_ && bytes[first] != '\n') facts_.strayLineEnds = true;
+    pendingCr_ = false;
+    if (!facts_.anyNonBlank)
+      facts_.anyNonBlank = bytes.find_first_not_of(" \r\n", first) != std::string_view::npos;
+    for (std::size_t i = first; (i = ByteMarks::next(marks.lows(), i, bytes.size())) != bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      const unsigned char before = i > first ? static_cast<unsigned char>(bytes[i - 1]) : previous_;
+      if (c == '\n') {
+        if (!sawLineFeed_) {
+          sawLineFeed_ = true;
+          facts_.lineFeedEnds = before != '\r';
+        } else if (!facts_.lineFeedEnds && before != '\r') {
+          facts_.strayLineEnds = true;
+        }
+        lineEnd(at + i);
+        lineStart_ = at + i + 1;
+      } else if (c == '\r') {
+        if (i + 1 == bytes.size())
+          pendingCr_ = true;  // told by the next piece's first byte
+        else if (bytes[i + 1] != '\n')
+          facts_.strayLineEnds = true;
+      } else if (c == 0) {
+        facts_.binary = true;
+      } else if (!textControl(c)) {
+        ++controls_;
+      }
+    }
+    previous_ = static_cast<unsigned char>(bytes.back());
+  }
+
+  void end(std::uint64_t bytes) {
+    if (pendingCr_) facts_.strayLineEnds = true;  // the last byte, read as a blank
+    lineEnd(bytes);
+    // A few stray control bytes are common in exported text; one in a hundred is not text.
+    if (controls_ >= 8 && controls_ * 100 > bytes) facts_.binary = true;
+    facts_.bytes = bytes;
+  }
+
+ private:
+  void lineEnd(std::uint64_t at) {
+    if (at - lineStart_ > facts_.longestLine)
+      facts_.longestLine = at - lineStart_, facts_.longestLineNumber = lineNumber_;
+    ++lineNumber_;
+  }
+
+  TextFileFacts& facts_;
+  std::uint64_t lineStart_ = 0, lineNumber_ = 1, controls_ = 0;
+  bool sawLineFeed_ = false;
+  bool pendingCr_ = false;
+  unsigned char previous_ = 0;
+};
 
 }  // namespace
 
 rt::Result<TextFileFacts> scanTextFile(std::string_view path,
                                        const std::function<void(std::uint64_t, std::uint64_t)>& progress,
-                                       PlainLineListener* listener) {
+                                       LinePieceListener* listener) {
   auto file = os::File::open(path, os::Access::Read);
   if (!file) return file.status();
   auto size = file->size();
   if (!size) return size.status();
   TextFileFacts facts;
   facts.bytes = size.value();
+  FactsCollector collector(facts);
   EncodingDetector detector;
-  std::string piece(kPieceBytes, '\0');
-  std::uint64_t offset = 0, lineBytes = 0, lineNumber = 1, controls = 0;
-  bool sawLineFeed = false;
-  unsigned char previous = 0;
-  // The start of a line that goes on past the piece read, for the listener.
-  std::string carry;
+  ByteMarks marks;
+  // The piece read, after the start of a line that the last piece left unfinished when the
+  // lines are heard.
+  std::string buffer(kPieceBytes, '\0');
+  std::size_t carry = 0;
+  std::uint64_t offset = 0;
   bool listening = listener != nullptr;
-  // Ends the hearing; the lines after it are not heard.
-  auto stopListening = [&] {
-    listening = false;
-    listener->complete = false;
-    carry = std::string();
-  };
   for (;;) {
-    auto got = file->readAt(offset, piece.data(), piece.size());
+    if (buffer.size() < carry + kPieceBytes) buffer.resize(carry + kPieceBytes);
+    auto got = file->readAt(offset, buffer.data() + carry, kPieceBytes);
     if (!got) return got.status();
     const std::size_t n = got.value();
     if (n == 0) break;
-    std::string_view view(piece.data(), n);
-    detector.feed(view);
-    for (std::size_t i = 0; i < n;) {
-      SegmentBytes seen;
-      const char* lfAt = scanSegment(view.data() + i, view.data() + n, seen);
-      const char* lf = lfAt == view.data() + n ? nullptr : lfAt;
-      const auto end = static_cast<std::size_t>(lfAt - view.data());
-      const std::string_view segment = view.substr(i, end - i);
-      lineBytes += segment.size();
-      if (seen.zero) facts.binary = true;
-      controls += seen.controls;
-      if (!facts.anyNonBlank) facts.anyNonBlank = segment.find_first_not_of(" \r") != std::string_view::npos;
-      if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
-      if (listening && lf == nullptr) {
-        // A carriage return too is kept: the line's end is known only with the next piece.
-        if (carry.size() + segment.size() > listener->longest + 1)
-          stopListening();
-        else
-          carry.append(segment);
-      }
-      if (lf == nullptr) break;
-      if (!sawLineFeed) {
-        sawLineFeed = true;
-        facts.lineFeedEnds = previous != '\r';
-      }
-      if (listening) {
-        std::string_view whole = segment;
-        // The first carriage return is the only one when it ends the line.
-        bool innerCr = seen.firstCr != nullptr && seen.firstCr + 1 != lfAt;
-        if (!carry.empty()) {
-          carry.append(segment);
-          whole = carry;
-          const std::size_t cr = carry.find('\r');
-          innerCr = cr != std::string::npos && cr + 1 != carry.size();
-        }
-        if (!hearLine(whole, facts.lineFeedEnds, innerCr, *listener)) stopListening();
-        carry.clear();
-      }
-      if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
-      lineBytes = 0;
-      ++lineNumber;
-      previous = '\n';
-      i = end + 1;
-    }
+    const std::string_view bytes(buffer.data(), carry + n);
+    detector.feed(bytes.substr(carry));
+    marks.classify(bytes);
+    collector.piece(bytes, marks, carry, offset - carry);
     offset += n;
+    if (listening) {
+      const std::size_t lastLf = bytes.find_last_of('\n');
+      const std::size_t whole = lastLf == std::string_view::npos ? 0 : lastLf + 1;
+      if (whole > 0) listener->piece(bytes.substr(0, whole), marks);
+      carry = bytes.size() - whole;
+      if (carry > kMaxLineBytes + 1) {  // the line, without its end, is longer than any heard
+        listening = false;
+        listener->complete = false;
+        carry = 0;
+      } else if (whole > 0) {
+        std::memmove(buffer.data(), buffer.data() + whole, carry);
+      }
+    }
     if (progress) progress(offset, facts.bytes);
   }
-  if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
-  // The last line, without a line end: read to the end of the file unless a carriage return
-  // in it reads as a blank.
-  if (listening && !carry.empty()) {
-    if (carry.size() > listener->longest || carry.find('\r') != std::string::npos || !listener->line(carry))
-      stopListening();
+  if (listening && carry > 0) {  // the last line, without a line end
+    const std::string_view last(buffer.data(), carry);
+    marks.classify(last);
+    listener->piece(last, marks);
   }
-  // A few stray control bytes are common in exported text; one in a hundred is not text.
-  if (controls >= 8 && controls * 100 > offset) facts.binary = true;
-  facts.bytes = offset;
+  collector.end(offset);
   facts.encoding = detector.result();
   facts.c1Bytes = detector.hasC1Bytes();
+  facts.malformedUtf8 = detector.malformedUtf8();
   if (detector.hasByteOrderMark() && offset <= 3) facts.anyNonBlank = false;
   return facts;
+}
+
+LinePieceReader::LinePieceReader(os::File file, const TextFileFacts& facts, bool decode) : file_(std::move(file)) {
+  if (decode) decoder_.emplace(facts.encoding);
+}
+
+bool LinePieceReader::next(std::string_view& piece, const ByteMarks*& marks) {
+  // The part of a line after the piece handed out last goes first. The buffer keeps its
+  // size, so that reading into it does not fill it first; `size_` bytes of it hold text.
+  size_ -= handedOut_;
+  std::memmove(buffer_.data(), buffer_.data() + handedOut_, size_);
+  handedOut_ = 0;
+  for (;;) {
+    if (eof_) {
+      if (size_ == 0) return false;
+      handedOut_ = size_;  // the file's last line, without its end
+      break;
+    }
+    const std::size_t kept = size_;
+    std::size_t got = 0;
+    if (decoder_) {
+      raw_.resize(kPieceBytes);
+      auto read = file_.readAt(offset_, raw_.data(), raw_.size());
+      if (!read) {
+        status_ = read.status();
+        return false;
+      }
+      got = read.value();
+      buffer_.resize(size_);
+      decoder_->decode(std::string_view(raw_.data(), got), buffer_);
+      size_ = buffer_.size();
+    } else {
+      if (buffer_.size() < size_ + kPieceBytes) buffer_.resize(size_ + kPieceBytes);
+      auto read = file_.readAt(offset_, buffer_.data() + size_, kPieceBytes);
+      if (!read) {
+        status_ = read.status();
+        return false;
+      }
+      got = read.value();
+      size_ += got;
+    }
+    offset_ += got;
+    if (got == 0) {
+      eof_ = true;
+      continue;
+    }
+    const std::size_t lastLf = std::string_view(buffer_.data(), size_).find_last_of('\n');
+    if (lastLf != std::string_view::npos && lastLf >= kept) {
+      handedOut_ = lastLf + 1;
+      break;
+    }
+  }
+  piece = std::string_view(buffer_.data(), handedOut_);
+  marks_.classify(piece);
+  marks = &marks_;
+  return true;
 }
 
 TextLineReader::TextLineReader(os::File file, const TextFileFacts& facts, std::size_t width)

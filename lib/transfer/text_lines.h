@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "lib/transfer/byte_marks.h"
 #include "lib/transfer/text_encoding.h"
 #include "platform/os/files.h"
 #include "platform/runtime/status.h"
@@ -32,24 +34,73 @@ struct TextFileFacts {
   std::uint64_t longestLineNumber = 0;
   bool anyNonBlank = false;  // holds any byte other than blanks and line ends
   bool c1Bytes = false;      // holds a byte of 80..9F (EncodingDetector::hasC1Bytes)
+  // Holds a carriage return not followed by a line feed, or (where the pairs end the lines) a
+  // line feed without its carriage return: TextLineReader reads them as blanks.
+  bool strayLineEnds = false;
+  bool malformedUtf8 = false;  // read as UTF-8 for its byte-order mark, but not well formed
 };
 
-// Hears the lines of a file while scanTextFile learns it, as TextLineReader gives them when
-// the bytes need no decoding: each line goes to `line` (a view valid during the call) while
-// the lines stay plain. A line that is not (longer than `longest`, or holding a lone carriage
-// return, or a lone line feed where the pairs end the lines) ends the hearing, as does `line`
-// giving false; `complete` then turns false. The caller decides, once the encoding is known,
-// whether what it heard stands for the decoded lines.
-struct PlainLineListener {
-  std::size_t longest = 0;
-  std::function<bool(std::string_view)> line;
+// Hears the physical lines of a file while scanTextFile learns it, in pieces of whole lines as
+// they are read (the bytes as they are, not decoded), each piece with its marks: every piece
+// but the file's last ends with a line feed. A line longer than kMaxLineBytes is not heard
+// whole: the hearing ends there, and `complete` turns false.
+struct LinePieceListener {
+  std::function<void(std::string_view piece, const ByteMarks& marks)> piece;
   bool complete = true;
 };
 
 // Reads the whole file once; `progress(done, total)` is called after each piece read.
 rt::Result<TextFileFacts> scanTextFile(std::string_view path,
                                        const std::function<void(std::uint64_t, std::uint64_t)>& progress = {},
-                                       PlainLineListener* listener = nullptr);
+                                       LinePieceListener* listener = nullptr);
+
+// Whether TextLineReader's lines are the physical lines, each cut to the width: no carriage
+// return or line feed of the file reads as a blank, and the decoding keeps every line end.
+// Then the lines can be read a piece of whole lines at a time (LinePieceReader, forEachLine).
+inline bool linesArePhysical(const TextFileFacts& facts) { return !facts.strayLineEnds && !facts.malformedUtf8; }
+
+// The lines of a piece of whole lines, as TextLineReader gives them in a file whose lines are
+// physical: `perLine(begin, end)` for bytes [begin, end) of the piece, the line end left out,
+// a line longer than the width in pieces of the width (the last one with what is left).
+template <typename PerLine>
+void forEachLine(std::string_view piece, const ByteMarks& marks, std::size_t width, PerLine&& perLine) {
+  auto cut = [&](std::size_t begin, std::size_t end) {
+    for (; end - begin > width; begin += width) perLine(begin, begin + width);
+    perLine(begin, end);
+  };
+  std::size_t start = 0;
+  for (std::size_t at = 0; (at = ByteMarks::next(marks.lows(), at, piece.size())) != piece.size(); ++at) {
+    if (piece[at] != '\n') continue;
+    cut(start, at > start && piece[at - 1] == '\r' ? at - 1 : at);
+    start = at + 1;
+  }
+  if (start < piece.size()) cut(start, piece.size());  // the file's last line, without its end
+}
+
+// Reads a file whose lines are physical in pieces of whole lines of about a megabyte, decoded
+// into code page 850 (unless the caller reads the bytes as they are) and classified: each
+// piece but the last ends with a line feed.
+class LinePieceReader {
+ public:
+  LinePieceReader(os::File file, const TextFileFacts& facts, bool decode);
+  // The next piece and its marks, valid until the next call; false at the end of the file or
+  // after a read failure (status()).
+  bool next(std::string_view& piece, const ByteMarks*& marks);
+  const rt::Status& status() const { return status_; }
+  std::uint64_t bytesRead() const { return offset_; }
+
+ private:
+  os::File file_;
+  std::optional<Cp850Decoder> decoder_;
+  std::string raw_;     // the bytes read last, when they are decoded
+  std::string buffer_;  // the piece handed out, then the part of a line after it
+  std::size_t size_ = 0;
+  std::size_t handedOut_ = 0;
+  std::uint64_t offset_ = 0;
+  bool eof_ = false;
+  ByteMarks marks_;
+  rt::Status status_;
+};
 
 class TextLineReader {
  public:
