@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,6 +13,7 @@
 #include "lib/text/accents.h"
 #include "lib/transfer/csv_split.h"
 #include "lib/transfer/percent_line.h"
+#include "lib/transfer/piece_workers.h"
 #include "lib/transfer/text_lines.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
@@ -32,7 +34,7 @@ constexpr int kDefaultWidth = 3900;
 constexpr std::size_t kMaxFields = 2046;
 constexpr std::size_t kMaxRecordLength = 65535;
 constexpr int kEmptyColumnWidth = 10;
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;  // of the file, read at once
 constexpr std::size_t kMaxNameLength = 10;
 // The code-page mark of header byte 29 for code page 850: readers that go by it decode the
 // imported texts right.
@@ -231,19 +233,57 @@ std::string displayName(std::string_view file) { return std::string(file); }
 struct Survey {
   bool headerFound = false;
   std::string headerLine;
+  bool nonBlankSeen = false;             // a line that is not blank was met
   std::size_t separatorsAfterFirst = 0;  // without header: the most ";" in a line after the first
+  std::size_t separatorsInAny = 0;       // without header: the most ";" in any line
   std::vector<std::size_t> widths;       // per column position, of the lines imported
 };
 
 // The sizing of the columns, fed the lines in order as the text table numbers its records
-// (from 2 when an empty first record stands for the missing header).
-class ColumnSizer {
+// (from 2 when an empty first record stands for the missing header). The file's pieces may be
+// sized apart, each but the first as lines after the first, and the sizes merged in order.
+class ColumnSizer : public PieceHearer {
  public:
-  ColumnSizer(bool noHeader, int accentMode)
+  ColumnSizer(bool noHeader, int accentMode, bool firstPiece = true)
       : noHeader_(noHeader),
         accentMode_(accentMode),
         lengthsKept_(modeForDecodedText(accentMode) >= 0 && modeForDecodedText(accentMode) <= 4),
-        record_(noHeader ? 1 : 0) {}
+        record_(!firstPiece || noHeader ? 1 : 0) {}
+  // The lines of a piece of whole lines, classified into `marks`, each cut to `width`.
+  void piece(std::string_view piece, const ByteMarks& marks, std::size_t width) {
+    forEachLine(piece, marks, width, [&](std::size_t begin, std::size_t end) {
+      line(piece, marks, begin, end);
+      return true;
+    });
+  }
+  void piece(std::string_view piece, const ByteMarks& marks) override { this->piece(piece, marks, width_); }
+  void setWidth(std::size_t width) { width_ = width; }
+  // Takes in the sizes of the piece that follows the ones sized here.
+  void merge(const ColumnSizer& later) {
+    const Survey& l = later.survey_;
+    if (!survey_.nonBlankSeen) {
+      survey_.nonBlankSeen = l.nonBlankSeen;
+      survey_.headerFound = l.headerFound;
+      survey_.headerLine = l.headerLine;
+      survey_.separatorsAfterFirst = l.separatorsAfterFirst;
+    } else {
+      survey_.separatorsAfterFirst = std::max(survey_.separatorsAfterFirst, l.separatorsInAny);
+    }
+    survey_.separatorsInAny = std::max(survey_.separatorsInAny, l.separatorsInAny);
+    std::vector<std::size_t>& widths = survey_.widths;
+    if (widths.size() < l.widths.size()) widths.resize(l.widths.size(), 0);
+    for (std::size_t i = 0; i < l.widths.size(); ++i) widths[i] = std::max(widths[i], l.widths[i]);
+  }
+  // A line as readLines hands it (true: room for more).
+  bool line(std::string_view text, const ByteMarks* marks, std::size_t begin, std::size_t end) {
+    if (marks != nullptr)
+      line(text, *marks, begin, end);
+    else
+      line(text);
+    return true;
+  }
+  void pieceDone() {}
+  std::size_t stoppedAt = std::string_view::npos;  // readLines's
   // A line read by TextLineReader.
   void line(std::string_view line) {
     const std::uint64_t record = next(line, [&] { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')); });
@@ -283,14 +323,20 @@ class ColumnSizer {
   std::uint64_t next(std::string_view line, Separators&& separators) {
     const std::uint64_t record = ++record_;
     // Whether the line is blank matters only until the first line that is not.
-    if (!firstNonBlankSeen_ && line.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-      firstNonBlankSeen_ = true;
+    const bool firstNonBlank =
+        !survey_.nonBlankSeen && line.find_first_not_of(" \t\r\n") != std::string_view::npos;
+    if (firstNonBlank) {
+      survey_.nonBlankSeen = true;
       if (!noHeader_) {
         survey_.headerFound = true;
         survey_.headerLine = std::string(line);
       }
-    } else if (noHeader_ && firstNonBlankSeen_) {
-      survey_.separatorsAfterFirst = std::max<std::size_t>(survey_.separatorsAfterFirst, separators());
+    }
+    if (noHeader_) {
+      const std::size_t n = separators();
+      survey_.separatorsInAny = std::max(survey_.separatorsInAny, n);
+      if (survey_.nonBlankSeen && !firstNonBlank)
+        survey_.separatorsAfterFirst = std::max(survey_.separatorsAfterFirst, n);
     }
     return record;
   }
@@ -319,52 +365,193 @@ class ColumnSizer {
   int accentMode_;
   bool lengthsKept_;  // the accent mode keeps lengths (storedLength)
   std::uint64_t record_;
-  bool firstNonBlankSeen_ = false;
+  std::size_t width_ = 0;  // of the lines of the pieces heard
   Survey survey_;
   std::string work_;
   std::vector<std::string_view> fields_;
 };
 
-// Reads every line; `perLine(record, text, marks, begin, end)` is given each line as the text
-// table numbers its records (from 2 when an empty first record stands for the missing header):
-// bytes [begin, end) of `text`, valid during the call. A file whose lines are physical is read
-// a piece of whole lines at a time, classified once, and `marks` points at the piece's marks;
-// else the line is the whole `text` and `marks` is null. `decode`: the bytes are decoded into
-// code page 850 (else they are read as they are).
-template <typename PerLine>
-bool readLines(const std::string& path, const TextFileFacts& facts, bool decode, std::size_t width, bool noHeader,
-               PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
+// The bytes of a piece as the import reads them: decoded into code page 850 in `buffer`, or as
+// they are.
+std::string_view readableBytes(std::string_view raw, TextEncoding encoding, bool decode, std::string& buffer) {
+  if (!decode) return raw;
+  buffer.clear();
+  // A piece starts a line, so no UTF-8 sequence runs into it; a byte-order mark at its start
+  // is dropped as one inside the text is.
+  Cp850Decoder(encoding).decode(raw, buffer);
+  return buffer;
+}
+
+// Reads every line of the file, each handed to a Handler's `line(record, text, marks, begin,
+// end)`: bytes [begin, end) of `text`, valid during the call, numbered as the text table numbers
+// its records (from 2 when an empty first record stands for the missing header).
+//   - A file whose lines are physical is read a piece of whole lines at a time on the
+//     workers: `start(first)` gives a handler for a piece (`first`: the file's first), whose
+//     lines come with the piece's marks, then `pieceDone()`; `merge(handler, text, marks, done)` takes the handlers
+//     back in file order on this thread, with the piece's text and marks made again on this
+//     thread if the handler stopped early (a `line` that gives false stops its piece there,
+//     at `handler.stoppedAt`, for the merge to go on from).
+//   - Any other file is read line by line through TextLineReader on this thread, every line
+//     to one handler from `start(true)` with `marks` null and the line the whole text; a line
+//     giving false has `flush(handler)` called, and `merge` is called once at the end.
+// `decode`: the bytes are decoded into code page 850 (else they are read as they are).
+template <typename Handler, typename Start, typename Flush, typename Merge>
+bool readLines(const std::string& path, const TextFileFacts& facts, bool decode, std::size_t width, Start&& start,
+               Flush&& flush, Merge&& merge, const std::function<void(std::uint64_t)>& progress,
+               rt::Status& status) {
   auto file = os::File::open(path, os::Access::Read);
   if (!file) {
     status = file.status();
     return false;
   }
-  std::uint64_t record = noHeader ? 1 : 0;
   if (linesArePhysical(facts)) {
-    LinePieceReader reader(std::move(file.value()), facts, decode);
-    std::string_view piece;
-    const ByteMarks* marks = nullptr;
-    while (reader.next(piece, marks)) {
-      forEachLine(piece, *marks, width,
-                  [&](std::size_t begin, std::size_t end) { perLine(++record, piece, marks, begin, end); });
-      progress(reader.bytesRead());
+    auto work = [&](std::size_t index, std::string_view raw) {
+      static thread_local std::string decoded;
+      static thread_local ByteMarks marks;
+      const std::string_view text = readableBytes(raw, facts.encoding, decode, decoded);
+      marks.classify(text);
+      std::unique_ptr<Handler> handler = start(index == 0);
+      handler->stoppedAt = forEachLine(
+          text, marks, width, [&](std::size_t begin, std::size_t end) { return handler->line(text, &marks, begin, end); });
+      if (handler->stoppedAt == text.size()) handler->stoppedAt = std::string_view::npos;
+      handler->pieceDone();
+      return handler;
+    };
+    std::string decoded;
+    ByteMarks marks;
+    auto mergePiece = [&](std::size_t, std::unique_ptr<Handler>&& handler, std::string_view raw, std::uint64_t done) {
+      bool go = true;
+      if (handler->stoppedAt == std::string_view::npos) {
+        go = merge(*handler, std::string_view(), static_cast<const ByteMarks*>(nullptr));
+      } else {
+        const std::string_view text = readableBytes(raw, facts.encoding, decode, decoded);
+        marks.classify(text);
+        go = merge(*handler, text, &marks);
+      }
+      progress(done);
+      return go;
+    };
+    switch (runLinePieces<std::unique_ptr<Handler>>(file.value(), kPieceBytes, kMaxLineBytes, work, mergePiece,
+                                                    status)) {
+      case PieceRun::kDone:
+        return true;
+      case PieceRun::kStopped:
+        return status.isOk();
+      case PieceRun::kFailed:
+      case PieceRun::kLineTooLong:  // learnt before: the file is refused first
+        return false;
     }
-    status = reader.status();
-    return status.isOk();
   }
   TextFileFacts lineFacts = facts;
   if (!decode) lineFacts.encoding = TextEncoding::Cp850;  // no decoding
   TextLineReader reader(std::move(file.value()), lineFacts, width);
+  std::unique_ptr<Handler> handler = start(true);
   std::string_view line;
   std::uint64_t count = 0;
   while (reader.next(line)) {
-    perLine(++record, line, static_cast<const ByteMarks*>(nullptr), 0, line.size());
+    if (!handler->line(line, static_cast<const ByteMarks*>(nullptr), 0, line.size())) flush(*handler);
     if ((++count & 1023) == 0) progress(reader.bytesRead());
   }
   progress(reader.bytesRead());
   status = reader.status();
-  return status.isOk();
+  if (!status.isOk()) return false;
+  handler->stoppedAt = std::string_view::npos;
+  return merge(*handler, std::string_view(), static_cast<const ByteMarks*>(nullptr));
 }
+
+// Where the values of a record go and how their accents are converted.
+struct RecordLayout {
+  std::size_t recordLength = 1;
+  std::vector<std::size_t> offsets, widths;  // of each field in the record, after the deletion flag
+  int accentMode = 0;
+  bool lengthsKept = true;  // the accent mode keeps lengths (storedLength)
+  // The mode's byte table applied to each value, or (for a table that leaves ASCII bytes as
+  // they are) to each block of records at once; null for none.
+  const std::array<unsigned char, 256>* perValue = nullptr;
+  const std::array<unsigned char, 256>* perBlock = nullptr;
+};
+
+// The records of a piece of the file (or of a file read line by line), built in a block: a
+// record is made of blanks and, in each field, its value cut to the field's width.
+class RecordBuilder {
+ public:
+  // The most a block holds before it is handed on.
+  static constexpr std::size_t kMostBytes = std::size_t{4} << 20;
+
+  // `block`: the block of an earlier builder, taken over for its room.
+  RecordBuilder(const RecordLayout& layout, bool firstPiece, bool noHeader, std::string block = {})
+      : layout_(layout), record_(!firstPiece || noHeader ? 1 : 0), block_(std::move(block)) {}
+  // The piece's lines are all built: their accents are converted on the worker.
+  void pieceDone() { records(); }
+
+  // The record of a line (none for the missing header's place, a blank line or one of only
+  // separators); false when the block has no room for another.
+  bool line(std::string_view text, const ByteMarks* marks, std::size_t begin, std::size_t end) {
+    if (++record_ < 2) return true;
+    const std::size_t length = layout_.recordLength;
+    if (used_ + length > block_.size())
+      block_.resize(std::max(used_ + length, std::min(kMostBytes, 2 * block_.size() + 65536)));
+    char* built = block_.data() + used_;
+    std::memset(built, ' ', length);
+    const std::size_t* offset = layout_.offsets.data();
+    const std::size_t* width = layout_.widths.data();
+    const std::size_t columns = layout_.offsets.size();
+    if (marks != nullptr && layout_.lengthsKept) {
+      const std::array<unsigned char, 256>* table = layout_.perValue;
+      const CsvLine split =
+          splitCsvValues(text, *marks, begin, end, [&](std::size_t i, const char* bytes, std::size_t n, bool blanks) {
+            if (i < columns) putKept(bytes, n, blanks, table, built + offset[i], width[i]);
+          });
+      if (split == CsvLine::kSkipped) return true;
+      if (split == CsvLine::kSplit) return added();
+    }
+    if (!(marks != nullptr ? splitCsvLine(text, *marks, begin, end, work_, fields_)
+                           : splitCsvLine(text.substr(begin, end - begin), work_, fields_)))
+      return true;
+    const std::size_t n = std::min(fields_.size(), columns);
+    // Read through a local pointer: the bytes stored could otherwise be taken for changes to
+    // the vector.
+    const std::string_view* values = fields_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (layout_.lengthsKept)
+        putKept(values[i].data(), values[i].size(), false, layout_.perValue, built + offset[i], width[i]);
+      else
+        putStored(values[i], layout_.accentMode, layout_.perValue, built + offset[i], width[i], scratch_);
+    }
+    return added();
+  }
+
+  // The records built, their accents converted.
+  std::string_view records() {
+    if (layout_.perBlock != nullptr && converted_ < used_)
+      convertHighBytes(block_.data() + converted_, used_ - converted_, *layout_.perBlock);
+    converted_ = used_;
+    return std::string_view(block_.data(), used_);
+  }
+  // Empties the block for the next records.
+  void clear() { used_ = converted_ = 0; }
+
+  // The block, for another builder.
+  std::string releaseBlock() {
+    clear();
+    return std::move(block_);
+  }
+
+  std::size_t stoppedAt = std::string_view::npos;  // readLines's
+
+ private:
+  bool added() {
+    used_ += layout_.recordLength;
+    return used_ + layout_.recordLength <= kMostBytes;
+  }
+
+  const RecordLayout& layout_;
+  std::uint64_t record_;
+  std::string block_;
+  std::size_t used_ = 0, converted_ = 0;
+  std::string work_, scratch_;
+  std::vector<std::string_view> fields_;
+};
 
 std::string osErrorText(const rt::Status& s) { return std::to_string(s.osCode()); }
 
@@ -436,11 +623,19 @@ std::string importCsv(const CsvImportRequest& request) {
   // The columns are sized while the file is learnt, on its bytes as they are; that sizing
   // stands when the decoding turns out to change no byte that the sizing looks at and no
   // length (below), else a pass of its own sizes the decoded lines.
-  ColumnSizer early(request.noHeader, request.accentMode);
+  std::unique_ptr<ColumnSizer> early;
   LinePieceListener listener;
-  listener.piece = [&](std::string_view piece, const ByteMarks& marks) {
-    forEachLine(piece, marks, width,
-                [&](std::size_t begin, std::size_t end) { early.line(piece, marks, begin, end); });
+  listener.start = [&](bool first) -> std::unique_ptr<PieceHearer> {
+    auto sizer = std::make_unique<ColumnSizer>(request.noHeader, request.accentMode, first);
+    sizer->setWidth(width);
+    return sizer;
+  };
+  listener.merge = [&](PieceHearer& heard) {
+    auto& sizer = static_cast<ColumnSizer&>(heard);
+    if (early)
+      early->merge(sizer);
+    else
+      early = std::make_unique<ColumnSizer>(std::move(sizer));
   };
   auto scanned = scanTextFile(path, {}, &listener);
   if (!scanned) {
@@ -476,12 +671,10 @@ std::string importCsv(const CsvImportRequest& request) {
                            (facts.encoding == TextEncoding::Windows1252 && !facts.c1Bytes);
   const bool lengthsKept = decodedMode >= 0 && decodedMode <= 4;
   Survey survey;
-  std::string work;
-  std::vector<std::string_view> fields;
   rt::Status status;
   if (listener.complete && linesArePhysical(facts) && byteForByte &&
       (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
-    survey = std::move(early.survey());
+    if (early) survey = std::move(early->survey());
     if (survey.headerFound) {  // the header is the only text kept
       std::string decoded;
       Cp850Decoder(facts.encoding).decode(survey.headerLine, decoded);
@@ -490,21 +683,22 @@ std::string importCsv(const CsvImportRequest& request) {
     percent.show(facts.bytes, total);
   } else {
     // Sizing pass: the header, the separators counted without one, and the column widths.
-    ColumnSizer sizer(request.noHeader, request.accentMode);
-    auto size = [&](std::uint64_t, std::string_view text, const ByteMarks* marks, std::size_t begin,
-                    std::size_t end) {
-      if (marks != nullptr)
-        sizer.line(text, *marks, begin, end);
+    std::unique_ptr<ColumnSizer> sizer;
+    auto start = [&](bool first) { return std::make_unique<ColumnSizer>(request.noHeader, request.accentMode, first); };
+    auto merge = [&](ColumnSizer& piece, std::string_view, const ByteMarks*) {
+      if (sizer)
+        sizer->merge(piece);
       else
-        sizer.line(text);
+        sizer = std::make_unique<ColumnSizer>(std::move(piece));
+      return true;
     };
-    if (!readLines(
-            path, facts, decodes(facts.encoding), width, request.noHeader, size,
+    if (!readLines<ColumnSizer>(
+            path, facts, decodes(facts.encoding), width, start, [](ColumnSizer&) {}, merge,
             [&](std::uint64_t done) { percent.show(done, total); }, status)) {
       alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
       return "";
     }
-    survey = std::move(sizer.survey());
+    if (sizer) survey = std::move(sizer->survey());
   }
 
   const std::string header =
@@ -512,7 +706,7 @@ std::string importCsv(const CsvImportRequest& request) {
   if (auto list = rt::variables().getIf("_CabecCSV", 'A')) {
     rt::Array& texts = list->arr();
     texts.clear();
-    for (const std::string& t : csvHeaderTexts(header)) texts.push_back(rt::Value(t));
+    for (const std::string& t : csvHeaderTexts(header)) texts.emplace_back(t);
   }
   std::string clash;
   const std::vector<std::string> names = csvHeaderNames(header, &clash);
@@ -569,10 +763,10 @@ std::string importCsv(const CsvImportRequest& request) {
   }
   ts::WorkArea* area = store.currentArea();
   const int areaNumber = store.current();
-  // The records are built in a block of about a megabyte, blank to begin with, and appended to
-  // the table a block at a time: the table is new, in exclusive use and without indexes.
-  // Windows-1252 text that decodes byte for byte is read as it is and decoded with the
-  // accents, through one byte table.
+  // The records are built in blocks, a piece of the file at a time on the workers, and
+  // appended to the table a block at a time in file order: the table is new, in exclusive use
+  // and without indexes. Windows-1252 text that decodes byte for byte is read as it is and
+  // decoded with the accents, through one byte table.
   bool decode = decodes(facts.encoding);
   std::optional<std::array<unsigned char, 256>> table =
       decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
@@ -588,65 +782,47 @@ std::string importCsv(const CsvImportRequest& request) {
   bool keepsAscii = true;
   for (int b = 0; table && b < 0x80; ++b)
     keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
-  std::vector<std::size_t> offsets, widths;  // of each field in the record, after the deletion flag
+  RecordLayout layout;
+  layout.recordLength = recordLength;
   for (std::size_t i = 0, at = 1; i < structure.size();
        at += static_cast<std::size_t>(structure[i].length), ++i)
-    offsets.push_back(at), widths.push_back(static_cast<std::size_t>(structure[i].length));
-  const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
-  std::string block(perBlock * recordLength, ' ');
-  std::size_t used = 0;  // bytes of the records built in the block
+    layout.offsets.push_back(at), layout.widths.push_back(static_cast<std::size_t>(structure[i].length));
+  layout.accentMode = request.accentMode;
+  layout.lengthsKept = lengthsKept;
+  if (table) (keepsAscii ? layout.perBlock : layout.perValue) = &*table;
   bool ok = true;
-  std::string scratch;
-  // A table that leaves ASCII bytes as they are is applied to each block as a whole.
-  const std::array<unsigned char, 256>* perValue = table && !keepsAscii ? &*table : nullptr;
-  auto appendBlock = [&] {
-    if (used == 0) return;
-    if (table && keepsAscii) convertHighBytes(block.data(), used, *table);
-    if (ok) ok = area->appendRecords(std::string_view(block.data(), used));
-    std::memset(block.data(), ' ', used);
-    used = 0;
+  auto append = [&](RecordBuilder& records) {
+    if (ok) ok = area->appendRecords(records.records());
+    records.clear();
   };
-  const std::size_t columns = structure.size();
-  auto import = [&](std::uint64_t record, std::string_view text, const ByteMarks* marks, std::size_t begin,
-                    std::size_t end) {
-    if (!ok || record < 2) return;
-    char* built = block.data() + used;
-    if (marks != nullptr && lengthsKept) {
-      const std::size_t* offset = offsets.data();
-      const std::size_t* width = widths.data();
-      const CsvLine split =
-          splitCsvValues(text, *marks, begin, end, [&](std::size_t i, const char* bytes, std::size_t n, bool blanks) {
-            if (i < columns) putKept(bytes, n, blanks, perValue, built + offset[i], width[i]);
-          });
-      if (split == CsvLine::kSkipped) return;
-      if (split == CsvLine::kSplit) {
-        used += recordLength;
-        if (used == block.size()) appendBlock();
-        return;
-      }
+  // The blocks of builders done with, handed to the next ones: a block used again needs no
+  // new memory.
+  std::mutex spareMutex;
+  std::vector<std::string> spareBlocks;
+  auto start = [&](bool first) {
+    std::string block;
+    {
+      std::lock_guard lock(spareMutex);
+      if (!spareBlocks.empty()) block = std::move(spareBlocks.back()), spareBlocks.pop_back();
     }
-    if (!(marks != nullptr ? splitCsvLine(text, *marks, begin, end, work, fields) : splitCsvLine(text, work, fields)))
-      return;
-    used += recordLength;
-    const std::size_t n = std::min(fields.size(), columns);
-    if (lengthsKept) {
-      // Read through local pointers: the bytes stored could otherwise be taken for changes
-      // to the vectors.
-      const std::string_view* values = fields.data();
-      const std::size_t* offset = offsets.data();
-      const std::size_t* width = widths.data();
-      for (std::size_t i = 0; i < n; ++i)
-        putKept(values[i].data(), values[i].size(), false, perValue, built + offset[i], width[i]);
-    } else {
-      for (std::size_t i = 0; i < n; ++i)
-        putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
-    }
-    if (used == block.size()) appendBlock();
+    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, std::move(block));
   };
-  const bool read = readLines(
-      path, facts, decode, width, request.noHeader, import,
+  // A piece that filled its block is gone on with here.
+  auto merge = [&](RecordBuilder& records, std::string_view text, const ByteMarks* marks) {
+    append(records);
+    for (std::size_t at = records.stoppedAt; ok && at != std::string_view::npos && at < text.size();) {
+      at = forEachLine(
+          text, *marks, width,
+          [&](std::size_t begin, std::size_t end) { return records.line(text, marks, begin, end); }, at);
+      append(records);
+    }
+    std::lock_guard lock(spareMutex);
+    spareBlocks.push_back(records.releaseBlock());
+    return ok;
+  };
+  const bool read = readLines<RecordBuilder>(
+      path, facts, decode, width, start, append, merge,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
-  appendBlock();
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);

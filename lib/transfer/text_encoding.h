@@ -27,7 +27,17 @@ enum class TextEncoding { Ascii, Utf8, Windows1252, Cp850 };
 // Collects what decides the encoding while a file is read in pieces.
 class EncodingDetector {
  public:
+  // A detector for bytes that follow a line feed of the file: no byte-order mark starts them.
+  static EncodingDetector afterLineFeed() {
+    EncodingDetector d;
+    d.started_ = true;
+    return d;
+  }
   void feed(std::string_view bytes);
+  // Takes in what `later` learnt of the bytes that follow these. REQUIRES the bytes fed so
+  // far end with a line feed and `later` is afterLineFeed's: a line feed ends any UTF-8
+  // sequence and stands beside a high byte as a blank does, so each side was learnt whole.
+  void append(const EncodingDetector& later);
   TextEncoding result() const;
   bool hasByteOrderMark() const { return bom_; }
   // Whether a byte of 80..9F was met: without one, Windows-1252 text decodes byte for byte

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "lib/transfer/piece_workers.h"
+
 namespace transfer {
 
 namespace {
@@ -45,66 +47,152 @@ const char* nextLowByte(const char* p, const char* end) {
 
 namespace {
 
-// What scanTextFile learns of the bytes, taken a piece at a time.
-class FactsCollector {
- public:
-  explicit FactsCollector(TextFileFacts& facts) : facts_(facts) {}
+// What a piece of the file holds, learnt on its own (on any thread) and added to what is known
+// of the file in file order. A piece may start and end anywhere in a line.
+struct PieceFacts {
+  std::size_t size = 0;
+  bool zero = false;
+  std::uint64_t controls = 0;  // control bytes other than a text's
+  bool nonBlank = false;       // a byte other than blanks and line ends
+  unsigned char firstByte = 0, lastByte = 0;
+  std::size_t lineFeeds = 0;
+  std::size_t head = 0;  // bytes before the first line feed (all of them without one)
+  std::size_t tail = 0;  // bytes after the last line feed
+  // The longest line between two of the piece's line feeds (the first one wins), and which of
+  // them it is (1 for the one that the second line feed ends).
+  std::uint64_t longest = 0;
+  std::size_t longestAt = 0;
+  bool firstLfAfterCr = false;  // the first line feed, not the piece's first byte, follows a CR
+  bool lfAloneAfterFirst = false;  // a later line feed follows a byte other than a CR
+  bool crAlone = false;            // a carriage return followed by a byte other than a line feed
+};
 
-  // The piece `bytes`, whose bytes below 20 stand at the marks of `marks` from `first` on (the
-  // bytes before it were seen with the last piece); `at` is the file offset of byte 0.
-  void piece(std::string_view bytes, const ByteMarks& marks, std::size_t first, std::uint64_t at) {
-    if (bytes.size() == first) return;
-    if (pendingCr_ && bytes[first] != '\n') facts_.strayLineEnds = true;
-    pendingCr_ = false;
-    if (!facts_.anyNonBlank)
-      facts_.anyNonBlank = bytes.find_first_not_of(" \r\n", first) != std::string_view::npos;
-    for (std::size_t i = first; (i = ByteMarks::next(marks.lows(), i, bytes.size())) != bytes.size(); ++i) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      const unsigned char before = i > first ? static_cast<unsigned char>(bytes[i - 1]) : previous_;
-      if (c == '\n') {
-        if (!sawLineFeed_) {
-          sawLineFeed_ = true;
-          facts_.lineFeedEnds = before != '\r';
-        } else if (!facts_.lineFeedEnds && before != '\r') {
-          facts_.strayLineEnds = true;
-        }
-        lineEnd(at + i);
-        lineStart_ = at + i + 1;
-      } else if (c == '\r') {
-        if (i + 1 == bytes.size())
-          pendingCr_ = true;  // told by the next piece's first byte
-        else if (bytes[i + 1] != '\n')
-          facts_.strayLineEnds = true;
-      } else if (c == 0) {
-        facts_.binary = true;
-      } else if (!textControl(c)) {
-        ++controls_;
+PieceFacts learnPiece(std::string_view bytes, const ByteMarks& marks) {
+  PieceFacts f;
+  f.size = bytes.size();
+  if (bytes.empty()) return f;
+  f.firstByte = static_cast<unsigned char>(bytes.front());
+  f.lastByte = static_cast<unsigned char>(bytes.back());
+  f.nonBlank = bytes.find_first_not_of(" \r\n") != std::string_view::npos;
+  std::size_t lastLf = 0;
+  for (std::size_t i = 0; (i = ByteMarks::next(marks.lows(), i, bytes.size())) != bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      const bool afterCr = i > 0 && bytes[i - 1] == '\r';
+      if (f.lineFeeds == 0) {
+        f.head = i;
+        f.firstLfAfterCr = afterCr;
+      } else {
+        if (!afterCr) f.lfAloneAfterFirst = true;
+        if (i - lastLf - 1 > f.longest || f.longestAt == 0) f.longest = i - lastLf - 1, f.longestAt = f.lineFeeds;
       }
+      ++f.lineFeeds;
+      lastLf = i;
+    } else if (c == '\r') {
+      if (i + 1 < bytes.size() && bytes[i + 1] != '\n') f.crAlone = true;
+    } else if (c == 0) {
+      f.zero = true;
+    } else if (!textControl(c)) {
+      ++f.controls;
     }
-    previous_ = static_cast<unsigned char>(bytes.back());
+  }
+  if (f.lineFeeds == 0)
+    f.head = bytes.size();
+  else
+    f.tail = bytes.size() - lastLf - 1;
+  return f;
+}
+
+// The facts of the file, the pieces added in file order.
+class FileFacts {
+ public:
+  void add(const PieceFacts& p) {
+    if (p.size == 0) return;
+    if (previous_ == '\r' && p.firstByte != '\n') stray_ = true;
+    if (p.lineFeeds > 0) {
+      // The piece's first line feed, when it is its first byte, follows the last piece's last.
+      const bool firstAlone = p.head == 0 ? previous_ != '\r' : !p.firstLfAfterCr;
+      if (!sawLineFeed_) {
+        sawLineFeed_ = true;
+        facts_.lineFeedEnds = firstAlone;
+      } else if (firstAlone) {
+        lfAlone_ = true;
+      }
+      if (p.lfAloneAfterFirst) lfAlone_ = true;
+      line(partial_ + p.head, lineNumber_++);
+      if (p.lineFeeds > 1) line(p.longest, lineNumber_ + p.longestAt - 1);
+      lineNumber_ += p.lineFeeds - 1;
+      partial_ = p.tail;
+    } else {
+      partial_ += p.size;
+    }
+    if (p.crAlone) stray_ = true;
+    if (p.zero) facts_.binary = true;
+    if (p.nonBlank) facts_.anyNonBlank = true;
+    controls_ += p.controls;
+    bytes_ += p.size;
+    previous_ = p.lastByte;
   }
 
-  void end(std::uint64_t bytes) {
-    if (pendingCr_) facts_.strayLineEnds = true;  // the last byte, read as a blank
-    lineEnd(bytes);
+  TextFileFacts end() {
+    if (previous_ == '\r') stray_ = true;  // the file's last byte, read as a blank
+    line(partial_, lineNumber_);
     // A few stray control bytes are common in exported text; one in a hundred is not text.
-    if (controls_ >= 8 && controls_ * 100 > bytes) facts_.binary = true;
-    facts_.bytes = bytes;
+    if (controls_ >= 8 && controls_ * 100 > bytes_) facts_.binary = true;
+    facts_.bytes = bytes_;
+    facts_.lines = lineNumber_;
+    facts_.strayLineEnds = stray_ || (!facts_.lineFeedEnds && lfAlone_);
+    return facts_;
   }
 
  private:
-  void lineEnd(std::uint64_t at) {
-    if (at - lineStart_ > facts_.longestLine)
-      facts_.longestLine = at - lineStart_, facts_.longestLineNumber = lineNumber_;
-    ++lineNumber_;
+  void line(std::uint64_t length, std::uint64_t number) {
+    if (length > facts_.longestLine) facts_.longestLine = length, facts_.longestLineNumber = number;
   }
 
-  TextFileFacts& facts_;
-  std::uint64_t lineStart_ = 0, lineNumber_ = 1, controls_ = 0;
-  bool sawLineFeed_ = false;
-  bool pendingCr_ = false;
+  TextFileFacts facts_;
+  std::uint64_t partial_ = 0, lineNumber_ = 1, controls_ = 0, bytes_ = 0;
+  bool sawLineFeed_ = false, lfAlone_ = false, stray_ = false;
   unsigned char previous_ = 0;
 };
+
+// What a worker learns of a piece of whole lines.
+struct PieceScan {
+  PieceFacts facts;
+  EncodingDetector detector;
+  std::unique_ptr<PieceHearer> hearer;
+};
+
+TextFileFacts finish(FileFacts& sum, const EncodingDetector& detector) {
+  TextFileFacts facts = sum.end();
+  facts.encoding = detector.result();
+  facts.c1Bytes = detector.hasC1Bytes();
+  facts.malformedUtf8 = detector.malformedUtf8();
+  if (detector.hasByteOrderMark() && facts.bytes <= 3) facts.anyNonBlank = false;
+  return facts;
+}
+
+// The file read a piece after another, for a file with a line too long for a piece: the
+// detector fed in order, the pieces' facts added up.
+rt::Result<TextFileFacts> scanInOrder(const os::File& file, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                                      std::uint64_t total) {
+  FileFacts sum;
+  EncodingDetector detector;
+  ByteMarks marks;
+  std::string piece(kPieceBytes, '\0');
+  for (std::uint64_t offset = 0;;) {
+    auto got = file.readAt(offset, piece.data(), piece.size());
+    if (!got) return got.status();
+    if (got.value() == 0) break;
+    const std::string_view bytes(piece.data(), got.value());
+    detector.feed(bytes);
+    marks.classify(bytes);
+    sum.add(learnPiece(bytes, marks));
+    offset += got.value();
+    if (progress) progress(offset, total);
+  }
+  return finish(sum, detector);
+}
 
 }  // namespace
 
@@ -115,110 +203,45 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
   if (!file) return file.status();
   auto size = file->size();
   if (!size) return size.status();
-  TextFileFacts facts;
-  facts.bytes = size.value();
-  FactsCollector collector(facts);
+  const std::uint64_t total = size.value();
+  FileFacts sum;
   EncodingDetector detector;
-  ByteMarks marks;
-  // The piece read, after the start of a line that the last piece left unfinished when the
-  // lines are heard.
-  std::string buffer(kPieceBytes, '\0');
-  std::size_t carry = 0;
-  std::uint64_t offset = 0;
-  bool listening = listener != nullptr;
-  for (;;) {
-    if (buffer.size() < carry + kPieceBytes) buffer.resize(carry + kPieceBytes);
-    auto got = file->readAt(offset, buffer.data() + carry, kPieceBytes);
-    if (!got) return got.status();
-    const std::size_t n = got.value();
-    if (n == 0) break;
-    const std::string_view bytes(buffer.data(), carry + n);
-    detector.feed(bytes.substr(carry));
-    marks.classify(bytes);
-    collector.piece(bytes, marks, carry, offset - carry);
-    offset += n;
-    if (listening) {
-      const std::size_t lastLf = bytes.find_last_of('\n');
-      const std::size_t whole = lastLf == std::string_view::npos ? 0 : lastLf + 1;
-      if (whole > 0) listener->piece(bytes.substr(0, whole), marks);
-      carry = bytes.size() - whole;
-      if (carry > kMaxLineBytes + 1) {  // the line, without its end, is longer than any heard
-        listening = false;
-        listener->complete = false;
-        carry = 0;
-      } else if (whole > 0) {
-        std::memmove(buffer.data(), buffer.data() + whole, carry);
-      }
+  rt::Status status;
+  auto work = [&](std::size_t index, std::string_view piece) {
+    static thread_local ByteMarks marks;
+    marks.classify(piece);
+    PieceScan scan{learnPiece(piece, marks),
+                   index == 0 ? EncodingDetector() : EncodingDetector::afterLineFeed(), nullptr};
+    scan.detector.feed(piece);
+    if (listener != nullptr) {
+      scan.hearer = listener->start(index == 0);
+      scan.hearer->piece(piece, marks);
     }
-    if (progress) progress(offset, facts.bytes);
-  }
-  if (listening && carry > 0) {  // the last line, without a line end
-    const std::string_view last(buffer.data(), carry);
-    marks.classify(last);
-    listener->piece(last, marks);
-  }
-  collector.end(offset);
-  facts.encoding = detector.result();
-  facts.c1Bytes = detector.hasC1Bytes();
-  facts.malformedUtf8 = detector.malformedUtf8();
-  if (detector.hasByteOrderMark() && offset <= 3) facts.anyNonBlank = false;
-  return facts;
-}
-
-LinePieceReader::LinePieceReader(os::File file, const TextFileFacts& facts, bool decode) : file_(std::move(file)) {
-  if (decode) decoder_.emplace(facts.encoding);
-}
-
-bool LinePieceReader::next(std::string_view& piece, const ByteMarks*& marks) {
-  // The part of a line after the piece handed out last goes first. The buffer keeps its
-  // size, so that reading into it does not fill it first; `size_` bytes of it hold text.
-  size_ -= handedOut_;
-  std::memmove(buffer_.data(), buffer_.data() + handedOut_, size_);
-  handedOut_ = 0;
-  for (;;) {
-    if (eof_) {
-      if (size_ == 0) return false;
-      handedOut_ = size_;  // the file's last line, without its end
+    return scan;
+  };
+  auto merge = [&](std::size_t index, PieceScan&& scan, std::string_view, std::uint64_t done) {
+    sum.add(scan.facts);
+    if (index == 0)
+      detector = scan.detector;
+    else
+      detector.append(scan.detector);
+    if (listener != nullptr) listener->merge(*scan.hearer);
+    if (progress) progress(done, total);
+    return true;
+  };
+  switch (runLinePieces<PieceScan>(file.value(), kPieceBytes, kMaxLineBytes, work, merge, status)) {
+    case PieceRun::kDone:
+    case PieceRun::kStopped:
+      return finish(sum, detector);
+    case PieceRun::kFailed:
+      return status;
+    case PieceRun::kLineTooLong:
       break;
-    }
-    const std::size_t kept = size_;
-    std::size_t got = 0;
-    if (decoder_) {
-      raw_.resize(kPieceBytes);
-      auto read = file_.readAt(offset_, raw_.data(), raw_.size());
-      if (!read) {
-        status_ = read.status();
-        return false;
-      }
-      got = read.value();
-      buffer_.resize(size_);
-      decoder_->decode(std::string_view(raw_.data(), got), buffer_);
-      size_ = buffer_.size();
-    } else {
-      if (buffer_.size() < size_ + kPieceBytes) buffer_.resize(size_ + kPieceBytes);
-      auto read = file_.readAt(offset_, buffer_.data() + size_, kPieceBytes);
-      if (!read) {
-        status_ = read.status();
-        return false;
-      }
-      got = read.value();
-      size_ += got;
-    }
-    offset_ += got;
-    if (got == 0) {
-      eof_ = true;
-      continue;
-    }
-    const std::size_t lastLf = std::string_view(buffer_.data(), size_).find_last_of('\n');
-    if (lastLf != std::string_view::npos && lastLf >= kept) {
-      handedOut_ = lastLf + 1;
-      break;
-    }
   }
-  piece = std::string_view(buffer_.data(), handedOut_);
-  marks_.classify(piece);
-  marks = &marks_;
-  return true;
+  // A line longer than any piece holds: nothing more is heard, and the file is learnt again
+  // in order.
+  if (listener != nullptr) listener->complete = false;
+  return scanInOrder(file.value(), progress, total);
 }
 
 TextLineReader::TextLineReader(os::File file, const TextFileFacts& facts, std::size_t width)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +39,23 @@ struct TextFileFacts {
   // line feed without its carriage return: TextLineReader reads them as blanks.
   bool strayLineEnds = false;
   bool malformedUtf8 = false;  // read as UTF-8 for its byte-order mark, but not well formed
+  std::uint64_t lines = 0;     // physical lines, the last one counted even when empty
 };
 
-// Hears the physical lines of a file while scanTextFile learns it, in pieces of whole lines as
-// they are read (the bytes as they are, not decoded), each piece with its marks: every piece
-// but the file's last ends with a line feed. A line longer than kMaxLineBytes is not heard
-// whole: the hearing ends there, and `complete` turns false.
+// Hears the physical lines of a file while scanTextFile learns it, a piece of whole lines at a
+// time (the bytes as they are, not decoded, each piece with its marks; every piece but the
+// file's last ends with a line feed). Pieces are heard on several threads at once: `start`
+// gives a hearer for one piece (`first`: the file's first), and `merge` takes the hearers back
+// in file order on the caller's thread. A line longer than kMaxLineBytes is not heard whole:
+// the hearing ends there, and `complete` turns false.
+class PieceHearer {
+ public:
+  virtual ~PieceHearer() = default;
+  virtual void piece(std::string_view piece, const ByteMarks& marks) = 0;
+};
 struct LinePieceListener {
-  std::function<void(std::string_view piece, const ByteMarks& marks)> piece;
+  std::function<std::unique_ptr<PieceHearer>(bool first)> start;
+  std::function<void(PieceHearer&)> merge;
   bool complete = true;
 };
 
@@ -56,51 +66,36 @@ rt::Result<TextFileFacts> scanTextFile(std::string_view path,
 
 // Whether TextLineReader's lines are the physical lines, each cut to the width: no carriage
 // return or line feed of the file reads as a blank, and the decoding keeps every line end.
-// Then the lines can be read a piece of whole lines at a time (LinePieceReader, forEachLine).
+// Then the lines can be read a piece of whole lines at a time (runLinePieces, forEachLine).
 inline bool linesArePhysical(const TextFileFacts& facts) { return !facts.strayLineEnds && !facts.malformedUtf8; }
 
 // The lines of a piece of whole lines, as TextLineReader gives them in a file whose lines are
 // physical: `perLine(begin, end)` for bytes [begin, end) of the piece, the line end left out,
-// a line longer than the width in pieces of the width (the last one with what is left).
+// a line longer than the width in pieces of the width (the last one with what is left). The
+// walk starts at `from` (0, or where an earlier walk stopped) and stops after a line for which
+// `perLine` gives false; it returns where the next line starts (the piece's size at its end).
 template <typename PerLine>
-void forEachLine(std::string_view piece, const ByteMarks& marks, std::size_t width, PerLine&& perLine) {
-  auto cut = [&](std::size_t begin, std::size_t end) {
-    for (; end - begin > width; begin += width) perLine(begin, begin + width);
-    perLine(begin, end);
+std::size_t forEachLine(std::string_view piece, const ByteMarks& marks, std::size_t width, PerLine&& perLine,
+                        std::size_t from = 0) {
+  // The pieces of the width of [begin, end), then `next`; where to go on when stopped.
+  auto cut = [&](std::size_t begin, std::size_t end, std::size_t next) {
+    for (; end - begin > width; begin += width)
+      if (!perLine(begin, begin + width)) return begin + width;
+    return perLine(begin, end) ? std::string_view::npos : next;
   };
-  std::size_t start = 0;
-  for (std::size_t at = 0; (at = ByteMarks::next(marks.lows(), at, piece.size())) != piece.size(); ++at) {
+  std::size_t start = from;
+  for (std::size_t at = from; (at = ByteMarks::next(marks.lows(), at, piece.size())) != piece.size(); ++at) {
     if (piece[at] != '\n') continue;
-    cut(start, at > start && piece[at - 1] == '\r' ? at - 1 : at);
+    const std::size_t stop = cut(start, at > start && piece[at - 1] == '\r' ? at - 1 : at, at + 1);
+    if (stop != std::string_view::npos) return stop;
     start = at + 1;
   }
-  if (start < piece.size()) cut(start, piece.size());  // the file's last line, without its end
+  if (start < piece.size()) {  // the file's last line, without its end
+    const std::size_t stop = cut(start, piece.size(), piece.size());
+    if (stop != std::string_view::npos) return stop;
+  }
+  return piece.size();
 }
-
-// Reads a file whose lines are physical in pieces of whole lines of about a megabyte, decoded
-// into code page 850 (unless the caller reads the bytes as they are) and classified: each
-// piece but the last ends with a line feed.
-class LinePieceReader {
- public:
-  LinePieceReader(os::File file, const TextFileFacts& facts, bool decode);
-  // The next piece and its marks, valid until the next call; false at the end of the file or
-  // after a read failure (status()).
-  bool next(std::string_view& piece, const ByteMarks*& marks);
-  const rt::Status& status() const { return status_; }
-  std::uint64_t bytesRead() const { return offset_; }
-
- private:
-  os::File file_;
-  std::optional<Cp850Decoder> decoder_;
-  std::string raw_;     // the bytes read last, when they are decoded
-  std::string buffer_;  // the piece handed out, then the part of a line after it
-  std::size_t size_ = 0;
-  std::size_t handedOut_ = 0;
-  std::uint64_t offset_ = 0;
-  bool eof_ = false;
-  ByteMarks marks_;
-  rt::Status status_;
-};
 
 class TextLineReader {
  public:
