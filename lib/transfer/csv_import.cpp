@@ -482,7 +482,7 @@ class RecordBuilder {
   RecordBuilder(const RecordLayout& layout, bool firstPiece, bool noHeader, std::string block = {})
       : layout_(layout), record_(!firstPiece || noHeader ? 1 : 0), block_(std::move(block)) {}
   // The piece's lines are all built: their accents are converted on the worker.
-  void pieceDone() { records(); }
+  void pieceDone() { convert(); }
 
   // The record of a line (none for the missing header's place, a blank line or one of only
   // separators); false when the block has no room for another.
@@ -521,25 +521,25 @@ class RecordBuilder {
     return added();
   }
 
-  // The records built, their accents converted.
-  std::string_view records() {
-    if (layout_.perBlock != nullptr && converted_ < used_)
-      convertHighBytes(block_.data() + converted_, used_ - converted_, *layout_.perBlock);
-    converted_ = used_;
-    return std::string_view(block_.data(), used_);
-  }
-  // Empties the block for the next records.
-  void clear() { used_ = converted_ = 0; }
-
-  // The block, for another builder.
-  std::string releaseBlock() {
-    clear();
-    return std::move(block_);
+  // The records built, their accents converted: the first `length` bytes of the block handed
+  // back. The builder goes on in `next` (the block of an earlier builder, for its room).
+  std::string takeRecords(std::size_t& length, std::string next = {}) {
+    convert();
+    length = used_;
+    std::string block = std::move(block_);
+    block_ = std::move(next);
+    used_ = converted_ = 0;
+    return block;
   }
 
   std::size_t stoppedAt = std::string_view::npos;  // readLines's
 
  private:
+  void convert() {
+    if (layout_.perBlock != nullptr && converted_ < used_)
+      convertHighBytes(block_.data() + converted_, used_ - converted_, *layout_.perBlock);
+    converted_ = used_;
+  }
   bool added() {
     used_ += layout_.recordLength;
     return used_ + layout_.recordLength <= kMostBytes;
@@ -790,22 +790,16 @@ std::string importCsv(const CsvImportRequest& request) {
   layout.accentMode = request.accentMode;
   layout.lengthsKept = lengthsKept;
   if (table) (keepsAscii ? layout.perBlock : layout.perValue) = &*table;
+  // The blocks go to the table on a thread of their own, and come back to be filled again.
+  OrderedWriter writer([&](std::string_view records) { return area->appendRecords(records); });
   bool ok = true;
   auto append = [&](RecordBuilder& records) {
-    if (ok) ok = area->appendRecords(records.records());
-    records.clear();
+    std::size_t length = 0;
+    std::string block = records.takeRecords(length, writer.spare());
+    if (length > 0) ok = writer.hand(std::move(block), length) && ok;
   };
-  // The blocks of builders done with, handed to the next ones: a block used again needs no
-  // new memory.
-  std::mutex spareMutex;
-  std::vector<std::string> spareBlocks;
   auto start = [&](bool first) {
-    std::string block;
-    {
-      std::lock_guard lock(spareMutex);
-      if (!spareBlocks.empty()) block = std::move(spareBlocks.back()), spareBlocks.pop_back();
-    }
-    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, std::move(block));
+    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, writer.spare());
   };
   // A piece that filled its block is gone on with here.
   auto merge = [&](RecordBuilder& records, std::string_view text, const ByteMarks* marks) {
@@ -816,13 +810,12 @@ std::string importCsv(const CsvImportRequest& request) {
           [&](std::size_t begin, std::size_t end) { return records.line(text, marks, begin, end); }, at);
       append(records);
     }
-    std::lock_guard lock(spareMutex);
-    spareBlocks.push_back(records.releaseBlock());
     return ok;
   };
   const bool read = readLines<RecordBuilder>(
       path, facts, decode, width, start, append, merge,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
+  ok = writer.finish() && ok;
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);

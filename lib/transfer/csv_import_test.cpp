@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lib/transfer/transfer_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/variables.h"
 
@@ -178,9 +180,9 @@ TEST_F(CsvImport, LinesAcrossThePiecesReadSizeTheirColumns) {
   }
 }
 
-// The records go to the table a megabyte at a time: 2 500 records of 908 bytes (the longest
-// value, of line 1 799, is 903 long) take two blocks and a part, and every record arrives in
-// its place.
+// The records go to the table a piece of the file at a time: 2 500 records of 908 bytes (the
+// longest value, of line 1 799, is 903 long) come from three pieces, and every record arrives
+// in its place.
 TEST_F(CsvImport, RecordsAcrossTheBlocksWrittenArriveInOrder) {
   screen();
   std::string text = "Numero;Texto\r\n";
@@ -193,6 +195,73 @@ TEST_F(CsvImport, RecordsAcrossTheBlocksWrittenArriveInOrder) {
   }
   write("blocos.csv", text);
   EXPECT_EQ(importAndRead("blocos.csv"), expected);
+}
+
+// A file whose line ends are all whole is read a piece at a time on several threads; one with
+// a carriage return read as a blank is read line by line. A carriage return as the file's last
+// byte only adds a blank to its last line, which the import trims away, so both forms of a
+// file make the same table byte for byte: files of several pieces with quotes, separators
+// inside quotes, doubled quotes, accents in either encoding, lines cut to the width, no header,
+// and a column so wide against its short lines that a piece's records fill several blocks.
+TEST_F(CsvImport, ReadInPiecesOrLineByLineTheTableIsTheSame) {
+  screen();
+  std::uint64_t seed = 2046;
+  auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  const std::string latin[] = {"Peça", "\"São; Paulo\"", "", "'x'", "\"\"duplo\"\"", "a\"b", "  ", "\"fim;\"", "ção"};
+  auto lines = [&](bool utf8, std::size_t bytes) {
+    std::string text = "Código;Descrição;Preço\r\n";
+    while (text.size() < bytes) {
+      const std::size_t fields = next() % 5 + 1;
+      for (std::size_t f = 0; f < fields; ++f) {
+        if (f > 0) text += ';';
+        text += latin[next() % std::size(latin)] + std::string(next() % 3 == 0 ? next() % 90 : 0, 'z');
+      }
+      text += "\r\n";
+    }
+    if (utf8) return text;
+    std::string latin1;  // the accented letters, of U+00C0..U+00FF, each in its one byte
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == 0xC3)
+        latin1 += static_cast<char>(0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F));
+      else
+        latin1 += text[i];
+    }
+    return latin1;
+  };
+  // The table's bytes, its date of last change left out.
+  auto imported = [&](const std::string& bytes, std::vector<rt::Value> extra) {
+    write("e.csv", bytes);
+    std::vector<rt::Value> args{rt::Value("e.csv")};
+    for (auto& v : extra) args.push_back(v);
+    while (args.size() < 4) args.emplace_back();
+    args[3] = rt::Value(false);
+    const std::string name = import(args).text();
+    std::string table = testsupport::readFile(dir / (name + ".DBF"));
+    fs::remove(dir / (name + ".DBF"));
+    if (table.size() > 4) table.replace(1, 3, "\0\0\0", 3);
+    return table;
+  };
+  const struct {
+    std::string bytes;
+    std::vector<rt::Value> extra;
+  } cases[] = {
+      {lines(false, 2500000), {}},
+      {lines(true, 2500000), {rt::Value(40)}},
+      {lines(false, 1500000), {rt::Value(), rt::Value(true)}},
+      {"A;B\r\n" + std::string(100, 'w') + ";b\r\n" + [] {
+         std::string many;
+         while (many.size() < 1200000) many += "a;b\r\n";
+         return many;
+       }(),
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::string inPieces = imported(c.bytes, c.extra);
+    const std::string lineByLine = imported(c.bytes + "\r", c.extra);
+    ASSERT_GT(inPieces.size(), c.bytes.size() / 4);
+    EXPECT_TRUE(inPieces == lineByLine) << c.bytes.substr(0, 80);
+  }
 }
 
 TEST_F(CsvImport, HeaderTextsReachTheCallersList) {
