@@ -43,7 +43,7 @@ inline StepMarks marksOf(const char* bytes) {
 void ByteMarks::classify(std::string_view text) {
   const std::size_t words = text.size() / 64 + 1;
   if (semicolons_.size() < words + 1) {
-    for (auto* v : {&semicolons_, &quotes_, &lows_}) v->resize(words + 1);
+    for (auto* v : {&semicolons_, &quotes_, &lows_, &doubled_}) v->resize(words + 1);
   }
   const std::size_t whole = text.size() / 64;
   for (std::size_t w = 0; w < whole; ++w) {
@@ -70,6 +70,13 @@ void ByteMarks::classify(std::string_view text) {
   const std::uint64_t kept = rest == 0 ? 0 : ~std::uint64_t{0} >> (64 - rest);
   semicolons_[whole] = s & kept, quotes_[whole] = q & kept, lows_[whole] = l & kept;
   semicolons_[whole + 1] = quotes_[whole + 1] = lows_[whole + 1] = 0;
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w <= whole; ++w) {
+    doubled_[w] = quotes_[w] & (quotes_[w] >> 1 | quotes_[w + 1] << 63);
+    any |= doubled_[w];
+  }
+  doubled_[whole + 1] = 0;
+  anyDoubled_ = any != 0;
 }
 
 std::size_t ByteMarks::count(const std::uint64_t* bits, std::size_t from, std::size_t end) {

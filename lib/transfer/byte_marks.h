@@ -1,5 +1,5 @@
-// Where the bytes that give a CSV text its shape stand: the separators, the double quotes and
-// the bytes below 20 (line ends, tabs and other control bytes). A text is classified once, a megabyte at a time, and its lines and
+// Where the bytes that give a CSV text its shape stand: the separators, the double quotes (and
+// those another one follows) and the bytes below 20 (line ends, tabs and other control bytes). A text is classified once, a megabyte at a time, and its lines and
 // values are then found by walking the bits rather than the bytes.
 //
 // Bit i % 64 of word i / 64 stands for byte i. The words cover the text and one more, all bits
@@ -36,9 +36,13 @@ class ByteMarks {
   const std::uint64_t* semicolons() const { return semicolons_.data(); }
   const std::uint64_t* quotes() const { return quotes_.data(); }
   const std::uint64_t* lows() const { return lows_.data(); }  // bytes below 20
+  // Quotes that another quote follows, and whether the text has any.
+  const std::uint64_t* doubledQuotes() const { return doubled_.data(); }
+  bool anyDoubledQuotes() const { return anyDoubled_; }
 
  private:
-  std::vector<std::uint64_t> semicolons_, quotes_, lows_;
+  std::vector<std::uint64_t> semicolons_, quotes_, lows_, doubled_;
+  bool anyDoubled_ = false;
 };
 
 }  // namespace transfer

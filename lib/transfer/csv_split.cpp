@@ -94,17 +94,8 @@ bool splitCsvLine(std::string_view text, const ByteMarks& marks, std::size_t beg
 namespace csv_split_detail {
 
 bool adjacentQuotes(const ByteMarks& marks, std::size_t begin, std::size_t end) {
-  if (end - begin < 2) return false;
-  const std::uint64_t* quotes = marks.quotes();
-  // Bit i of a word: quotes at i and at i + 1; the pairs that start in [begin, end - 1).
-  const std::size_t first = begin / 64, last = (end - 2) / 64;
-  for (std::size_t w = first; w <= last; ++w) {
-    std::uint64_t pairs = quotes[w] & (quotes[w] >> 1 | quotes[w + 1] << 63);
-    if (w == first) pairs &= ~std::uint64_t{0} << (begin % 64);
-    if (w == last) pairs &= ~std::uint64_t{0} >> (63 - (end - 2) % 64);
-    if (pairs != 0) return true;
-  }
-  return false;
+  // A quote at i that a quote follows, for i in [begin, end - 1).
+  return end - begin >= 2 && ByteMarks::next(marks.doubledQuotes(), begin, end - 1) != end - 1;
 }
 
 }  // namespace csv_split_detail

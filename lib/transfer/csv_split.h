@@ -143,7 +143,7 @@ template <typename Value>
 CsvLine splitCsvValues(std::string_view text, const ByteMarks& marks, std::size_t begin, std::size_t end,
                        Value&& value) {
   if (!csv_split_detail::trimmed(text.data(), begin, end)) return CsvLine::kSkipped;
-  if (csv_split_detail::adjacentQuotes(marks, begin, end)) return CsvLine::kOther;
+  if (marks.anyDoubledQuotes() && csv_split_detail::adjacentQuotes(marks, begin, end)) return CsvLine::kOther;
   csv_split_detail::resolve(text.data(), marks, begin, end, value);
   return CsvLine::kSplit;
 }

@@ -34,7 +34,7 @@ std::string convertDecoded(std::string_view value, int mode);
 
 // Copies n bytes; the short values of most fields in two overlapping moves of a word (or half
 // a word) rather than through a call.
-inline void copyBytes(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, std::size_t n) {
   if (n >= 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -57,14 +57,14 @@ inline void copyBytes(char* to, const char* from, std::size_t n) {
 // The bytes of a value that a mode keeping lengths stores: enclosing double or single quotes
 // removed, then trailing blanks (`blanks`: the value's ";" stand for blanks). Returns how many;
 // `bytes` moves past an opening quote.
-inline std::size_t keptBytes(const char*& bytes, std::size_t n, bool blanks) {
+[[gnu::always_inline]] inline std::size_t keptBytes(const char*& bytes, std::size_t n, bool blanks) {
   if (n >= 2 && (bytes[0] == '"' || bytes[0] == '\'') && bytes[n - 1] == bytes[0]) ++bytes, n -= 2;
   while (n > 0 && (bytes[n - 1] == ' ' || (blanks && bytes[n - 1] == ';'))) --n;
   return n;
 }
 
 // putStored (below) for a mode that keeps lengths, the value given as splitCsvValues gives it.
-inline void putKept(const char* bytes, std::size_t n, bool blanks, const std::array<unsigned char, 256>* table,
+[[gnu::always_inline]] inline void putKept(const char* bytes, std::size_t n, bool blanks, const std::array<unsigned char, 256>* table,
                     char* out, std::size_t width) {
   n = std::min(keptBytes(bytes, n, blanks), width);
   copyBytes(out, bytes, n);
