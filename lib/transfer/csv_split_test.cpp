@@ -83,7 +83,8 @@ TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
 // A line split where it lies in a text classified whole gives the values it gives alone,
 // whatever bytes stand around it (a piece of a line cut to the width has the rest of the line
 // beside it, separators and quotes included) and wherever it falls against the words of the
-// marks.
+// marks; handed out without copies, they are the same values, unless the line holds two quotes
+// side by side and is left to the copying split.
 TEST(CsvLines, LinesInAClassifiedTextSplitAsTheyDoAlone) {
   const std::string alphabet = ";;;\"\"\"' ab\xC7\r\n";
   std::uint64_t seed = 850;
@@ -101,9 +102,24 @@ TEST(CsvLines, LinesInAClassifiedTextSplitAsTheyDoAlone) {
       const std::string line = text.substr(begin, end - begin);
       const bool split = splitCsvLine(text, marks, begin, end, work, fields);
       ASSERT_EQ(split, splitCsvLine(line, aloneWork, alone)) << line;
-      ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()),
-                std::vector<std::string>(alone.begin(), alone.end()))
-          << line;
+      const std::vector<std::string> expected(alone.begin(), alone.end());
+      ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()), expected) << line;
+      // Handed out without copies, the ";" that stand for blanks made blanks here.
+      std::vector<std::string> values;
+      const CsvLine kind =
+          splitCsvValues(text, marks, begin, end, [&](std::size_t i, const char* bytes, std::size_t n, bool blanks) {
+            ASSERT_EQ(i, values.size());
+            std::string value(bytes, n);
+            if (blanks) std::replace(value.begin(), value.end(), ';', ' ');
+            values.push_back(value);
+          });
+      if (kind == CsvLine::kOther) {
+        EXPECT_NE(line.find("\"\""), std::string::npos) << line;
+        EXPECT_TRUE(values.empty()) << line;
+      } else {
+        EXPECT_EQ(kind == CsvLine::kSplit, split) << line;
+        EXPECT_EQ(values, expected) << line;
+      }
     }
   }
 }
