@@ -7,7 +7,8 @@
 //     table holds (target: at most 3x);
 //   - the export (_DBFCSV) against one plain read of the table and one write of as many bytes
 //     as the CSV it writes (target: at most 2x);
-//   - the peak memory after a small run and after the full one (it must not grow with size).
+//   - the peak memory after a run of 200 000 lines (more pieces than the import's threads hold
+//     at once) and after the full one (it must not grow with size).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   fs::current_path(folder);
 
-  run(folder, 10000);
+  const long warmUp = std::min(lines, 200000L);
+  run(folder, warmUp);
   const long smallPeak = peakKb();
   const Run r = run(folder, lines);
   const long fullPeak = peakKb();
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
   };
   print("import", r.import, r.importBase, "<= 3x");
   print("export", r.exportTime, r.exportBase, "<= 2x");
-  std::printf("peak memory: %ld kB after 10000 lines, %ld kB after %ld lines\n", smallPeak, fullPeak, lines);
+  std::printf("peak memory: %ld kB after %ld lines, %ld kB after %ld lines\n", smallPeak, warmUp, fullPeak, lines);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(folder);
   return 0;

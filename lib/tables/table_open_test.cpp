@@ -138,7 +138,9 @@ TEST_F(TableOpen, WaitsWhileAnotherProcessHoldsTheTable) {
   ASSERT_NE(area, 0);
   EXPECT_EQ(ts::store().alias(area), "RIITEM");
   ASSERT_FALSE(screen.waits.empty());
-  EXPECT_EQ(screen.waits[0], 3000);
+  // A 3-second poll, less the milliseconds a loaded machine spends between setting it and waiting.
+  EXPECT_LE(screen.waits[0], 3000);
+  EXPECT_GE(screen.waits[0], 2900);
   EXPECT_TRUE(screen.anyScreenContains("Arquivo (RIITEM) Sendo Usado. Aguarde Liberacao !!!"));
   EXPECT_TRUE(screen.anyScreenContains("Usuarios ativos"));
   EXPECT_TRUE(handler.records.empty()) << "the sharing violation is waited on, not reported";
@@ -239,7 +241,8 @@ TEST_F(TableOpen, InUseWindowWaitsUntilFree) {
   screen.onFirstWait = [&] { other.release(); };
   EXPECT_FALSE(tableInUse("RIITEM", true, true));
   ASSERT_GE(screen.waits.size(), 11u);  // one full count-down, a second each
-  EXPECT_EQ(screen.waits[0], 1000);
+  EXPECT_LE(screen.waits[0], 1000);  // a second, less what a loaded machine spends before waiting
+  EXPECT_GE(screen.waits[0], 900);
   EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 10 segundos"));
   EXPECT_TRUE(screen.anyScreenContains("Tentando novamente em 0 segundos"));
   // Every line of the window whole, the accented ones included.

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <optional>
 
 #include "lib/files/temp_names.h"
-#include "lib/text/accents.h"
+#include "lib/transfer/csv_columns.h"
+#include "lib/transfer/csv_lines.h"
+#include "lib/transfer/csv_records.h"
+#include "lib/transfer/csv_values.h"
 #include "lib/transfer/percent_line.h"
+#include "lib/transfer/piece_workers.h"
 #include "lib/transfer/text_lines.h"
 #include "lib/ui/message_box.h"
 #include "platform/os/files.h"
@@ -31,7 +31,6 @@ constexpr int kDefaultWidth = 3900;
 constexpr std::size_t kMaxFields = 2046;
 constexpr std::size_t kMaxRecordLength = 65535;
 constexpr int kEmptyColumnWidth = 10;
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxNameLength = 10;
 // The code-page mark of header byte 29 for code page 850: readers that go by it decode the
 // imported texts right.
@@ -77,230 +76,14 @@ std::vector<std::string> splitAtSemicolons(std::string_view text) {
   return parts;
 }
 
-// The one-byte accent conversions as a byte table (the first row of a source byte wins, as
-// TROCAACENTO takes it); none for the modes whose targets are longer than a byte.
-std::optional<std::array<unsigned char, 256>> byteTable(int mode) {
-  if (mode < 1 || mode > 4) return std::nullopt;
-  std::array<unsigned char, 256> table{};
-  std::array<bool, 256> set{};
-  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-  for (const text::AccentRow& row : text::accentTable()) {
-    const bool fromOem = mode == 1 || mode == 2;
-    const unsigned char from = fromOem ? row.oem : row.ansi;
-    const unsigned char to = mode == 2   ? row.ansi
-                             : mode == 3 ? row.oem
-                                         : static_cast<unsigned char>(row.plain);
-    if (set[from]) continue;
-    set[from] = true;
-    table[from] = to;
-  }
-  return table;
-}
-
-// The mode that does to decoded (code page 850) text what the caller's mode does to text in
-// its source form.
-int modeForDecodedText(int mode) {
-  switch (mode) {
-    case 4:
-    case 7:
-      return 1;  // accents removed
-    case 3:
-    case 8:
-      return 0;  // to code page 850: already there
-    default:
-      return mode;
-  }
-}
-
-std::string convertDecoded(std::string_view value, int mode) {
-  mode = modeForDecodedText(mode);
-  static thread_local int cachedMode = -1;
-  static thread_local std::optional<std::array<unsigned char, 256>> cached;
-  if (mode != cachedMode) cachedMode = mode, cached = byteTable(mode);
-  if (cached) {
-    std::string out(value);
-    for (char& c : out) c = static_cast<char>((*cached)[static_cast<unsigned char>(c)]);
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  }
-  return text::convertAccents(value, mode);
-}
-
-// Copies n bytes; the short values of most fields in two overlapping moves of a word (or half
-// a word) rather than through a call.
-inline void copyBytes(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
-// putStored (below) for a mode that keeps lengths.
-inline void putKept(std::string_view field, const std::array<unsigned char, 256>* table, char* out,
-                    std::size_t width) {
-  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-    field = std::string_view(field.data() + 1, field.size() - 2);
-  std::size_t n = field.size();
-  while (n > 0 && field[n - 1] == ' ') --n;
-  n = std::min(n, width);
-  copyBytes(out, field.data(), n);
-  if (table == nullptr) return;
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<char>((*table)[static_cast<unsigned char>(out[i])]);
-}
-
-// Writes the stored form of a value (csvValue's, trailing blanks removed before the accents
-// are converted) into its field of a record being built, which holds blanks: cut to the
-// field's width, as a field store cuts it. `table` is the mode's byte table for the modes that
-// keep lengths, applied here when given; `scratch` serves the others, whose conversions may
-// change lengths.
-void putStored(std::string_view field, int mode, const std::array<unsigned char, 256>* table, char* out,
-               std::size_t width, std::string& scratch) {
-  const int m = modeForDecodedText(mode);
-  if (m >= 0 && m <= 4) return putKept(field, table, out, width);
-  scratch = csvValue(field, mode);
-  std::memcpy(out, scratch.data(), std::min(scratch.size(), width));
-}
-
-// Converts the high bytes of records through a table that leaves ASCII bytes as they are (and
-// so the blanks and deletion flags): a block of records converted at once is converted as
-// its values would be one by one. The high bytes are found sixteen at a time by their sign
-// bits where the processor has the vector compare, else eight at a time.
-void convertHighBytes(char* bytes, std::size_t n, const std::array<unsigned char, 256>& table) {
-  auto convert = [&](char& c) { c = static_cast<char>(table[static_cast<unsigned char>(c)]); };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; n - i >= 16; i += 16) {
-    auto high = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
-    for (; high != 0; high &= high - 1) convert(bytes[i + static_cast<std::size_t>(std::countr_zero(high))]);
-  }
-#endif
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  for (; n - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & kHighBits) == 0) continue;
-    for (std::size_t j = i; j < i + 8; ++j) convert(bytes[j]);
-  }
-  for (; i < n; ++i) convert(bytes[i]);
-}
-
-// The length csvValue gives, without making the value when the mode keeps lengths.
-std::size_t storedLength(std::string_view field, int mode) {
-  const int m = modeForDecodedText(mode);
-  if (m < 0 || m > 4) return csvValue(field, mode).size();
-  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-    field = field.substr(1, field.size() - 2);
-  const std::size_t last = field.find_last_not_of(' ');
-  return last == std::string_view::npos ? 0 : last + 1;
+// Whether bytes of the encoding change when decoded into code page 850.
+bool decodes(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Windows1252;
 }
 
 void alert(const std::string& message) { ui::alertBox(rt::Value(message)); }
 
 std::string displayName(std::string_view file) { return std::string(file); }
-
-// What the sizing pass learns.
-struct Survey {
-  bool headerFound = false;
-  std::string headerLine;
-  std::size_t separatorsAfterFirst = 0;  // without header: the most ";" in a line after the first
-  std::vector<std::size_t> widths;       // per column position, of the lines imported
-};
-
-// The sizing of the columns, fed the lines in order as the text table numbers its records
-// (from 2 when an empty first record stands for the missing header).
-class ColumnSizer {
- public:
-  ColumnSizer(bool noHeader, int accentMode)
-      : noHeader_(noHeader),
-        accentMode_(accentMode),
-        lengthsKept_(modeForDecodedText(accentMode) >= 0 && modeForDecodedText(accentMode) <= 4),
-        record_(noHeader ? 1 : 0) {}
-  void line(std::string_view line) {
-    const std::uint64_t record = ++record_;
-    // Whether the line is blank matters only until the first line that is not.
-    if (!firstNonBlankSeen_ && line.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-      firstNonBlankSeen_ = true;
-      if (!noHeader_) {
-        survey_.headerFound = true;
-        survey_.headerLine = std::string(line);
-      }
-    } else if (noHeader_ && firstNonBlankSeen_) {
-      survey_.separatorsAfterFirst = std::max<std::size_t>(
-          survey_.separatorsAfterFirst, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')));
-    }
-    if (record < 2 || !splitCsvLine(line, work_, fields_)) return;
-    std::vector<std::size_t>& widths = survey_.widths;
-    const std::size_t n = fields_.size();
-    if (widths.size() < n) widths.resize(n, 0);
-    // Read through local pointers: a width stored could otherwise be taken for a change to
-    // the values' views.
-    const std::string_view* values = fields_.data();
-    std::size_t* width = widths.data();
-    if (lengthsKept_) {
-      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], keptLength(values[i]));
-    } else {
-      for (std::size_t i = 0; i < n; ++i) width[i] = std::max(width[i], storedLength(values[i], accentMode_));
-    }
-  }
-  Survey& survey() { return survey_; }
-
- private:
-  // storedLength for a mode that keeps lengths.
-  static std::size_t keptLength(std::string_view field) {
-    if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
-      field = std::string_view(field.data() + 1, field.size() - 2);
-    std::size_t n = field.size();
-    while (n > 0 && field[n - 1] == ' ') --n;
-    return n;
-  }
-
-  bool noHeader_;
-  int accentMode_;
-  bool lengthsKept_;  // the accent mode keeps lengths (storedLength)
-  std::uint64_t record_;
-  bool firstNonBlankSeen_ = false;
-  Survey survey_;
-  std::string work_;
-  std::vector<std::string_view> fields_;
-};
-
-// Reads every line; `perLine(record number, line)` (a view valid during the call), numbered as the text table
-// numbers its records (from 2 when an empty first record stands for the missing header).
-template <typename PerLine>
-bool readLines(const std::string& path, const TextFileFacts& facts, std::size_t width, bool noHeader,
-               PerLine&& perLine, const std::function<void(std::uint64_t)>& progress, rt::Status& status) {
-  auto file = os::File::open(path, os::Access::Read);
-  if (!file) {
-    status = file.status();
-    return false;
-  }
-  TextLineReader reader(std::move(file.value()), facts, width);
-  std::string_view line;
-  std::uint64_t record = noHeader ? 1 : 0;
-  std::uint64_t count = 0;
-  while (reader.next(line)) {
-    perLine(++record, line);
-    if ((++count & 1023) == 0) progress(reader.bytesRead());
-  }
-  progress(reader.bytesRead());
-  status = reader.status();
-  return status.isOk();
-}
 
 std::string osErrorText(const rt::Status& s) { return std::to_string(s.osCode()); }
 
@@ -343,254 +126,6 @@ std::vector<std::string> csvHeaderTexts(std::string_view headerLine) {
   return texts;
 }
 
-namespace {
-
-// The quoted values resolved as the rule says it, one search after another: from a ";"
-// followed by a quote to the next quote followed by ";", the ";" between become blanks and
-// both quotes go; the search goes on from the opening ";" in the text so changed.
-void resolveQuotesLiterally(std::string& line) {
-  for (std::size_t from = 0;;) {
-    const std::size_t open = line.find(";\"", from);
-    if (open == std::string::npos) break;
-    const std::size_t close = line.find("\";", open + 2);
-    if (close == std::string::npos) break;
-    std::replace(line.begin() + static_cast<std::ptrdiff_t>(open + 2),
-                 line.begin() + static_cast<std::ptrdiff_t>(close), ';', ' ');
-    line.erase(close, 1);
-    line.erase(open + 1, 1);
-    from = open;
-  }
-}
-
-// Where the separators and double quotes of a line stand: bit i of word i / 64 of `semicolons`
-// (of `quotes`) is set when byte i is one. The bytes are compared sixteen at a time where
-// the processor has the vector compare (every x86-64 has it), else eight at a time: a byte
-// equal to the one looked for is a zero byte of the word xor-ed with it, told exactly by the
-// high bit of ~(((x & 7F..) + 7F..) | x). The last piece is completed with zero bytes, which
-// match neither. The words are kept from line to line.
-struct LineMarks {
-  std::vector<std::uint64_t> semicolons, quotes;
-
-  void find(std::string_view text) {
-    const std::size_t words = text.size() / 64 + 1;
-    if (semicolons.size() < words) semicolons.resize(words), quotes.resize(words);
-#if defined(__SSE2__)
-    constexpr std::size_t kStep = 16;
-    const __m128i semicolonBytes = _mm_set1_epi8(';'), quoteBytes = _mm_set1_epi8('"');
-    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-      s = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolonBytes)));
-      q = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quoteBytes)));
-    };
-#else
-    static_assert(std::endian::native == std::endian::little,
-                  "the byte masks take the first byte as the lowest");
-    constexpr std::size_t kStep = 8;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-    // The high bits of the bytes equal to the pattern's, gathered into the low eight bits.
-    auto equal = [](std::uint64_t word, std::uint64_t pattern) {
-      const std::uint64_t x = word ^ pattern;
-      const std::uint64_t high = ~(((x & kLow7) + kLow7) | x) & kHigh;
-      return (high >> 7) * 0x0102040810204080ULL >> 56;
-    };
-    auto scan = [&](const char* bytes, std::uint64_t& s, std::uint64_t& q) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes, 8);
-      s = equal(word, 0x3B3B3B3B3B3B3B3BULL);
-      q = equal(word, 0x2222222222222222ULL);
-    };
-#endif
-#if defined(__SSE2__)
-    // Four steps make a word, gathered before it is stored; the last bytes are read as the
-    // sixteen that end the text when it has as many (their first ones, seen already, shifted
-    // away), else copied beside zero bytes.
-    const std::size_t whole = text.size() / 64;
-    for (std::size_t w = 0; w < whole; ++w) {
-      std::uint64_t sw = 0, qw = 0, s, q;
-      for (std::size_t k = 0; k < 4; ++k) {
-        scan(text.data() + w * 64 + k * 16, s, q);
-        sw |= s << (k * 16);
-        qw |= q << (k * 16);
-      }
-      semicolons[w] = sw;
-      quotes[w] = qw;
-    }
-    std::uint64_t sw = 0, qw = 0, s, q;
-    std::size_t i = whole * 64;
-    for (; i + kStep <= text.size(); i += kStep) {
-      scan(text.data() + i, s, q);
-      sw |= s << (i % 64);
-      qw |= q << (i % 64);
-    }
-    if (i < text.size()) {
-      const std::size_t rest = text.size() - i;
-      if (text.size() >= kStep) {
-        scan(text.data() + text.size() - kStep, s, q);
-        s >>= kStep - rest, q >>= kStep - rest;
-      } else {
-        char last[kStep] = {};
-        std::memcpy(last, text.data() + i, rest);
-        scan(last, s, q);
-      }
-      sw |= s << (i % 64);
-      qw |= q << (i % 64);
-    }
-    semicolons[whole] = sw;
-    quotes[whole] = qw;
-#else
-    std::fill(semicolons.begin(), semicolons.begin() + static_cast<std::ptrdiff_t>(words), 0);
-    std::fill(quotes.begin(), quotes.begin() + static_cast<std::ptrdiff_t>(words), 0);
-    auto put = [&](std::size_t at, std::uint64_t s, std::uint64_t q) {
-      semicolons[at / 64] |= s << (at % 64);
-      quotes[at / 64] |= q << (at % 64);
-    };
-    std::size_t i = 0;
-    std::uint64_t s, q;
-    for (; i + kStep <= text.size(); i += kStep) {
-      scan(text.data() + i, s, q);
-      put(i, s, q);
-    }
-    if (i < text.size()) {
-      char last[kStep] = {};
-      std::memcpy(last, text.data() + i, text.size() - i);
-      scan(last, s, q);
-      put(i, s, q);
-    }
-#endif
-  }
-
-  // The quotes directly followed by a separator inside the text, worked out after `find`.
-  void findClosers(std::size_t length) {
-    const std::size_t words = length / 64 + 1;
-    if (closers.size() < words) closers.resize(words);
-    for (std::size_t w = 0; w + 1 < words; ++w)
-      closers[w] = quotes[w] & (semicolons[w] >> 1 | semicolons[w + 1] << 63);
-    closers[words - 1] = quotes[words - 1] & (semicolons[words - 1] >> 1);  // the bits past it are clear
-  }
-
-  std::vector<std::uint64_t> closers;
-};
-
-// The words of a line's marks as the split reads them, held apart from the vectors so that
-// the values it stores cannot be taken for changes to them.
-struct MarkBits {
-  const std::uint64_t* semicolons;
-  const std::uint64_t* quotes;
-  const std::uint64_t* closers;
-  std::size_t words;  // of the text: length / 64 + 1
-
-  bool quote(std::size_t i) const { return (quotes[i / 64] >> (i % 64) & 1) != 0; }
-  // The first separator at `from` or after it, before `end`; `end` when there is none.
-  // REQUIRES from <= end <= the length of the text found.
-  std::size_t nextSemicolon(std::size_t from, std::size_t end) const {
-    std::size_t w = from / 64;
-    std::uint64_t bits = semicolons[w] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++w * 64 >= end) return end;
-      bits = semicolons[w];
-    }
-    return std::min(end, w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-  }
-  // The first quote at `from` or after it, before `length` (the text's), directly followed
-  // by a separator (the one put after the line counts when `closed`); `length` when there is
-  // none. REQUIRES from <= length.
-  std::size_t nextClosingQuote(std::size_t from, std::size_t length, bool closed) const {
-    std::size_t w = from / 64;
-    std::uint64_t bits = closers[w] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++w == words) return closed && length > from && quote(length - 1) ? length - 1 : length;
-      bits = closers[w];
-    }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-};
-
-// The values of a line that is not blank, the quoted ones resolved, read as the rule reads
-// it: the line with a ";" before it and one after it (unless it ends with one); from a ";"
-// followed by a quote to the next quote followed by ";", the ";" between become blanks and
-// both quotes go; the search for the next such ";" goes on from the ";" after the closing
-// quote; the values are what the ";" left standing separate. A resolved value is the text
-// between its quotes, so every value is a piece of the line except one whose ";" became
-// blanks, which is copied into `work` (its room reserved first: the views stay valid).
-// False when a resolved value starts with a quote: then the ";" before it matches again, and
-// the line is left to the literal form.
-bool splitResolved(std::string_view raw, std::string& work, std::vector<std::string_view>& fields) {
-  static thread_local LineMarks lineMarks;
-  lineMarks.find(raw);
-  lineMarks.findClosers(raw.size());
-  const MarkBits marks{lineMarks.semicolons.data(), lineMarks.quotes.data(), lineMarks.closers.data(),
-                       raw.size() / 64 + 1};
-  const std::size_t length = raw.size();
-  // The ";" put after the line stands at `length`; when the line ends with its own, that one
-  // is the last.
-  const bool closed = raw.back() != ';';
-  const std::size_t last = closed ? length : length - 1;
-  work.clear();
-  work.reserve(raw.size());
-  // `at`: a ";" that starts a value (the one put before the line stands at -1, so positions
-  // are kept one more).
-  for (std::size_t at1 = 0; at1 != last + 1;) {
-    if (at1 < length && raw[at1] == '"') {  // the value's first byte
-      const std::size_t from = at1 + 1;     // after the opening quote
-      const std::size_t close = marks.nextClosingQuote(from, length, closed);
-      if (close < length) {
-        if (close > from && raw[from] == '"') return false;
-        const std::string_view value(raw.data() + from, close - from);
-        if (std::size_t semicolon = marks.nextSemicolon(from, close); semicolon < close) {
-          const std::size_t first = work.size();
-          work.append(value);
-          for (; semicolon < close; semicolon = marks.nextSemicolon(semicolon + 1, close))
-            work[first + semicolon - from] = ' ';
-          fields.emplace_back(work.data() + first, value.size());
-        } else {
-          fields.push_back(value);
-        }
-        at1 = close + 2;  // the ";" after the closing quote
-        continue;
-      }
-    }
-    const std::size_t end = marks.nextSemicolon(at1, length);  // `length`: the ";" put after it
-    fields.emplace_back(raw.data() + at1, end - at1);
-    at1 = end + 1;
-  }
-  return true;
-}
-
-// The parts of a text split at ";", the last one dropped when empty (a line's closing ";").
-void splitParts(std::string_view text, std::vector<std::string_view>& parts) {
-  for (std::size_t start = 0;;) {
-    const void* at = std::memchr(text.data() + start, ';', text.size() - start);
-    if (at == nullptr) {
-      if (start < text.size()) parts.push_back(text.substr(start));
-      return;
-    }
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
-bool splitCsvLine(std::string_view raw, std::string& line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  std::size_t b = 0, e = raw.size();
-  while (b < e && raw[b] == ' ') ++b;
-  while (e > b && raw[e - 1] == ' ') --e;
-  raw = std::string_view(raw.data() + b, e - b);
-  std::size_t first = 0;
-  while (first < raw.size() && (raw[first] == ';' || raw[first] == ' ')) ++first;
-  if (first == raw.size()) return false;  // blank, or only separators
-  if (splitResolved(raw, line, fields)) return true;
-  fields.clear();
-  line.assign(1, ';');
-  line += raw;
-  if (line.back() != ';') line += ';';
-  resolveQuotesLiterally(line);
-  splitParts(std::string_view(line).substr(1), fields);
-  return true;
-}
-
 std::string csvValue(std::string_view field, int accentMode) {
   if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') && field.back() == field.front())
     field = field.substr(1, field.size() - 2);
@@ -620,12 +155,19 @@ std::string importCsv(const CsvImportRequest& request) {
   // The columns are sized while the file is learnt, on its bytes as they are; that sizing
   // stands when the decoding turns out to change no byte that the sizing looks at and no
   // length (below), else a pass of its own sizes the decoded lines.
-  ColumnSizer early(request.noHeader, request.accentMode);
-  PlainLineListener listener;
-  listener.longest = static_cast<std::size_t>(std::min<std::uint64_t>(width, kMaxLineBytes));
-  listener.line = [&](std::string_view line) {
-    early.line(line);
-    return true;
+  std::unique_ptr<ColumnSizer> early;
+  LinePieceListener listener;
+  listener.start = [&](bool first) -> std::unique_ptr<PieceHearer> {
+    auto sizer = std::make_unique<ColumnSizer>(request.noHeader, request.accentMode, first);
+    sizer->setWidth(width);
+    return sizer;
+  };
+  listener.merge = [&](PieceHearer& heard) {
+    auto& sizer = static_cast<ColumnSizer&>(heard);
+    if (early)
+      early->merge(sizer);
+    else
+      early = std::make_unique<ColumnSizer>(std::move(sizer));
   };
   auto scanned = scanTextFile(path, {}, &listener);
   if (!scanned) {
@@ -661,11 +203,10 @@ std::string importCsv(const CsvImportRequest& request) {
                            (facts.encoding == TextEncoding::Windows1252 && !facts.c1Bytes);
   const bool lengthsKept = decodedMode >= 0 && decodedMode <= 4;
   Survey survey;
-  std::string work;
-  std::vector<std::string_view> fields;
   rt::Status status;
-  if (listener.complete && byteForByte && (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
-    survey = std::move(early.survey());
+  if (listener.complete && linesArePhysical(facts) && byteForByte &&
+      (lengthsKept || facts.encoding != TextEncoding::Windows1252)) {
+    if (early) survey = std::move(early->survey());
     if (survey.headerFound) {  // the header is the only text kept
       std::string decoded;
       Cp850Decoder(facts.encoding).decode(survey.headerLine, decoded);
@@ -674,15 +215,22 @@ std::string importCsv(const CsvImportRequest& request) {
     percent.show(facts.bytes, total);
   } else {
     // Sizing pass: the header, the separators counted without one, and the column widths.
-    ColumnSizer sizer(request.noHeader, request.accentMode);
-    auto size = [&](std::uint64_t, std::string_view line) { sizer.line(line); };
-    if (!readLines(
-            path, facts, width, request.noHeader, size,
+    std::unique_ptr<ColumnSizer> sizer;
+    auto start = [&](bool first) { return std::make_unique<ColumnSizer>(request.noHeader, request.accentMode, first); };
+    auto merge = [&](ColumnSizer& piece, std::string_view, const ByteMarks*) {
+      if (sizer)
+        sizer->merge(piece);
+      else
+        sizer = std::make_unique<ColumnSizer>(std::move(piece));
+      return true;
+    };
+    if (!readCsvLines<ColumnSizer>(
+            path, facts, decodes(facts.encoding), width, start, [](ColumnSizer&) {}, merge,
             [&](std::uint64_t done) { percent.show(done, total); }, status)) {
       alert("Não foi possível ler o arquivo;"_cp850.str() + given + ";dos error " + osErrorText(status));
       return "";
     }
-    survey = std::move(sizer.survey());
+    if (sizer) survey = std::move(sizer->survey());
   }
 
   const std::string header =
@@ -690,7 +238,7 @@ std::string importCsv(const CsvImportRequest& request) {
   if (auto list = rt::variables().getIf("_CabecCSV", 'A')) {
     rt::Array& texts = list->arr();
     texts.clear();
-    for (const std::string& t : csvHeaderTexts(header)) texts.push_back(rt::Value(t));
+    for (const std::string& t : csvHeaderTexts(header)) texts.emplace_back(t);
   }
   std::string clash;
   const std::vector<std::string> names = csvHeaderNames(header, &clash);
@@ -747,15 +295,15 @@ std::string importCsv(const CsvImportRequest& request) {
   }
   ts::WorkArea* area = store.currentArea();
   const int areaNumber = store.current();
-  // The records are built in a block of about a megabyte and appended to the table a block at
-  // a time: the table is new, in exclusive use and without indexes.
-  // Windows-1252 text that decodes byte for byte is read as it is and decoded with the
-  // accents, through one byte table.
-  TextFileFacts lineFacts = facts;
+  // The records are built in blocks, a piece of the file at a time on the workers, and
+  // appended to the table a block at a time in file order: the table is new, in exclusive use
+  // and without indexes. Windows-1252 text that decodes byte for byte is read as it is and
+  // decoded with the accents, through one byte table.
+  bool decode = decodes(facts.encoding);
   std::optional<std::array<unsigned char, 256>> table =
       decodedMode >= 1 && decodedMode <= 4 ? byteTable(decodedMode) : std::nullopt;
   if (facts.encoding == TextEncoding::Windows1252 && byteForByte && lengthsKept) {
-    lineFacts.encoding = TextEncoding::Cp850;  // no decoding
+    decode = false;
     std::array<unsigned char, 256> both{};
     for (int b = 0; b < 256; ++b) {
       const unsigned char decoded = cp850OfWindows1252(static_cast<unsigned char>(b));
@@ -766,45 +314,40 @@ std::string importCsv(const CsvImportRequest& request) {
   bool keepsAscii = true;
   for (int b = 0; table && b < 0x80; ++b)
     keepsAscii = keepsAscii && (*table)[static_cast<std::size_t>(b)] == b;
-  std::vector<std::size_t> offsets, widths;  // of each field in the record, after the deletion flag
+  RecordLayout layout;
+  layout.recordLength = recordLength;
   for (std::size_t i = 0, at = 1; i < structure.size();
        at += static_cast<std::size_t>(structure[i].length), ++i)
-    offsets.push_back(at), widths.push_back(static_cast<std::size_t>(structure[i].length));
-  const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / recordLength);
-  std::string block;
-  block.reserve(perBlock * recordLength);
+    layout.offsets.push_back(at), layout.widths.push_back(static_cast<std::size_t>(structure[i].length));
+  layout.accentMode = request.accentMode;
+  layout.lengthsKept = lengthsKept;
+  if (table) (keepsAscii ? layout.perBlock : layout.perValue) = &*table;
+  // The blocks go to the table on a thread of their own, and come back to be filled again.
+  OrderedWriter writer([&](std::string_view records) { return area->appendRecords(records); });
   bool ok = true;
-  std::string scratch;
-  // A table that leaves ASCII bytes as they are is applied to each block as a whole.
-  const std::array<unsigned char, 256>* perValue = table && !keepsAscii ? &*table : nullptr;
-  auto appendBlock = [&] {
-    if (table && keepsAscii) convertHighBytes(block.data(), block.size(), *table);
-    if (ok && !block.empty()) ok = area->appendRecords(block);
-    block.clear();
+  auto append = [&](RecordBuilder& records) {
+    std::size_t length = 0;
+    std::string block = records.takeRecords(length, writer.spare());
+    if (length > 0) ok = writer.hand(std::move(block), length) && ok;
   };
-  auto import = [&](std::uint64_t record, std::string_view line) {
-    if (!ok || record < 2 || !splitCsvLine(line, work, fields)) return;
-    const std::size_t at = block.size();
-    block.append(recordLength, ' ');
-    char* built = block.data() + at;
-    const std::size_t n = std::min(fields.size(), structure.size());
-    if (lengthsKept) {
-      // Read through local pointers: the bytes stored could otherwise be taken for changes
-      // to the vectors.
-      const std::string_view* values = fields.data();
-      const std::size_t* offset = offsets.data();
-      const std::size_t* width = widths.data();
-      for (std::size_t i = 0; i < n; ++i) putKept(values[i], perValue, built + offset[i], width[i]);
-    } else {
-      for (std::size_t i = 0; i < n; ++i)
-        putStored(fields[i], request.accentMode, perValue, built + offsets[i], widths[i], scratch);
+  auto start = [&](bool first) {
+    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, writer.spare());
+  };
+  // A piece that filled its block is gone on with here.
+  auto merge = [&](RecordBuilder& records, std::string_view text, const ByteMarks* marks) {
+    append(records);
+    for (std::size_t at = records.stoppedAt; ok && at != std::string_view::npos && at < text.size();) {
+      at = forEachLine(
+          text, *marks, width,
+          [&](std::size_t begin, std::size_t end) { return records.line(text, marks, begin, end); }, at);
+      append(records);
     }
-    if (block.size() >= perBlock * recordLength) appendBlock();
+    return ok;
   };
-  const bool read = readLines(
-      path, lineFacts, width, request.noHeader, import,
+  const bool read = readCsvLines<RecordBuilder>(
+      path, facts, decode, width, start, append, merge,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
-  appendBlock();
+  ok = writer.finish() && ok;
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);

@@ -3,10 +3,13 @@
 //
 // The file is read as the one-field text table would hold it (text_lines.h: line ends, the
 // file's encoding decoded into code page 850, lines longer than the width continued on the
-// next line), in three passes over the file and in constant memory: one to learn the file
-// (encoding, line ends, whether it is text), one to size the columns, one to import. The
-// table is built under a name of its own and renamed to its final name only when complete,
-// so a failure leaves nothing under the name the caller is given.
+// next line), in constant memory: one read learns the file (encoding, line ends, whether it is
+// text) and, when the decoding changes no byte that matters, sizes the columns too; a read of
+// its own sizes them otherwise; a last read imports. A file whose line ends are all whole is
+// read a megabyte piece of whole lines at a time, the pieces worked on by a few threads and
+// their results taken in file order (piece_workers.h). The table is built under a name of its
+// own and renamed to its final name only when complete, so a failure leaves nothing under the
+// name the caller is given.
 #pragma once
 
 #include <optional>
@@ -36,11 +39,6 @@ std::vector<std::string> csvHeaderNames(std::string_view headerLine, std::string
 // The header's texts as the caller sees them in _CabecCSV: quotes removed, split at ";" with
 // empty parts dropped, each part trimmed.
 std::vector<std::string> csvHeaderTexts(std::string_view headerLine);
-
-// Prepares one line for import: false for a line to skip (blank, or only separators); else
-// `fields` receives the values in order (views into `work`, or into `line` when it holds no
-// double quote), the quoted ";" dealt with.
-bool splitCsvLine(std::string_view line, std::string& work, std::vector<std::string_view>& fields);
 
 // A value as stored: enclosing double or single quotes removed, accents converted in the mode
 // (for text already decoded into code page 850: modes 3 and 8 keep the accents, 4 and 7

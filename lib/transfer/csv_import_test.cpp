@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lib/transfer/transfer_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "platform/runtime/cp850_literal.h"
 #include "platform/runtime/variables.h"
 
@@ -32,77 +34,6 @@ class CsvImport : public testing::TransferFolder {
     return readBack(name + ".DBF");
   }
 };
-
-// The quoted values of a line, resolved one search after another as the rule says: from a
-// ";" and a quote to the next quote and ";", the ";" between become blanks and both quotes go,
-// and the search goes on from that ";" in the line so changed (a value that starts with a
-// quote makes it match again).
-TEST(CsvLines, QuotedValuesAsTheRuleResolvesThem) {
-  const struct {
-    const char* line;
-    std::vector<std::string> fields;
-  } cases[] = {
-      {"a;\"b;c\";d", {"a", "b c", "d"}},
-      {"\"x\";\"y\"", {"x", "y"}},
-      {"a;\"\";b", {"a", "", "b"}},
-      {";\"\"x\"\";", {"", "x"}},
-      {"\"a;b", {"\"a", "b"}},
-      {"'x';\"y;z\"", {"'x'", "y z"}},
-      {"x;\"a\"b\";c", {"x", "a\"b", "c"}},
-      {"  ; ;  ", {}},
-  };
-  for (const auto& c : cases) {
-    std::string work;
-    std::vector<std::string_view> fields;
-    EXPECT_EQ(splitCsvLine(c.line, work, fields), !c.fields.empty()) << c.line;
-    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.fields) << c.line;
-  }
-}
-
-// The rule done literally, as a person reads it, on the text itself: the line with a ";"
-// before it and one after it (unless it ends with one), then over and over from the first
-// ";" followed by a quote to the next quote followed by ";" (the search starting after the
-// quote), the ";" between become blanks and both quotes go, and the next search starts at the
-// opening ";" of the changed text; the values are then the texts between the ";".
-std::vector<std::string> literalRule(std::string line) {
-  const std::size_t b = line.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  line = line.substr(b, line.find_last_not_of(' ') - b + 1);
-  if (line.find_first_not_of("; ") == std::string::npos) return {};
-  line = ";" + line + (line.back() == ';' ? "" : ";");
-  for (std::size_t from = 0;;) {
-    const std::size_t open = line.find(";\"", from);
-    if (open == std::string::npos) break;
-    const std::size_t close = line.find("\";", open + 2);
-    if (close == std::string::npos) break;
-    std::string value = line.substr(open + 2, close - open - 2);
-    std::replace(value.begin(), value.end(), ';', ' ');
-    line = line.substr(0, open + 1) + value + line.substr(close + 1);
-    from = open;
-  }
-  std::vector<std::string> values;
-  for (std::size_t start = 1, end; (end = line.find(';', start)) != std::string::npos; start = end + 1)
-    values.push_back(line.substr(start, end - start));
-  return values;
-}
-
-// Lines made at random of the bytes the rule turns on (separators, quotes of both kinds,
-// blanks) and a few others, short ones and some as long as several words of the separator
-// search: the values split are the literal rule's, line after line through the same buffers.
-TEST(CsvLines, RandomLinesSplitAsTheLiteralRuleSplitsThem) {
-  const std::string alphabet = ";;;\"\"\"' ab\xC7";
-  std::uint64_t seed = 25;
-  auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
-  std::string work;
-  std::vector<std::string_view> fields;
-  for (int i = 0; i < 20000; ++i) {
-    std::string line(next() % 20 + (i % 4 == 0 ? next() % 200 : 0), ' ');
-    for (char& c : line) c = alphabet[next() % alphabet.size()];
-    const std::vector<std::string> expected = literalRule(line);
-    EXPECT_EQ(splitCsvLine(line, work, fields), !expected.empty()) << line;
-    ASSERT_EQ(std::vector<std::string>(fields.begin(), fields.end()), expected) << line;
-  }
-}
 
 TEST_F(CsvImport, HeaderNamesQuotedSeparatorsAndWidths) {
   screen();
@@ -249,9 +180,9 @@ TEST_F(CsvImport, LinesAcrossThePiecesReadSizeTheirColumns) {
   }
 }
 
-// The records go to the table a megabyte at a time: 2 500 records of 908 bytes (the longest
-// value, of line 1 799, is 903 long) take two blocks and a part, and every record arrives in
-// its place.
+// The records go to the table a piece of the file at a time: 2 500 records of 908 bytes (the
+// longest value, of line 1 799, is 903 long) come from three pieces, and every record arrives
+// in its place.
 TEST_F(CsvImport, RecordsAcrossTheBlocksWrittenArriveInOrder) {
   screen();
   std::string text = "Numero;Texto\r\n";
@@ -264,6 +195,73 @@ TEST_F(CsvImport, RecordsAcrossTheBlocksWrittenArriveInOrder) {
   }
   write("blocos.csv", text);
   EXPECT_EQ(importAndRead("blocos.csv"), expected);
+}
+
+// A file whose line ends are all whole is read a piece at a time on several threads; one with
+// a carriage return read as a blank is read line by line. A carriage return as the file's last
+// byte only adds a blank to its last line, which the import trims away, so both forms of a
+// file make the same table byte for byte: files of several pieces with quotes, separators
+// inside quotes, doubled quotes, accents in either encoding, lines cut to the width, no header,
+// and a column so wide against its short lines that a piece's records fill several blocks.
+TEST_F(CsvImport, ReadInPiecesOrLineByLineTheTableIsTheSame) {
+  screen();
+  std::uint64_t seed = 2046;
+  auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  const std::string latin[] = {"Peça", "\"São; Paulo\"", "", "'x'", "\"\"duplo\"\"", "a\"b", "  ", "\"fim;\"", "ção"};
+  auto lines = [&](bool utf8, std::size_t bytes) {
+    std::string text = "Código;Descrição;Preço\r\n";
+    while (text.size() < bytes) {
+      const std::size_t fields = next() % 5 + 1;
+      for (std::size_t f = 0; f < fields; ++f) {
+        if (f > 0) text += ';';
+        text += latin[next() % std::size(latin)] + std::string(next() % 3 == 0 ? next() % 90 : 0, 'z');
+      }
+      text += "\r\n";
+    }
+    if (utf8) return text;
+    std::string latin1;  // the accented letters, of U+00C0..U+00FF, each in its one byte
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == 0xC3)
+        latin1 += static_cast<char>(0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F));
+      else
+        latin1 += text[i];
+    }
+    return latin1;
+  };
+  // The table's bytes, its date of last change left out.
+  auto imported = [&](const std::string& bytes, std::vector<rt::Value> extra) {
+    write("e.csv", bytes);
+    std::vector<rt::Value> args{rt::Value("e.csv")};
+    for (auto& v : extra) args.push_back(v);
+    while (args.size() < 4) args.emplace_back();
+    args[3] = rt::Value(false);
+    const std::string name = import(args).text();
+    std::string table = testsupport::readFile(dir / (name + ".DBF"));
+    fs::remove(dir / (name + ".DBF"));
+    if (table.size() > 4) table.replace(1, 3, "\0\0\0", 3);
+    return table;
+  };
+  const struct {
+    std::string bytes;
+    std::vector<rt::Value> extra;
+  } cases[] = {
+      {lines(false, 2500000), {}},
+      {lines(true, 2500000), {rt::Value(40)}},
+      {lines(false, 1500000), {rt::Value(), rt::Value(true)}},
+      {"A;B\r\n" + std::string(100, 'w') + ";b\r\n" + [] {
+         std::string many;
+         while (many.size() < 1200000) many += "a;b\r\n";
+         return many;
+       }(),
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::string inPieces = imported(c.bytes, c.extra);
+    const std::string lineByLine = imported(c.bytes + "\r", c.extra);
+    ASSERT_GT(inPieces.size(), c.bytes.size() / 4);
+    EXPECT_TRUE(inPieces == lineByLine) << c.bytes.substr(0, 80);
+  }
 }
 
 TEST_F(CsvImport, HeaderTextsReachTheCallersList) {

@@ -278,6 +278,19 @@ void EncodingDetector::weighRest(const unsigned char* p, const unsigned char* en
   if ((last_ & 0xE0) == 0x80) c1_ = true;
 }
 
+void EncodingDetector::append(const EncodingDetector& later) {
+  utf8Valid_ = utf8Valid_ && pending_ == 0 && later.utf8Valid_;
+  anyHigh_ = anyHigh_ || later.anyHigh_;
+  c1_ = c1_ || later.c1_;
+  pending_ = later.pending_;
+  pendingCp_ = later.pendingCp_;
+  pendingLen_ = later.pendingLen_;
+  before_ = later.before_;
+  last_ = later.last_;
+  score1252_ += later.score1252_;
+  score850_ += later.score850_;
+}
+
 TextEncoding EncodingDetector::result() const {
   if (bom_) return TextEncoding::Utf8;
   if (!anyHigh_) return TextEncoding::Ascii;

@@ -27,12 +27,24 @@ enum class TextEncoding { Ascii, Utf8, Windows1252, Cp850 };
 // Collects what decides the encoding while a file is read in pieces.
 class EncodingDetector {
  public:
+  // A detector for bytes that follow a line feed of the file: no byte-order mark starts them.
+  static EncodingDetector afterLineFeed() {
+    EncodingDetector d;
+    d.started_ = true;
+    return d;
+  }
   void feed(std::string_view bytes);
+  // Takes in what `later` learnt of the bytes that follow these. REQUIRES the bytes fed so
+  // far end with a line feed and `later` is afterLineFeed's: a line feed ends any UTF-8
+  // sequence and stands beside a high byte as a blank does, so each side was learnt whole.
+  void append(const EncodingDetector& later);
   TextEncoding result() const;
   bool hasByteOrderMark() const { return bom_; }
   // Whether a byte of 80..9F was met: without one, Windows-1252 text decodes byte for byte
   // into bytes of 80..FF or "?", never into a blank, a quote or a separator.
   bool hasC1Bytes() const { return c1_; }
+  // Whether the bytes are taken for UTF-8 for their byte-order mark but do not form it well.
+  bool malformedUtf8() const { return bom_ && !(utf8Valid_ && pending_ == 0); }
 
  private:
   bool started_ = false;

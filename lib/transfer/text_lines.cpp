@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "lib/transfer/piece_workers.h"
+
 namespace transfer {
 
 namespace {
@@ -41,137 +43,205 @@ const char* nextLowByte(const char* p, const char* end) {
   return p;
 }
 
-// What the bytes of a physical line up to its line feed hold besides text.
-struct SegmentBytes {
-  bool zero = false;              // a zero byte: not text
-  std::uint64_t controls = 0;     // control bytes other than a text's
-  const char* firstCr = nullptr;  // the first carriage return
-};
-
-// The line feed at `p` or after it (or `end`), noting on the way what the bytes before it hold.
-const char* scanSegment(const char* p, const char* end, SegmentBytes& seen) {
-  for (;; ++p) {
-    p = nextLowByte(p, end);
-    if (p == end) return end;
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '\n') return p;
-    if (c == '\r') {
-      if (seen.firstCr == nullptr) seen.firstCr = p;
-    } else if (c == 0) {
-      seen.zero = true;
-    } else if (!textControl(c)) {
-      ++seen.controls;
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
 
-// Hands a whole physical line (without its line feed) to the listener as the plain reading
-// takes it: the carriage return of the pair dropped; false when the line is not plain.
-// `innerCr`: the line holds a carriage return other than one as its last byte.
-bool hearLine(std::string_view raw, bool lineFeedEnds, bool innerCr, PlainLineListener& listener) {
-  if (!raw.empty() && raw.back() == '\r')
-    raw.remove_suffix(1);
-  else if (!lineFeedEnds)
-    return false;  // a lone line feed inside a line, read as a blank
-  if (raw.size() > listener.longest || innerCr) return false;
-  return listener.line(raw);
+// What a piece of the file holds, learnt on its own (on any thread) and added to what is known
+// of the file in file order. A piece may start and end anywhere in a line.
+struct PieceFacts {
+  std::size_t size = 0;
+  bool zero = false;
+  std::uint64_t controls = 0;  // control bytes other than a text's
+  bool nonBlank = false;       // a byte other than blanks and line ends
+  unsigned char firstByte = 0, lastByte = 0;
+  std::size_t lineFeeds = 0;
+  std::size_t head = 0;  // bytes before the first line feed (all of them without one)
+  std::size_t tail = 0;  // bytes after the last line feed
+  // The longest line between two of the piece's line feeds (the first one wins), and which of
+  // them it is (1 for the one that the second line feed ends).
+  std::uint64_t longest = 0;
+  std::size_t longestAt = 0;
+  bool firstLfAfterCr = false;  // the first line feed, not the piece's first byte, follows a CR
+  bool lfAloneAfterFirst = false;  // a later line feed follows a byte other than a CR
+  bool crAlone = false;            // a carriage return followed by a byte other than a line feed
+};
+
+PieceFacts learnPiece(std::string_view bytes, const ByteMarks& marks) {
+  PieceFacts f;
+  f.size = bytes.size();
+  if (bytes.empty()) return f;
+  f.firstByte = static_cast<unsigned char>(bytes.front());
+  f.lastByte = static_cast<unsigned char>(bytes.back());
+  f.nonBlank = bytes.find_first_not_of(" \r\n") != std::string_view::npos;
+  std::size_t lastLf = 0;
+  for (std::size_t i = 0; (i = ByteMarks::next(marks.lows(), i, bytes.size())) != bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\n') {
+      const bool afterCr = i > 0 && bytes[i - 1] == '\r';
+      if (f.lineFeeds == 0) {
+        f.head = i;
+        f.firstLfAfterCr = afterCr;
+      } else {
+        if (!afterCr) f.lfAloneAfterFirst = true;
+        if (i - lastLf - 1 > f.longest || f.longestAt == 0) f.longest = i - lastLf - 1, f.longestAt = f.lineFeeds;
+      }
+      ++f.lineFeeds;
+      lastLf = i;
+    } else if (c == '\r') {
+      if (i + 1 < bytes.size() && bytes[i + 1] != '\n') f.crAlone = true;
+    } else if (c == 0) {
+      f.zero = true;
+    } else if (!textControl(c)) {
+      ++f.controls;
+    }
+  }
+  if (f.lineFeeds == 0)
+    f.head = bytes.size();
+  else
+    f.tail = bytes.size() - lastLf - 1;
+  return f;
+}
+
+// The facts of the file, the pieces added in file order.
+class FileFacts {
+ public:
+  void add(const PieceFacts& p) {
+    if (p.size == 0) return;
+    if (previous_ == '\r' && p.firstByte != '\n') stray_ = true;
+    if (p.lineFeeds > 0) {
+      // The piece's first line feed, when it is its first byte, follows the last piece's last.
+      const bool firstAlone = p.head == 0 ? previous_ != '\r' : !p.firstLfAfterCr;
+      if (!sawLineFeed_) {
+        sawLineFeed_ = true;
+        facts_.lineFeedEnds = firstAlone;
+      } else if (firstAlone) {
+        lfAlone_ = true;
+      }
+      if (p.lfAloneAfterFirst) lfAlone_ = true;
+      line(partial_ + p.head, lineNumber_++);
+      if (p.lineFeeds > 1) line(p.longest, lineNumber_ + p.longestAt - 1);
+      lineNumber_ += p.lineFeeds - 1;
+      partial_ = p.tail;
+    } else {
+      partial_ += p.size;
+    }
+    if (p.crAlone) stray_ = true;
+    if (p.zero) facts_.binary = true;
+    if (p.nonBlank) facts_.anyNonBlank = true;
+    controls_ += p.controls;
+    bytes_ += p.size;
+    previous_ = p.lastByte;
+  }
+
+  TextFileFacts end() {
+    if (previous_ == '\r') stray_ = true;  // the file's last byte, read as a blank
+    line(partial_, lineNumber_);
+    // A few stray control bytes are common in exported text; one in a hundred is not text.
+    if (controls_ >= 8 && controls_ * 100 > bytes_) facts_.binary = true;
+    facts_.bytes = bytes_;
+    facts_.lines = lineNumber_;
+    facts_.strayLineEnds = stray_ || (!facts_.lineFeedEnds && lfAlone_);
+    return facts_;
+  }
+
+ private:
+  void line(std::uint64_t length, std::uint64_t number) {
+    if (length > facts_.longestLine) facts_.longestLine = length, facts_.longestLineNumber = number;
+  }
+
+  TextFileFacts facts_;
+  std::uint64_t partial_ = 0, lineNumber_ = 1, controls_ = 0, bytes_ = 0;
+  bool sawLineFeed_ = false, lfAlone_ = false, stray_ = false;
+  unsigned char previous_ = 0;
+};
+
+// What a worker learns of a piece of whole lines.
+struct PieceScan {
+  PieceFacts facts;
+  EncodingDetector detector;
+  std::unique_ptr<PieceHearer> hearer;
+};
+
+TextFileFacts finish(FileFacts& sum, const EncodingDetector& detector) {
+  TextFileFacts facts = sum.end();
+  facts.encoding = detector.result();
+  facts.c1Bytes = detector.hasC1Bytes();
+  facts.malformedUtf8 = detector.malformedUtf8();
+  if (detector.hasByteOrderMark() && facts.bytes <= 3) facts.anyNonBlank = false;
+  return facts;
+}
+
+// The file read a piece after another, for a file with a line too long for a piece: the
+// detector fed in order, the pieces' facts added up.
+rt::Result<TextFileFacts> scanInOrder(const os::File& file, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                                      std::uint64_t total) {
+  FileFacts sum;
+  EncodingDetector detector;
+  ByteMarks marks;
+  std::string piece(kPieceBytes, '\0');
+  for (std::uint64_t offset = 0;;) {
+    auto got = file.readAt(offset, piece.data(), piece.size());
+    if (!got) return got.status();
+    if (got.value() == 0) break;
+    const std::string_view bytes(piece.data(), got.value());
+    detector.feed(bytes);
+    marks.classify(bytes);
+    sum.add(learnPiece(bytes, marks));
+    offset += got.value();
+    if (progress) progress(offset, total);
+  }
+  return finish(sum, detector);
 }
 
 }  // namespace
 
 rt::Result<TextFileFacts> scanTextFile(std::string_view path,
                                        const std::function<void(std::uint64_t, std::uint64_t)>& progress,
-                                       PlainLineListener* listener) {
+                                       LinePieceListener* listener) {
   auto file = os::File::open(path, os::Access::Read);
   if (!file) return file.status();
   auto size = file->size();
   if (!size) return size.status();
-  TextFileFacts facts;
-  facts.bytes = size.value();
+  const std::uint64_t total = size.value();
+  FileFacts sum;
   EncodingDetector detector;
-  std::string piece(kPieceBytes, '\0');
-  std::uint64_t offset = 0, lineBytes = 0, lineNumber = 1, controls = 0;
-  bool sawLineFeed = false;
-  unsigned char previous = 0;
-  // The start of a line that goes on past the piece read, for the listener.
-  std::string carry;
-  bool listening = listener != nullptr;
-  // Ends the hearing; the lines after it are not heard.
-  auto stopListening = [&] {
-    listening = false;
-    listener->complete = false;
-    carry = std::string();
-  };
-  for (;;) {
-    auto got = file->readAt(offset, piece.data(), piece.size());
-    if (!got) return got.status();
-    const std::size_t n = got.value();
-    if (n == 0) break;
-    std::string_view view(piece.data(), n);
-    detector.feed(view);
-    for (std::size_t i = 0; i < n;) {
-      SegmentBytes seen;
-      const char* lfAt = scanSegment(view.data() + i, view.data() + n, seen);
-      const char* lf = lfAt == view.data() + n ? nullptr : lfAt;
-      const auto end = static_cast<std::size_t>(lfAt - view.data());
-      const std::string_view segment = view.substr(i, end - i);
-      lineBytes += segment.size();
-      if (seen.zero) facts.binary = true;
-      controls += seen.controls;
-      if (!facts.anyNonBlank) facts.anyNonBlank = segment.find_first_not_of(" \r") != std::string_view::npos;
-      if (!segment.empty()) previous = static_cast<unsigned char>(segment.back());
-      if (listening && lf == nullptr) {
-        // A carriage return too is kept: the line's end is known only with the next piece.
-        if (carry.size() + segment.size() > listener->longest + 1)
-          stopListening();
-        else
-          carry.append(segment);
-      }
-      if (lf == nullptr) break;
-      if (!sawLineFeed) {
-        sawLineFeed = true;
-        facts.lineFeedEnds = previous != '\r';
-      }
-      if (listening) {
-        std::string_view whole = segment;
-        // The first carriage return is the only one when it ends the line.
-        bool innerCr = seen.firstCr != nullptr && seen.firstCr + 1 != lfAt;
-        if (!carry.empty()) {
-          carry.append(segment);
-          whole = carry;
-          const std::size_t cr = carry.find('\r');
-          innerCr = cr != std::string::npos && cr + 1 != carry.size();
-        }
-        if (!hearLine(whole, facts.lineFeedEnds, innerCr, *listener)) stopListening();
-        carry.clear();
-      }
-      if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
-      lineBytes = 0;
-      ++lineNumber;
-      previous = '\n';
-      i = end + 1;
+  rt::Status status;
+  auto work = [&](std::size_t index, std::string_view piece) {
+    static thread_local ByteMarks marks;
+    marks.classify(piece);
+    PieceScan scan{learnPiece(piece, marks),
+                   index == 0 ? EncodingDetector() : EncodingDetector::afterLineFeed(), nullptr};
+    scan.detector.feed(piece);
+    if (listener != nullptr) {
+      scan.hearer = listener->start(index == 0);
+      scan.hearer->piece(piece, marks);
     }
-    offset += n;
-    if (progress) progress(offset, facts.bytes);
+    return scan;
+  };
+  auto merge = [&](std::size_t index, PieceScan&& scan, std::string_view, std::uint64_t done) {
+    sum.add(scan.facts);
+    if (index == 0)
+      detector = scan.detector;
+    else
+      detector.append(scan.detector);
+    if (listener != nullptr) listener->merge(*scan.hearer);
+    if (progress) progress(done, total);
+    return true;
+  };
+  switch (runLinePieces<PieceScan>(file.value(), kPieceBytes, kMaxLineBytes, work, merge, status)) {
+    case PieceRun::kDone:
+    case PieceRun::kStopped:
+      return finish(sum, detector);
+    case PieceRun::kFailed:
+      return status;
+    case PieceRun::kLineTooLong:
+      break;
   }
-  if (lineBytes > facts.longestLine) facts.longestLine = lineBytes, facts.longestLineNumber = lineNumber;
-  // The last line, without a line end: read to the end of the file unless a carriage return
-  // in it reads as a blank.
-  if (listening && !carry.empty()) {
-    if (carry.size() > listener->longest || carry.find('\r') != std::string::npos || !listener->line(carry))
-      stopListening();
-  }
-  // A few stray control bytes are common in exported text; one in a hundred is not text.
-  if (controls >= 8 && controls * 100 > offset) facts.binary = true;
-  facts.bytes = offset;
-  facts.encoding = detector.result();
-  facts.c1Bytes = detector.hasC1Bytes();
-  if (detector.hasByteOrderMark() && offset <= 3) facts.anyNonBlank = false;
-  return facts;
+  // A line longer than any piece holds: nothing more is heard, and the file is learnt again
+  // in order.
+  if (listener != nullptr) listener->complete = false;
+  return scanInOrder(file.value(), progress, total);
 }
 
 TextLineReader::TextLineReader(os::File file, const TextFileFacts& facts, std::size_t width)

@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "lib/transfer/byte_marks.h"
 #include "lib/transfer/text_encoding.h"
 #include "platform/os/files.h"
 #include "platform/runtime/status.h"
@@ -32,24 +35,67 @@ struct TextFileFacts {
   std::uint64_t longestLineNumber = 0;
   bool anyNonBlank = false;  // holds any byte other than blanks and line ends
   bool c1Bytes = false;      // holds a byte of 80..9F (EncodingDetector::hasC1Bytes)
+  // Holds a carriage return not followed by a line feed, or (where the pairs end the lines) a
+  // line feed without its carriage return: TextLineReader reads them as blanks.
+  bool strayLineEnds = false;
+  bool malformedUtf8 = false;  // read as UTF-8 for its byte-order mark, but not well formed
+  std::uint64_t lines = 0;     // physical lines, the last one counted even when empty
 };
 
-// Hears the lines of a file while scanTextFile learns it, as TextLineReader gives them when
-// the bytes need no decoding: each line goes to `line` (a view valid during the call) while
-// the lines stay plain. A line that is not (longer than `longest`, or holding a lone carriage
-// return, or a lone line feed where the pairs end the lines) ends the hearing, as does `line`
-// giving false; `complete` then turns false. The caller decides, once the encoding is known,
-// whether what it heard stands for the decoded lines.
-struct PlainLineListener {
-  std::size_t longest = 0;
-  std::function<bool(std::string_view)> line;
+// Hears the physical lines of a file while scanTextFile learns it, a piece of whole lines at a
+// time (the bytes as they are, not decoded, each piece with its marks; every piece but the
+// file's last ends with a line feed). Pieces are heard on several threads at once: `start`
+// gives a hearer for one piece (`first`: the file's first), and `merge` takes the hearers back
+// in file order on the caller's thread. A line longer than kMaxLineBytes is not heard whole:
+// the hearing ends there, and `complete` turns false.
+class PieceHearer {
+ public:
+  virtual ~PieceHearer() = default;
+  virtual void piece(std::string_view piece, const ByteMarks& marks) = 0;
+};
+struct LinePieceListener {
+  std::function<std::unique_ptr<PieceHearer>(bool first)> start;
+  std::function<void(PieceHearer&)> merge;
   bool complete = true;
 };
 
 // Reads the whole file once; `progress(done, total)` is called after each piece read.
 rt::Result<TextFileFacts> scanTextFile(std::string_view path,
                                        const std::function<void(std::uint64_t, std::uint64_t)>& progress = {},
-                                       PlainLineListener* listener = nullptr);
+                                       LinePieceListener* listener = nullptr);
+
+// Whether TextLineReader's lines are the physical lines, each cut to the width: no carriage
+// return or line feed of the file reads as a blank, and the decoding keeps every line end.
+// Then the lines can be read a piece of whole lines at a time (runLinePieces, forEachLine).
+inline bool linesArePhysical(const TextFileFacts& facts) { return !facts.strayLineEnds && !facts.malformedUtf8; }
+
+// The lines of a piece of whole lines, as TextLineReader gives them in a file whose lines are
+// physical: `perLine(begin, end)` for bytes [begin, end) of the piece, the line end left out,
+// a line longer than the width in pieces of the width (the last one with what is left). The
+// walk starts at `from` (0, or where an earlier walk stopped) and stops after a line for which
+// `perLine` gives false; it returns where the next line starts (the piece's size at its end).
+template <typename PerLine>
+std::size_t forEachLine(std::string_view piece, const ByteMarks& marks, std::size_t width, PerLine&& perLine,
+                        std::size_t from = 0) {
+  // The pieces of the width of [begin, end), then `next`; where to go on when stopped.
+  auto cut = [&](std::size_t begin, std::size_t end, std::size_t next) {
+    for (; end - begin > width; begin += width)
+      if (!perLine(begin, begin + width)) return begin + width;
+    return perLine(begin, end) ? std::string_view::npos : next;
+  };
+  std::size_t start = from;
+  for (std::size_t at = from; (at = ByteMarks::next(marks.lows(), at, piece.size())) != piece.size(); ++at) {
+    if (piece[at] != '\n') continue;
+    const std::size_t stop = cut(start, at > start && piece[at - 1] == '\r' ? at - 1 : at, at + 1);
+    if (stop != std::string_view::npos) return stop;
+    start = at + 1;
+  }
+  if (start < piece.size()) {  // the file's last line, without its end
+    const std::size_t stop = cut(start, piece.size(), piece.size());
+    if (stop != std::string_view::npos) return stop;
+  }
+  return piece.size();
+}
 
 class TextLineReader {
  public:

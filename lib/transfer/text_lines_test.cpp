@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/temp_dir.h"
 
 namespace transfer {
 namespace {
+
+using namespace std::string_literals;
 
 TextEncoding detect(const std::string& bytes) {
   EncodingDetector d;
@@ -175,6 +179,89 @@ TEST(TextLines, ViewsGiveTheLinesTextsGive) {
     const std::vector<std::string> texts = read(std::string());
     EXPECT_GE(texts.size(), 2u);
     EXPECT_EQ(read(std::string_view()), texts) << encodingName(facts->encoding) << " " << bytes.substr(0, 40);
+  }
+}
+
+
+// What scanTextFile must learn, worked out byte after byte over the whole file at once.
+TextFileFacts factsByHand(const std::string& b) {
+  TextFileFacts f;
+  f.bytes = b.size();
+  std::uint64_t controls = 0, lineStart = 0, number = 1;
+  bool sawLf = false, lfAlone = false, crAlone = false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    const bool afterCr = i > 0 && b[i - 1] == '\r';
+    if (c == '\n') {
+      if (!sawLf)
+        sawLf = true, f.lineFeedEnds = !afterCr;
+      else if (!afterCr)
+        lfAlone = true;
+      if (i - lineStart > f.longestLine) f.longestLine = i - lineStart, f.longestLineNumber = number;
+      ++number;
+      lineStart = i + 1;
+    } else if (c == '\r') {
+      if (i + 1 == b.size() || b[i + 1] != '\n') crAlone = true;
+    } else if (c == 0) {
+      f.binary = true;
+    } else if (c < 0x20 && c != '\t' && c != '\f' && c != 0x1A) {
+      ++controls;
+    }
+    if (c != ' ' && c != '\r' && c != '\n') f.anyNonBlank = true;
+  }
+  if (b.size() - lineStart > f.longestLine) f.longestLine = b.size() - lineStart, f.longestLineNumber = number;
+  f.lines = number;
+  if (controls >= 8 && controls * 100 > b.size()) f.binary = true;
+  f.strayLineEnds = crAlone || (!f.lineFeedEnds && lfAlone);
+  EncodingDetector d;
+  d.feed(b);
+  f.encoding = d.result();
+  f.c1Bytes = d.hasC1Bytes();
+  f.malformedUtf8 = d.malformedUtf8();
+  if (d.hasByteOrderMark() && b.size() <= 3) f.anyNonBlank = false;
+  return f;
+}
+
+std::string describe(const TextFileFacts& f) {
+  return "bytes " + std::to_string(f.bytes) + " encoding " + std::string(encodingName(f.encoding)) +
+         " lf " + std::to_string(f.lineFeedEnds) + " binary " + std::to_string(f.binary) + " longest " +
+         std::to_string(f.longestLine) + " at " + std::to_string(f.longestLineNumber) + " nonblank " +
+         std::to_string(f.anyNonBlank) + " c1 " + std::to_string(f.c1Bytes) + " stray " +
+         std::to_string(f.strayLineEnds) + " malformed " + std::to_string(f.malformedUtf8) + " lines " +
+         std::to_string(f.lines);
+}
+
+// The file is learnt in pieces of whole lines on several threads, or in plain pieces when a
+// line is too long for one; either way it learns what a reading of the whole file byte after
+// byte learns: small files of the bytes that decide something, files of several pieces (the
+// decisive byte in a later piece), and a file with a line longer than a piece holds.
+TEST(TextLines, FactsLearntInPiecesAreTheWholeFilesFacts) {
+  testsupport::TempDir dir;
+  const std::string alphabet[] = {"a", "A", " ", ";", "\r", "\n", "\r\n", "\xE7", "\xC3\xA7", "\x85", "\x01", "\t"};
+  std::uint64_t seed = 1252;
+  auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+  auto random = [&](std::size_t parts, std::size_t kinds) {
+    std::string bytes;
+    for (std::size_t i = 0; i < parts; ++i) bytes += alphabet[next() % kinds];
+    return bytes;
+  };
+  std::vector<std::string> files = {"", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xC3", "\n", "\r", "a\r\n\x00b"s};
+  for (int i = 0; i < 300; ++i) files.push_back(random(next() % 40, std::size(alphabet)));
+  const std::size_t piece = std::size_t{1} << 20;
+  // Lines of plain text over several pieces, then the byte that decides: a lone carriage
+  // return, a lone line feed among pairs, a Windows-1252 letter, a zero byte.
+  std::string lines;
+  while (lines.size() < 3 * piece) lines += "Linha " + std::to_string(lines.size()) + ";a\r\n";
+  for (const std::string& tail : {""s, "x\ry\r\n"s, "x\ny\r\n"s, "ma\xE7\xE3\r\n"s, "\x00\r\n"s, "fim"s})
+    files.push_back(lines + tail);
+  files.push_back("\xC3\xA7;" + lines + "\xE7\r\n");
+  files.push_back("abc\r\n" + std::string(2 * piece + 10, 'x') + "\r\n\xC3\xA7\r\n" + lines);
+  for (const std::string& bytes : files) {
+    const std::string path = (dir / "t.txt").string();
+    testsupport::writeFile(path, bytes);
+    auto facts = scanTextFile(path);
+    ASSERT_TRUE(facts.isOk());
+    ASSERT_EQ(describe(facts.value()), describe(factsByHand(bytes))) << bytes.substr(0, 60);
   }
 }
 

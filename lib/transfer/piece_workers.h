@@ -1,0 +1,196 @@
+// A file read in pieces of whole lines, each piece worked on by one of a few threads and the
+// results taken back in file order on the calling thread.
+//
+// The calling thread reads (a piece ends after the last line feed read, the part of a line
+// after it going to the next piece) and takes the results; the workers do what lies between:
+// classifying, splitting, sizing, building records. A few pieces are in the workers' hands at
+// once, so memory stays bounded whatever the file's size.
+#pragma once
+
+#include <condition_variable>
+#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/os/files.h"
+#include "platform/runtime/status.h"
+
+namespace transfer {
+
+// Threads that run jobs handed to them, in the order handed.
+class PieceWorkers {
+ public:
+  explicit PieceWorkers(std::size_t threads);
+  // Finishes the jobs handed out, then ends the threads.
+  ~PieceWorkers();
+  PieceWorkers(const PieceWorkers&) = delete;
+  PieceWorkers& operator=(const PieceWorkers&) = delete;
+
+  void run(std::function<void()> job);
+  // How many threads work on pieces: the processors the machine has, up to four (more gain
+  // little, the reading and writing being one thread's).
+  static std::size_t threadsForPieces();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::function<void()>> jobs_;
+  std::size_t taken_ = 0;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Writes the blocks handed to it on a thread of its own, in the order handed, so that the
+// thread that reads the file goes on reading. A few blocks wait at most: handing one more
+// waits for room. Once a write fails, the blocks after it are dropped.
+class OrderedWriter {
+ public:
+  // `write(block)`: false when the write failed.
+  explicit OrderedWriter(std::function<bool(std::string_view)> write);
+  // Writes what is waiting, then ends the thread.
+  ~OrderedWriter();
+  OrderedWriter(const OrderedWriter&) = delete;
+  OrderedWriter& operator=(const OrderedWriter&) = delete;
+
+  // Writes the first `length` bytes of `block`; false when a write failed already (the block
+  // is not taken).
+  bool hand(std::string block, std::size_t length);
+  // A block written, as long as it was, for the caller to fill again ("" when none is free).
+  std::string spare();
+  // Waits for the blocks handed to be written; false when a write failed.
+  bool finish();
+
+ private:
+  static constexpr std::size_t kMostWaiting = 4;
+  std::function<bool(std::string_view)> write_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, std::size_t>> waiting_;
+  std::vector<std::string> spare_;
+  bool writing_ = false, failed_ = false, ending_ = false;
+  std::thread thread_;
+};
+
+enum class PieceRun {
+  kDone,
+  kFailed,       // a read failed (the status says why)
+  kStopped,      // `merge` asked to stop
+  kLineTooLong,  // a line longer than the longest allowed: no piece can hold it whole
+};
+
+// Reads `file` in pieces of about `pieceBytes` bytes of whole lines (the file's last piece
+// may end without a line end), has `work(index, piece)` return a `Result` for each on the
+// workers, and hands the results to `merge(index, result, piece, bytesRead)` in file order on
+// this thread (false stops the run). A line of more than `longestLine` bytes ends the run.
+// `work` must be safe to run on several threads at once.
+template <typename Result, typename Work, typename Merge>
+PieceRun runLinePieces(const os::File& file, std::size_t pieceBytes, std::size_t longestLine, Work&& work,
+                       Merge&& merge, rt::Status& status) {
+  const std::size_t threads = PieceWorkers::threadsForPieces();
+  const std::size_t depth = threads * 2;
+  struct Slot {
+    std::string buffer;  // holds the piece in its first `size` bytes
+    std::size_t size = 0;
+    std::uint64_t end = 0;  // the file offset after the piece
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    bool ready = false;
+  };
+  std::vector<Slot> slots(depth);
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::string carry;  // the part of a line after the last piece read
+  std::uint64_t offset = 0;
+  bool atEnd = false;
+  // Reads the next piece into `slot`: false at the end of the file (nothing left), or on a
+  // failure or a line too long (`outcome`). The buffers keep their size from piece to piece,
+  // so that reading into them does not fill them first.
+  PieceRun outcome = PieceRun::kDone;
+  auto read = [&](Slot& slot) {
+    if (slot.buffer.size() < carry.size() + pieceBytes) slot.buffer.resize(carry.size() + pieceBytes);
+    std::memcpy(slot.buffer.data(), carry.data(), carry.size());
+    slot.size = carry.size();
+    carry.clear();
+    for (;;) {
+      const std::size_t kept = slot.size;
+      if (slot.buffer.size() < kept + pieceBytes) slot.buffer.resize(kept + pieceBytes);
+      auto got = file.readAt(offset, slot.buffer.data() + kept, pieceBytes);
+      if (!got) {
+        status = got.status();
+        outcome = PieceRun::kFailed;
+        return false;
+      }
+      slot.size = kept + got.value();
+      offset += got.value();
+      if (got.value() == 0) {
+        atEnd = true;
+        slot.end = offset;
+        return slot.size > 0;
+      }
+      const std::string_view bytes(slot.buffer.data(), slot.size);
+      const std::size_t lastLf = bytes.find_last_of('\n');
+      if (lastLf != std::string_view::npos && lastLf >= kept) {
+        carry.assign(bytes.substr(lastLf + 1));
+        slot.size = lastLf + 1;
+        slot.end = offset - carry.size();
+        return true;
+      }
+      if (slot.size > longestLine + 1) {
+        outcome = PieceRun::kLineTooLong;
+        return false;
+      }
+    }
+  };
+  // The workers go before the slots they use.
+  std::size_t handedOut = 0, merged = 0;
+  PieceWorkers workers(threads);
+  bool stopped = false;
+  while (!stopped) {
+    while (!atEnd && outcome == PieceRun::kDone && handedOut - merged < depth) {
+      Slot& slot = slots[handedOut % depth];
+      if (!read(slot)) break;
+      slot.ready = false;
+      workers.run([&, index = handedOut] {
+        Slot& s = slots[index % depth];
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        try {
+          result.emplace(work(index, std::string_view(s.buffer.data(), s.size)));
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        s.result = std::move(result);
+        s.failure = failure;
+        s.ready = true;
+        ready.notify_all();
+      });
+      ++handedOut;
+    }
+    if (merged == handedOut || outcome != PieceRun::kDone) break;
+    Slot& slot = slots[merged % depth];
+    {
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [&] { return slot.ready; });
+    }
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    if (!merge(merged, std::move(*slot.result), std::string_view(slot.buffer.data(), slot.size), slot.end)) {
+      outcome = PieceRun::kStopped;
+      stopped = true;
+    }
+    slot.result.reset();
+    ++merged;
+  }
+  return outcome;
+}
+
+}  // namespace transfer
