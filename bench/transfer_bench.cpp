@@ -2,9 +2,11 @@
 // writing the same bytes with plain file I/O in the same run.
 //   build/bench/transfer_bench [lines]   (default 1000000)
 // Prints:
-//   - the import (_CSVDBF: the file learnt, sized and imported, three reads of it, and the
-//     table written) against one plain read of the CSV and one write of as many bytes as the
-//     table holds (target: at most 3x);
+//   - the import (_CSVDBF: the file learnt and sized in one read, since this Windows-1252 file
+//     needs no decoding that changes what the sizing looks at, imported in a second, and the
+//     table written; the pieces worked on by up to four threads) against one plain read of the
+//     CSV and one write of as many bytes as the table holds (target: at most 3x), in wall-clock
+//     time and in processor time (all the threads' together), the kernel's share beside;
 //   - the export (_DBFCSV) against one plain read of the table and one write of as many bytes
 //     as the CSV it writes (target: at most 2x);
 //   - the peak memory after a run of 200 000 lines (more pieces than the import's threads hold

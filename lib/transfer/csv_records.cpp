@@ -11,10 +11,15 @@ namespace transfer {
 bool RecordBuilder::line(std::string_view text, const ByteMarks* marks, std::size_t begin, std::size_t end) {
   if (++record_ < 2) return true;
   const std::size_t length = layout_.recordLength;
-  if (used_ + length > block_.size())
-    block_.resize(std::max(used_ + length, std::min(kMostBytes, 2 * block_.size() + 65536)));
+  if (used_ + length > blanked_) {
+    // The block is blanked ahead of the records, 64 kB at a time.
+    if (used_ + length > block_.size())
+      block_.resize(std::max(used_ + length, std::min(kMostBytes, 2 * block_.size() + 65536)));
+    const std::size_t upTo = std::min(block_.size(), std::max(used_ + length, blanked_ + 65536));
+    std::memset(block_.data() + blanked_, ' ', upTo - blanked_);
+    blanked_ = upTo;
+  }
   char* built = block_.data() + used_;
-  std::memset(built, ' ', length);
   const std::size_t* offset = layout_.offsets.data();
   const std::size_t* width = layout_.widths.data();
   const std::size_t columns = layout_.offsets.size();
@@ -48,7 +53,7 @@ std::string RecordBuilder::takeRecords(std::size_t& length, std::string next) {
   length = used_;
   std::string block = std::move(block_);
   block_ = std::move(next);
-  used_ = converted_ = 0;
+  used_ = converted_ = blanked_ = 0;
   return block;
 }
 

@@ -55,6 +55,7 @@ class RecordBuilder {
   std::uint64_t record_;
   std::string block_;
   std::size_t used_ = 0, converted_ = 0;
+  std::size_t blanked_ = 0;  // the block holds blanks from `used_` up to here
   std::string work_, scratch_;
   std::vector<std::string_view> fields_;
 };
