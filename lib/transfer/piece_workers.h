@@ -15,7 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,37 +46,6 @@ class PieceWorkers {
   std::size_t taken_ = 0;
   bool ending_ = false;
   std::vector<std::thread> threads_;
-};
-
-// Writes the blocks handed to it on a thread of its own, in the order handed, so that the
-// thread that reads the file goes on reading. A few blocks wait at most: handing one more
-// waits for room. Once a write fails, the blocks after it are dropped.
-class OrderedWriter {
- public:
-  // `write(block)`: false when the write failed.
-  explicit OrderedWriter(std::function<bool(std::string_view)> write);
-  // Writes what is waiting, then ends the thread.
-  ~OrderedWriter();
-  OrderedWriter(const OrderedWriter&) = delete;
-  OrderedWriter& operator=(const OrderedWriter&) = delete;
-
-  // Writes the first `length` bytes of `block`; false when a write failed already (the block
-  // is not taken).
-  bool hand(std::string block, std::size_t length);
-  // A block written, as long as it was, for the caller to fill again ("" when none is free).
-  std::string spare();
-  // Waits for the blocks handed to be written; false when a write failed.
-  bool finish();
-
- private:
-  static constexpr std::size_t kMostWaiting = 4;
-  std::function<bool(std::string_view)> write_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::string, std::size_t>> waiting_;
-  std::vector<std::string> spare_;
-  bool writing_ = false, failed_ = false, ending_ = false;
-  std::thread thread_;
 };
 
 enum class PieceRun {
