@@ -1,10 +1,10 @@
 // A file read in pieces of whole lines, each piece worked on by one of a few threads and the
 // results taken back in file order on the calling thread.
 //
-// The calling thread reads (a piece ends after the last line feed read, the part of a line
-// after it going to the next piece) and takes the results; the workers do what lies between:
-// classifying, splitting, sizing, building records. A few pieces are in the workers' hands at
-// once, so memory stays bounded whatever the file's size.
+// A thread of its own reads (a piece ends after the last line feed read, the part of a line
+// after it going to the next piece), the calling thread takes the results, and the workers do
+// what lies between: classifying, splitting, sizing, building records. A few pieces are in
+// hand at once, so memory stays bounded whatever the file's size.
 #pragma once
 
 #include <condition_variable>
@@ -118,16 +118,27 @@ PieceRun runLinePieces(const os::File& file, std::size_t pieceBytes, std::size_t
       }
     }
   };
-  // The workers go before the slots they use.
+  // The pieces are read on a thread of their own, ahead of the workers; the results are
+  // merged on this one. Under `mutex`: how many pieces were handed out and merged, the slots'
+  // results, whether the reading is over and how it ended, and whether to stop it.
   std::size_t handedOut = 0, merged = 0;
-  PieceWorkers workers(threads);
-  bool stopped = false;
-  while (!stopped) {
-    while (!atEnd && outcome == PieceRun::kDone && handedOut - merged < depth) {
-      Slot& slot = slots[handedOut % depth];
+  bool readingOver = false, stopReading = false;
+  PieceWorkers workers(threads);  // before the reader, which hands it the pieces
+  std::thread reader([&] {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return stopReading || handedOut - merged < depth; });
+        if (stopReading) break;
+      }
+      const std::size_t index = handedOut;  // written by this thread alone
+      Slot& slot = slots[index % depth];
       if (!read(slot)) break;
-      slot.ready = false;
-      workers.run([&, index = handedOut] {
+      {
+        std::lock_guard lock(mutex);
+        slot.ready = false;
+      }
+      workers.run([&, index] {
         Slot& s = slots[index % depth];
         std::optional<Result> result;
         std::exception_ptr failure;
@@ -142,22 +153,54 @@ PieceRun runLinePieces(const os::File& file, std::size_t pieceBytes, std::size_t
         s.ready = true;
         ready.notify_all();
       });
-      ++handedOut;
+      {
+        std::lock_guard lock(mutex);
+        ++handedOut;
+      }
+      ready.notify_all();
+      if (atEnd) break;
     }
-    if (merged == handedOut || outcome != PieceRun::kDone) break;
-    Slot& slot = slots[merged % depth];
+    std::lock_guard lock(mutex);
+    readingOver = true;
+    ready.notify_all();
+  });
+  // Whatever way this ends, the reader stops and is waited for first, then the workers.
+  struct StopReader {
+    std::mutex& mutex;
+    std::condition_variable& ready;
+    bool& stopReading;
+    std::thread& reader;
+    ~StopReader() {
+      {
+        std::lock_guard lock(mutex);
+        stopReading = true;
+      }
+      ready.notify_all();
+      reader.join();
+    }
+  } stopReader{mutex, ready, stopReading, reader};
+  for (;;) {
+    Slot* slot = nullptr;
     {
       std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return slot.ready; });
+      ready.wait(lock, [&] {
+        return (merged < handedOut && slots[merged % depth].ready) ||
+               (readingOver && (merged == handedOut || outcome != PieceRun::kDone));
+      });
+      if (merged == handedOut || !slots[merged % depth].ready) break;  // the reading is over
+      slot = &slots[merged % depth];
     }
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    if (!merge(merged, std::move(*slot.result), std::string_view(slot.buffer.data(), slot.size), slot.end)) {
-      outcome = PieceRun::kStopped;
-      stopped = true;
+    if (slot->failure) std::rethrow_exception(slot->failure);
+    if (!merge(merged, std::move(*slot->result), std::string_view(slot->buffer.data(), slot->size), slot->end))
+      return PieceRun::kStopped;
+    slot->result.reset();
+    {
+      std::lock_guard lock(mutex);
+      ++merged;
     }
-    slot.result.reset();
-    ++merged;
+    ready.notify_all();
   }
+  std::lock_guard lock(mutex);
   return outcome;
 }
 
