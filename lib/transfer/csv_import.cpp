@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 
 #include "lib/files/temp_names.h"
@@ -322,16 +323,28 @@ std::string importCsv(const CsvImportRequest& request) {
   layout.accentMode = request.accentMode;
   layout.lengthsKept = lengthsKept;
   if (table) (keepsAscii ? layout.perBlock : layout.perValue) = &*table;
-  // The blocks go to the table on a thread of their own, and come back to be filled again.
-  OrderedWriter writer([&](std::string_view records) { return area->appendRecords(records); });
+  // The blocks go to the table on this thread (a write that fails goes through the error
+  // handler, whose dialog and whose ending of the run belong to it), and come back to be
+  // filled again: a block used again needs no new memory.
+  std::mutex spareMutex;
+  std::vector<std::string> spareBlocks;
+  auto spare = [&] {
+    std::lock_guard lock(spareMutex);
+    if (spareBlocks.empty()) return std::string();
+    std::string block = std::move(spareBlocks.back());
+    spareBlocks.pop_back();
+    return block;
+  };
   bool ok = true;
   auto append = [&](RecordBuilder& records) {
     std::size_t length = 0;
-    std::string block = records.takeRecords(length, writer.spare());
-    if (length > 0) ok = writer.hand(std::move(block), length) && ok;
+    std::string block = records.takeRecords(length, spare());
+    if (ok && length > 0) ok = area->appendRecords(std::string_view(block.data(), length));
+    std::lock_guard lock(spareMutex);
+    spareBlocks.push_back(std::move(block));
   };
   auto start = [&](bool first) {
-    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, writer.spare());
+    return std::make_unique<RecordBuilder>(layout, first, request.noHeader, spare());
   };
   // A piece that filled its block is gone on with here.
   auto merge = [&](RecordBuilder& records, std::string_view text, const ByteMarks* marks) {
@@ -347,7 +360,6 @@ std::string importCsv(const CsvImportRequest& request) {
   const bool read = readCsvLines<RecordBuilder>(
       path, facts, decode, width, start, append, merge,
       [&](std::uint64_t done) { percent.show(facts.bytes + done, total); }, status);
-  ok = writer.finish() && ok;
   if (ok) ok = area->flush();
   store.close(areaNumber);
   store.select(previousArea);

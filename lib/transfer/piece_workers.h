@@ -1,10 +1,10 @@
 // A file read in pieces of whole lines, each piece worked on by one of a few threads and the
 // results taken back in file order on the calling thread.
 //
-// The calling thread reads (a piece ends after the last line feed read, the part of a line
-// after it going to the next piece) and takes the results; the workers do what lies between:
-// classifying, splitting, sizing, building records. A few pieces are in the workers' hands at
-// once, so memory stays bounded whatever the file's size.
+// A thread of its own reads (a piece ends after the last line feed read, the part of a line
+// after it going to the next piece), the calling thread takes the results, and the workers do
+// what lies between: classifying, splitting, sizing, building records. A few pieces are in
+// hand at once, so memory stays bounded whatever the file's size.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,37 +46,6 @@ class PieceWorkers {
   std::size_t taken_ = 0;
   bool ending_ = false;
   std::vector<std::thread> threads_;
-};
-
-// Writes the blocks handed to it on a thread of its own, in the order handed, so that the
-// thread that reads the file goes on reading. A few blocks wait at most: handing one more
-// waits for room. Once a write fails, the blocks after it are dropped.
-class OrderedWriter {
- public:
-  // `write(block)`: false when the write failed.
-  explicit OrderedWriter(std::function<bool(std::string_view)> write);
-  // Writes what is waiting, then ends the thread.
-  ~OrderedWriter();
-  OrderedWriter(const OrderedWriter&) = delete;
-  OrderedWriter& operator=(const OrderedWriter&) = delete;
-
-  // Writes the first `length` bytes of `block`; false when a write failed already (the block
-  // is not taken).
-  bool hand(std::string block, std::size_t length);
-  // A block written, as long as it was, for the caller to fill again ("" when none is free).
-  std::string spare();
-  // Waits for the blocks handed to be written; false when a write failed.
-  bool finish();
-
- private:
-  static constexpr std::size_t kMostWaiting = 4;
-  std::function<bool(std::string_view)> write_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::string, std::size_t>> waiting_;
-  std::vector<std::string> spare_;
-  bool writing_ = false, failed_ = false, ending_ = false;
-  std::thread thread_;
 };
 
 enum class PieceRun {
@@ -150,16 +118,27 @@ PieceRun runLinePieces(const os::File& file, std::size_t pieceBytes, std::size_t
       }
     }
   };
-  // The workers go before the slots they use.
+  // The pieces are read on a thread of their own, ahead of the workers; the results are
+  // merged on this one. Under `mutex`: how many pieces were handed out and merged, the slots'
+  // results, whether the reading is over and how it ended, and whether to stop it.
   std::size_t handedOut = 0, merged = 0;
-  PieceWorkers workers(threads);
-  bool stopped = false;
-  while (!stopped) {
-    while (!atEnd && outcome == PieceRun::kDone && handedOut - merged < depth) {
-      Slot& slot = slots[handedOut % depth];
+  bool readingOver = false, stopReading = false;
+  PieceWorkers workers(threads);  // before the reader, which hands it the pieces
+  std::thread reader([&] {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return stopReading || handedOut - merged < depth; });
+        if (stopReading) break;
+      }
+      const std::size_t index = handedOut;  // written by this thread alone
+      Slot& slot = slots[index % depth];
       if (!read(slot)) break;
-      slot.ready = false;
-      workers.run([&, index = handedOut] {
+      {
+        std::lock_guard lock(mutex);
+        slot.ready = false;
+      }
+      workers.run([&, index] {
         Slot& s = slots[index % depth];
         std::optional<Result> result;
         std::exception_ptr failure;
@@ -174,22 +153,54 @@ PieceRun runLinePieces(const os::File& file, std::size_t pieceBytes, std::size_t
         s.ready = true;
         ready.notify_all();
       });
-      ++handedOut;
+      {
+        std::lock_guard lock(mutex);
+        ++handedOut;
+      }
+      ready.notify_all();
+      if (atEnd) break;
     }
-    if (merged == handedOut || outcome != PieceRun::kDone) break;
-    Slot& slot = slots[merged % depth];
+    std::lock_guard lock(mutex);
+    readingOver = true;
+    ready.notify_all();
+  });
+  // Whatever way this ends, the reader stops and is waited for first, then the workers.
+  struct StopReader {
+    std::mutex& mutex;
+    std::condition_variable& ready;
+    bool& stopReading;
+    std::thread& reader;
+    ~StopReader() {
+      {
+        std::lock_guard lock(mutex);
+        stopReading = true;
+      }
+      ready.notify_all();
+      reader.join();
+    }
+  } stopReader{mutex, ready, stopReading, reader};
+  for (;;) {
+    Slot* slot = nullptr;
     {
       std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return slot.ready; });
+      ready.wait(lock, [&] {
+        return (merged < handedOut && slots[merged % depth].ready) ||
+               (readingOver && (merged == handedOut || outcome != PieceRun::kDone));
+      });
+      if (merged == handedOut || !slots[merged % depth].ready) break;  // the reading is over
+      slot = &slots[merged % depth];
     }
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    if (!merge(merged, std::move(*slot.result), std::string_view(slot.buffer.data(), slot.size), slot.end)) {
-      outcome = PieceRun::kStopped;
-      stopped = true;
+    if (slot->failure) std::rethrow_exception(slot->failure);
+    if (!merge(merged, std::move(*slot->result), std::string_view(slot->buffer.data(), slot->size), slot->end))
+      return PieceRun::kStopped;
+    slot->result.reset();
+    {
+      std::lock_guard lock(mutex);
+      ++merged;
     }
-    slot.result.reset();
-    ++merged;
+    ready.notify_all();
   }
+  std::lock_guard lock(mutex);
   return outcome;
 }
 
