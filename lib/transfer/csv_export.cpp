@@ -1,7 +1,6 @@
 #include "lib/transfer/csv_export.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +8,7 @@
 
 #include "lib/tables/table_open.h"
 #include "lib/text/value_text.h"
+#include "lib/transfer/plain_lines.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
 #include "platform/os/files.h"
@@ -96,29 +96,9 @@ struct FieldOut {
   bool last;  // the table's last field
 };
 
-// The end of a stored text without its padding: blanks are tested eight at a time from the
-// right, as a wide field mostly holds blanks there.
-std::size_t endWithoutBlanks(const char* text, std::size_t end) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  while (end >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + end - 8, 8);
-    if (word != kBlanks) break;
-    end -= 8;
-  }
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return end;
-}
-
-// Where each character field written lies in the record and what goes around it.
-struct PlainColumn {
-  std::uint32_t offset, length;
-  bool quoted, last;
-};
-
-// Bytes read past a record and written past a line by the sixteen-byte steps below: the
-// piece of records read and the room for a line are that much longer.
-constexpr std::size_t kStepRoom = 16;
+// Bytes read past a record by the sixteen-byte steps: the piece of records read is that much
+// longer.
+constexpr std::size_t kStepRoom = PlainLines::kStepRoom;
 
 // Whether the bytes hold neither `a` nor `b`. REQUIRES kStepRoom bytes readable past them.
 bool holdsNeither(std::string_view bytes, char a, char b) {
@@ -136,58 +116,6 @@ bool holdsNeither(std::string_view bytes, char a, char b) {
   return std::memchr(bytes.data(), a, bytes.size()) == nullptr &&
          std::memchr(bytes.data(), b, bytes.size()) == nullptr;
 #endif
-}
-
-// Where the text of a stored value lies without the blanks around it: [begin, end).
-void unpadded(const char* text, std::size_t length, std::size_t& begin, std::size_t& end) {
-#if defined(__SSE2__)
-  if (length <= 16) {  // one look at the sixteen bytes (kStepRoom readable past them)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    const unsigned text16 = ~blanks & ((1u << length) - 1);
-    begin = text16 == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(text16));
-    end = text16 == 0 ? 0 : static_cast<std::size_t>(32 - std::countl_zero(text16));
-    return;
-  }
-#endif
-  end = endWithoutBlanks(text, length);
-  begin = 0;
-  while (begin < end && text[begin] == ' ') ++begin;
-}
-
-// The line of a record whose fields written are all character fields and whose bytes hold
-// neither a double quote nor the separator's first character: each value loses only its
-// blanks, so the line is made of block copies, written from `to` on (room for the longest
-// line and kStepRoom more is there); gives the end of the line. REQUIRES kStepRoom bytes
-// readable past the record.
-char* plainLine(std::string_view record, const std::vector<PlainColumn>& columns, std::string_view sep,
-                char* to) {
-  const bool oneByte = sep.size() == 1;
-  for (const PlainColumn& c : columns) {
-    const char* text = record.data() + c.offset;
-    std::size_t begin, end;
-    unpadded(text, c.length, begin, end);
-    if (c.quoted) *to++ = '"';
-#if defined(__SSE2__)
-    for (std::size_t i = begin; i < end; i += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - begin)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
-#else
-    std::memcpy(to, text + begin, end - begin);
-#endif
-    to += end - begin;
-    if (c.quoted) *to++ = '"';
-    if (c.last) continue;
-    if (oneByte) {
-      *to++ = sep[0];
-    } else {
-      std::memcpy(to, sep.data(), sep.size());
-      to += sep.size();
-    }
-  }
-  *to++ = '\r';
-  *to++ = '\n';
-  return to;
 }
 
 // Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
@@ -357,13 +285,13 @@ bool exportCsv(const CsvExportRequest& request) {
     const bool allText =
         std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
     std::vector<PlainColumn> plainColumns;
-    std::size_t longest = 2;  // the line end
     for (const FieldOut& c : columns) {
       const auto i = static_cast<std::size_t>(c.pos - 1);
-      const auto length = static_cast<std::uint32_t>(fields[i].length);
-      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), length, c.quoted, c.last});
-      longest += length + (c.quoted ? 2 : 0) + (c.last ? 0 : sep.size());
+      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), static_cast<std::uint32_t>(fields[i].length),
+                              c.quoted, c.last});
     }
+    PlainLines plainLines(std::move(plainColumns), area->recordLength(), sep);
+    const std::size_t longest = plainLines.longest();
     // The plain lines are written into room kept past the buffer's text (from `plainEnd`),
     // made a good many lines at a time; it is cut back before anything else writes or flushes.
     // A megabyte of plain lines is written out from the room itself, which stays: it is not
@@ -377,18 +305,19 @@ bool exportCsv(const CsvExportRequest& request) {
     cancelled = !copyRecords(*area, total, [&](std::string_view record) {
       if (!goOn()) return false;
       if (record[0] == '*' && hideDeleted) return true;
-      const bool plain = holdsNeither(record, '"', sepFirst);
-      if (plain && allText) {
+      if (allText) {
         if (!room) plainEnd = buffer.size(), room = true;
         if (buffer.size() < plainEnd + longest + kStepRoom) buffer.resize(plainEnd + longest + kRoomBytes);
-        plainEnd = static_cast<std::size_t>(plainLine(record, plainColumns, sep, buffer.data() + plainEnd) -
-                                            buffer.data());
-        if (plainEnd >= kFlushBytes) {
-          if (written) written = output->write(std::string_view(buffer.data(), plainEnd));
-          plainEnd = 0;
+        if (char* end = plainLines.line(record.data(), buffer.data() + plainEnd)) {
+          plainEnd = static_cast<std::size_t>(end - buffer.data());
+          if (plainEnd >= kFlushBytes) {
+            if (written) written = output->write(std::string_view(buffer.data(), plainEnd));
+            plainEnd = 0;
+          }
+          return true;
         }
-        return true;
       }
+      const bool plain = !allText && holdsNeither(record, '"', sepFirst);
       settle();
       line(
           [&](int pos) {

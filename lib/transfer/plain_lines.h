@@ -1,0 +1,67 @@
+// The CSV line of a record whose fields written are all character fields, made from the
+// record's bytes with block copies: one look at each sixteen bytes of the record finds its
+// blanks and whether it holds a double quote or the separator's first character; a record
+// that holds neither needs nothing but its values' blanks removed, which the blank bits give
+// field by field without looking at the bytes again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace transfer {
+
+// Where a character field written lies in the record and what goes around it.
+struct PlainColumn {
+  std::uint32_t offset, length;
+  bool quoted;  // enclosed in double quotes
+  bool last;    // the table's last field: no separator follows it
+};
+
+class PlainLines {
+ public:
+  // Bytes read past a record and written past a line by the sixteen-byte steps: the records
+  // handed over and the room for a line must be that much longer.
+  static constexpr std::size_t kStepRoom = 16;
+
+  PlainLines(std::vector<PlainColumn> columns, std::size_t recordLength, std::string_view separator);
+
+  // The longest line a record can give, with its CR LF.
+  std::size_t longest() const { return longest_; }
+
+  // Writes the line of `record` from `to` on (room for longest() + kStepRoom bytes) and gives
+  // its end; nullptr, with nothing written that counts, when the record holds a double quote
+  // or the separator's first character (its values then need more than their blanks removed).
+  // REQUIRES: kStepRoom bytes readable past the record.
+  char* line(const char* record, char* to);
+
+ private:
+  // A column as the line maker reads it: the text written before its value (the closing quote
+  // of the previous value, its separator, the opening quote of this one) and where the
+  // value's blank bits are.
+  struct Step {
+    char joint[kStepRoom];
+    std::uint32_t jointSize;
+    std::uint32_t offset, length;
+    std::uint32_t bitsByte;      // offset / 8
+    std::uint32_t bitsShift;     // offset % 8
+    std::uint64_t lengthBits;    // the low `length` bits, when the field fits one window
+    bool wide;                   // longer than one window of bits
+  };
+  template <bool kShortJoints>
+  char* write(const char* record, char* to) const;
+
+  std::vector<Step> steps_;    // one per column, then one for what follows the last value
+  std::vector<std::string> joints_;  // the joints' texts, for when one is longer than kStepRoom
+  bool shortJoints_ = true;
+  std::size_t recordLength_;
+  std::size_t longest_ = 0;
+  char separatorFirst_;
+  // Bit i set when byte i of the record is not a blank; room past the end so that the bits of
+  // any field are read with eight-byte loads.
+  std::vector<std::uint8_t> textBits_;
+};
+
+}  // namespace transfer
