@@ -29,7 +29,9 @@ namespace transfer {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-constexpr std::size_t kRoomBytes = std::size_t{64} << 10;  // made at a time for plain lines
+// Records are read 128 kB at a time: a piece that small is still in the processor's cache
+// when its lines are made from it.
+constexpr std::size_t kPieceBytes = std::size_t{128} << 10;
 constexpr std::string_view kAlias = "DbfCsv";
 // The keyboard is looked at every so many records (an Esc waits at most that long).
 constexpr std::uint64_t kKeyCheckEvery = 512;
@@ -118,22 +120,21 @@ bool holdsNeither(std::string_view bytes, char a, char b) {
 #endif
 }
 
-// Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
-// records at a time; false when `perRecord` asked to stop.
-template <typename PerRecord>
-bool copyRecords(ts::WorkArea& area, std::uint64_t count, PerRecord&& perRecord) {
+// Hands the first `count` records of the table's file to `handOver` kPieceBytes of records at a
+// time, as (first record's bytes, records); false when `handOver` asked to stop.
+template <typename PerPiece>
+bool readRecords(ts::WorkArea& area, std::uint64_t count, PerPiece&& handOver) {
   auto file = os::File::open(area.fullPath(), os::Access::Read);
   if (!file) return true;
   const std::size_t length = area.recordLength();
-  const std::size_t perPiece = std::max<std::size_t>(1, kFlushBytes / length);
+  const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / length);
   std::string piece(perPiece * length + kStepRoom, '\0');
   for (std::uint64_t first = 0; first < count; first += perPiece) {
     const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
     auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
     if (!got) return true;
     const std::size_t whole = got.value() / length;
-    for (std::size_t i = 0; i < whole; ++i)
-      if (!perRecord(std::string_view(piece).substr(i * length, length))) return false;
+    if (whole > 0 && !handOver(static_cast<const char*>(piece.data()), whole)) return false;
     if (whole < records) return true;  // the file ends early: what it holds was written
   }
   return true;
@@ -250,27 +251,42 @@ bool exportCsv(const CsvExportRequest& request) {
     }
     return !cancelled;
   };
+  // The records after the current one that goOn lets by without doing anything: up to the next
+  // look at the keyboard and, with a message, the next count that can change the percentage.
+  auto quietAfter = [&]() -> std::uint64_t {
+    std::uint64_t next = (done - 1) / kKeyCheckEvery * kKeyCheckEvery + kKeyCheckEvery + 1;
+    if (message) next = std::min(next, nextPercentAt);
+    return next - done - 1;
+  };
   // One line from the stored bytes of each field (memo texts through the table, by `memo`).
   // `plain`: the record's bytes hold neither a double quote nor the separator's first
   // character, so its character fields lose only their blanks.
-  auto line = [&](const auto& raw, const auto& memo, bool plain) {
+  auto line = [&](const auto& raw, const auto& memo, bool plain, std::string& out) {
     for (const FieldOut& c : columns) {
-      if (c.quoted) buffer += '"';
+      if (c.quoted) out += '"';
       if (c.type == 'C' && plain)
-        appendTrimmed(raw(c.pos), buffer);
+        appendTrimmed(raw(c.pos), out);
       else if (c.type == 'C')
-        cleanInto(raw(c.pos), sep, buffer);
+        cleanInto(raw(c.pos), sep, out);
       else if (c.type == 'M')
-        cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
+        cleanInto(text::valueToText(memo(c.pos)), sep, out);
       else
         cleanInto(
             text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))),
-            sep, buffer);
-      if (c.quoted) buffer += '"';
-      if (!c.last) buffer += sep;
+            sep, out);
+      if (c.quoted) out += '"';
+      if (!c.last) out += sep;
     }
-    buffer += "\r\n";
-    if (buffer.size() >= kFlushBytes) flush();
+    out += "\r\n";
+  };
+  // The line of a record read straight from the table's file.
+  auto recordLine = [&](const char* record, bool plain, std::string& out) {
+    line(
+        [&](int pos) {
+          const auto i = static_cast<std::size_t>(pos - 1);
+          return std::string_view(record + offsets[i], static_cast<std::size_t>(fields[i].length));
+        },
+        [](int) { return rt::Value(); }, plain, out);
   };
 
   const bool hasMemo =
@@ -278,56 +294,69 @@ bool exportCsv(const CsvExportRequest& request) {
   if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() &&
       !ts::isMemPath(area->fullPath())) {
     // A table opened here, in record order, without filter, memos or encryption: its records
-    // are read straight from the file a megabyte at a time (read through the shared open, each
+    // are read straight from the file a piece at a time (read through the shared open, each
     // record would cost a read of its own).
     const char sepFirst = sep.empty() ? '"' : sep[0];
     const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
     const bool allText =
         std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
-    std::vector<PlainColumn> plainColumns;
-    for (const FieldOut& c : columns) {
-      const auto i = static_cast<std::size_t>(c.pos - 1);
-      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), static_cast<std::uint32_t>(fields[i].length),
-                              c.quoted, c.last});
-    }
-    PlainLines plainLines(std::move(plainColumns), area->recordLength(), sep);
-    const std::size_t longest = plainLines.longest();
-    // The plain lines are written into room kept past the buffer's text (from `plainEnd`),
-    // made a good many lines at a time; it is cut back before anything else writes or flushes.
-    // A megabyte of plain lines is written out from the room itself, which stays: it is not
-    // filled with zeros again for every megabyte.
-    std::size_t plainEnd = 0;
-    bool room = false;
-    auto settle = [&] {
-      if (room) buffer.resize(plainEnd);
-      room = false;
-    };
-    cancelled = !copyRecords(*area, total, [&](std::string_view record) {
-      if (!goOn()) return false;
-      if (record[0] == '*' && hideDeleted) return true;
-      if (allText) {
-        if (!room) plainEnd = buffer.size(), room = true;
-        if (buffer.size() < plainEnd + longest + kStepRoom) buffer.resize(plainEnd + longest + kRoomBytes);
-        if (char* end = plainLines.line(record.data(), buffer.data() + plainEnd)) {
-          plainEnd = static_cast<std::size_t>(end - buffer.data());
-          if (plainEnd >= kFlushBytes) {
-            if (written) written = output->write(std::string_view(buffer.data(), plainEnd));
-            plainEnd = 0;
-          }
-          return true;
-        }
+    const std::size_t length = area->recordLength();
+    if (allText) {
+      std::vector<PlainColumn> plainColumns;
+      for (const FieldOut& c : columns) {
+        const auto i = static_cast<std::size_t>(c.pos - 1);
+        plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]),
+                                static_cast<std::uint32_t>(fields[i].length), c.quoted, c.last});
       }
-      const bool plain = !allText && holdsNeither(record, '"', sepFirst);
-      settle();
-      line(
-          [&](int pos) {
-            return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
-                                 static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length));
-          },
-          [](int) { return rt::Value(); }, plain);
-      return true;
-    });
-    settle();
+      PlainLines plainLines(std::move(plainColumns), length, sep);
+      // The lines are made in a block of their own and written out from it every megabyte; a
+      // line that needs its values cleaned is made apart and copied in (it is not longer than
+      // the plain one would be).
+      std::string block(kFlushBytes + plainLines.longest() + kStepRoom, '\0');
+      char* const start = block.data();
+      char* to = start;
+      if (buffer.size() <= kFlushBytes) {  // the header line
+        to = std::copy(buffer.begin(), buffer.end(), to);
+        buffer.clear();
+      } else {
+        flush();
+      }
+      std::string cleaned;
+      auto cleanLine = [&](const char* record, char* at) {
+        cleaned.clear();
+        recordLine(record, false, cleaned);
+        return std::copy(cleaned.begin(), cleaned.end(), at);
+      };
+      cancelled = !readRecords(*area, total, [&](const char* records, std::size_t count) {
+        for (std::size_t i = 0; i < count;) {
+          if (!goOn()) return false;
+          const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(quietAfter() + 1, count - i));
+          done += run - 1;  // goOn would have let each of them by
+          for (const char* record = records + i * length; record != records + (i + run) * length; record += length) {
+            if (record[0] == '*' && hideDeleted) continue;
+            char* end = plainLines.line(record, to);
+            to = end != nullptr ? end : cleanLine(record, to);
+            if (to - start >= static_cast<std::ptrdiff_t>(kFlushBytes)) {
+              if (written) written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
+              to = start;
+            }
+          }
+          i += run;
+        }
+        return true;
+      });
+      if (written) written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
+    } else {
+      cancelled = !readRecords(*area, total, [&](const char* records, std::size_t count) {
+        for (const char* record = records; record != records + count * length; record += length) {
+          if (!goOn()) return false;
+          if (record[0] == '*' && hideDeleted) continue;
+          recordLine(record, holdsNeither(std::string_view(record, length), '"', sepFirst), buffer);
+          if (buffer.size() >= kFlushBytes) flush();
+        }
+        return true;
+      });
+    }
   } else {
     for (; !area->eof(); area->skip(1)) {
       if (!goOn()) break;
@@ -335,7 +364,9 @@ bool exportCsv(const CsvExportRequest& request) {
         const rt::Value keep = condition->eval();
         if (!keep.isLogical() || !keep.logical()) continue;
       }
-      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); }, false);
+      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); }, false,
+           buffer);
+      if (buffer.size() >= kFlushBytes) flush();
     }
   }
   flush();

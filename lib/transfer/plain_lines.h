@@ -1,8 +1,8 @@
 // The CSV line of a record whose fields written are all character fields, made from the
-// record's bytes with block copies: one look at each sixteen bytes of the record finds its
-// blanks and whether it holds a double quote or the separator's first character; a record
-// that holds neither needs nothing but its values' blanks removed, which the blank bits give
-// field by field without looking at the bytes again.
+// record's bytes with block copies: when the fields written hold neither a double quote nor
+// the separator's first character, their values need nothing but their blanks removed. One or
+// two sixteen-byte looks at most fields tell both where the blanks are and whether it holds
+// either.
 #pragma once
 
 #include <cstddef>
@@ -32,36 +32,31 @@ class PlainLines {
   std::size_t longest() const { return longest_; }
 
   // Writes the line of `record` from `to` on (room for longest() + kStepRoom bytes) and gives
-  // its end; nullptr, with nothing written that counts, when the record holds a double quote
-  // or the separator's first character (its values then need more than their blanks removed).
+  // its end; nullptr, with nothing written that counts, when a field written holds a double
+  // quote or the separator's first character (its value then needs more than its blanks
+  // removed).
   // REQUIRES: kStepRoom bytes readable past the record.
   char* line(const char* record, char* to);
 
  private:
   // A column as the line maker reads it: the text written before its value (the closing quote
-  // of the previous value, its separator, the opening quote of this one) and where the
-  // value's blank bits are.
+  // of the previous value, its separator, the opening quote of this one) and the field.
   struct Step {
     char joint[kStepRoom];
     std::uint32_t jointSize;
     std::uint32_t offset, length;
-    std::uint32_t bitsByte;      // offset / 8
-    std::uint32_t bitsShift;     // offset % 8
-    std::uint64_t lengthBits;    // the low `length` bits, when the field fits one window
-    bool wide;                   // longer than one window of bits
+    std::uint32_t lengthBits;  // the low `length` bits, for a field of at most 32 bytes
+    std::uint32_t looks;       // sixteen-byte looks that see the whole field: 1, 2, or 0 for more
   };
   template <bool kShortJoints>
   char* write(const char* record, char* to) const;
 
-  std::vector<Step> steps_;    // one per column, then one for what follows the last value
+  std::vector<Step> steps_;          // one per column, then one for what follows the last value
   std::vector<std::string> joints_;  // the joints' texts, for when one is longer than kStepRoom
   bool shortJoints_ = true;
   std::size_t recordLength_;
   std::size_t longest_ = 0;
   char separatorFirst_;
-  // Bit i set when byte i of the record is not a blank; room past the end so that the bits of
-  // any field are read with eight-byte loads.
-  std::vector<std::uint8_t> textBits_;
 };
 
 }  // namespace transfer
