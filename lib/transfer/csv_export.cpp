@@ -98,8 +98,8 @@ struct FieldOut {
   bool last;  // the table's last field
 };
 
-// Bytes read past a record by the sixteen-byte steps: the piece of records read is that much
-// longer.
+// Bytes read before and past a record by the sixteen-byte steps: the piece of records read has
+// that much room around it.
 constexpr std::size_t kStepRoom = PlainLines::kStepRoom;
 
 // Whether the bytes hold neither `a` nor `b`. REQUIRES kStepRoom bytes readable past them.
@@ -128,13 +128,14 @@ bool readRecords(ts::WorkArea& area, std::uint64_t count, PerPiece&& handOver) {
   if (!file) return true;
   const std::size_t length = area.recordLength();
   const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / length);
-  std::string piece(perPiece * length + kStepRoom, '\0');
+  std::string room(kStepRoom + perPiece * length + kStepRoom, '\0');
+  char* const piece = room.data() + kStepRoom;
   for (std::uint64_t first = 0; first < count; first += perPiece) {
     const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
-    auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
+    auto got = file->readAt(area.headerLength() + first * length, piece, records * length);
     if (!got) return true;
     const std::size_t whole = got.value() / length;
-    if (whole > 0 && !handOver(static_cast<const char*>(piece.data()), whole)) return false;
+    if (whole > 0 && !handOver(static_cast<const char*>(piece), whole)) return false;
     if (whole < records) return true;  // the file ends early: what it holds was written
   }
   return true;

@@ -101,6 +101,7 @@ PlainLines::PlainLines(std::vector<PlainColumn> columns, std::size_t recordLengt
     Step& s = steps_[i];
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.joint, joint.data(), std::min(kStepRoom, joint.size()));
+    for (std::size_t k = joint.size(); k < kStepRoom; ++k) s.jointAfter[k] = '\xFF';
     s.jointSize = static_cast<std::uint32_t>(joint.size());
     if (i == columns.size()) continue;
     s.offset = columns[i].offset;
@@ -134,7 +135,6 @@ char* PlainLines::write(const char* record, char* to) const {
 #endif
   for (; step != end; ++step) {
     const Step& s = *step;
-    join(s);
     const char* text = record + s.offset;
 #if defined(__SSE2__)
     // Every look and copy stays within the field's bytes and the kStepRoom past the record.
@@ -147,14 +147,28 @@ char* PlainLines::write(const char* record, char* to) const {
       }
       odd |= seen.odd & s.lengthBits;
       const unsigned bits = seen.text & s.lengthBits;
-      if (bits == 0) continue;
-      const auto from = static_cast<unsigned>(std::countr_zero(bits));
+      const auto from = bits == 0 ? 0u : static_cast<unsigned>(std::countr_zero(bits));
       const auto size = static_cast<unsigned>(std::bit_width(bits)) - from;
-      copy16(text + from, to);
-      if (size > 16) copy16(text + from + 16, to + 16);
-      to += size;
+      if constexpr (kShortJoints) {
+        // The joint and the text's first bytes in one store: the sixteen bytes read from the
+        // joint's length before the text, with the joint in place of those first bytes.
+        const std::size_t k = s.jointSize;
+        const char* from16 = text + from - k;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from16));
+        const __m128i after = _mm_load_si128(reinterpret_cast<const __m128i*>(s.jointAfter));
+        const __m128i joint = _mm_load_si128(reinterpret_cast<const __m128i*>(s.joint));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(v, after), joint));
+        for (std::size_t b = 16; b < k + size; b += 16) copy16(from16 + b, to + b);
+        to += k + size;
+      } else {
+        join(s);
+        copy16(text + from, to);
+        if (size > 16) copy16(text + from + 16, to + 16);
+        to += size;
+      }
       continue;
     }
+    join(s);
     if (holdsOdd(text, s.length, firsts)) return nullptr;
     const TextRange range = wideTextRange(text, s.length);
     for (std::size_t k = range.begin; k < range.end; k += 16) copy16(text + k, to + (k - range.begin));

@@ -22,8 +22,8 @@ struct PlainColumn {
 
 class PlainLines {
  public:
-  // Bytes read past a record and written past a line by the sixteen-byte steps: the records
-  // handed over and the room for a line must be that much longer.
+  // Bytes read before and past a record and written past a line by the sixteen-byte steps:
+  // the records handed over and the room for a line must have that much more around them.
   static constexpr std::size_t kStepRoom = 16;
 
   PlainLines(std::vector<PlainColumn> columns, std::size_t recordLength, std::string_view separator);
@@ -35,14 +35,15 @@ class PlainLines {
   // its end; nullptr, with nothing written that counts, when a field written holds a double
   // quote or the separator's first character (its value then needs more than its blanks
   // removed).
-  // REQUIRES: kStepRoom bytes readable past the record.
+  // REQUIRES: kStepRoom bytes readable before the record and past it.
   char* line(const char* record, char* to);
 
  private:
   // A column as the line maker reads it: the text written before its value (the closing quote
   // of the previous value, its separator, the opening quote of this one) and the field.
-  struct Step {
-    char joint[kStepRoom];
+  struct alignas(kStepRoom) Step {
+    char joint[kStepRoom];      // then zeros
+    char jointAfter[kStepRoom];  // 0 under the joint's bytes, FF after them
     std::uint32_t jointSize;
     std::uint32_t offset, length;
     std::uint32_t lengthBits;  // the low `length` bits, for a field of at most 32 bytes
