@@ -191,5 +191,40 @@ TEST_F(CsvExport, EscAnsweredSimCancelsAndKeepsTheLinesWritten) {
   EXPECT_GE(found, 0) << scr::screen().screenText();
 }
 
+// A character-only table read straight from its file goes by records in runs between the
+// looks at the keyboard: Esc there stops it as well, and answered "Não" lets it write to the
+// end with its message at 100%.
+TEST_F(CsvExport, EscOnACharacterOnlyTable) {
+  ASSERT_TRUE(ts::store().create("NOMES", {{"CODIGO", 'C', 6, 0}, {"NOME", 'C', 20, 0}}));
+  ASSERT_TRUE(ts::store().open({"NOMES", "", ts::OpenMode::Exclusive}));
+  std::string records;
+  std::string lines;
+  for (int i = 1; i <= 1500; ++i) {
+    const std::string code = std::to_string(i);
+    records += " " + code + std::string(6 - code.size(), ' ') + "nome" + std::string(16, ' ');
+    lines += "\"" + code + "\";\"nome\"\r\n";
+  }
+  ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));
+  ts::store().closeAll();
+  const struct {
+    const char* keys;
+    std::string file;
+    const char* bottomRow;
+    bool cancelled;
+  } cases[] = {
+      {"\x1bS", "CODIGO;NOME\r\n", "Gerando arquivo nomes.csv, aguarde ... 0%", true},
+      {"\x1bN", "CODIGO;NOME\r\n" + lines, "Gerando arquivo nomes.csv, aguarde ... 100%", false},
+  };
+  for (const auto& c : cases) {
+    auto& s = screen(c.keys);
+    call("_DBFCSV", {rt::Value("NOMES"), rt::Value("nomes.csv"), rt::Value(), rt::Value(), rt::Value(true)});
+    EXPECT_EQ(testsupport::readFile(dir / "nomes.csv"), c.file) << c.keys;
+    EXPECT_EQ(rt::rtrim(s.row(24)), c.bottomRow) << c.keys;
+    bool shown = false;
+    for (int r = 0; r < 25; ++r) shown = shown || rt::rtrim(s.row(r)) == "Cancelado pelo usuario";
+    EXPECT_EQ(shown, c.cancelled) << scr::screen().screenText();
+  }
+}
+
 }  // namespace
 }  // namespace transfer
