@@ -122,8 +122,8 @@ bool holdsNeither(std::string_view bytes, char a, char b) {
 
 // Hands the first `count` records of the table's file to `handOver` kPieceBytes of records at a
 // time, as (first record's bytes, records); false when `handOver` asked to stop.
-template <typename PerPiece>
-bool readRecords(ts::WorkArea& area, std::uint64_t count, PerPiece&& handOver) {
+template <typename HandOver>
+bool readRecords(ts::WorkArea& area, std::uint64_t count, HandOver&& handOver) {
   auto file = os::File::open(area.fullPath(), os::Access::Read);
   if (!file) return true;
   const std::size_t length = area.recordLength();
