@@ -9,6 +9,7 @@
 #include "lib/tables/table_open.h"
 #include "lib/text/value_text.h"
 #include "lib/transfer/plain_lines.h"
+#include "lib/transfer/stored_number_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
 #include "platform/os/files.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/dbf_format.h"
@@ -259,22 +261,53 @@ bool exportCsv(const CsvExportRequest& request) {
     if (message) next = std::min(next, nextPercentAt);
     return next - done - 1;
   };
+  // Numbers read off their stored bytes where those are the written form, unless the value
+  // texts are to be shown as they are made (a debugging aid, DEBUGX_TO_C).
+  const bool storedNumbers = !rt::variables().getIf("DEBUGX_TO_C", 'L');
+  std::string numberText;
+  auto storedNumber = [&](std::string_view raw, int pos) {
+    numberText.clear();
+    return storedNumbers && appendStoredNumber(raw, fields[static_cast<std::size_t>(pos - 1)].decimals, numberText);
+  };
+  // The last text of each date and logical column with the bytes it came from, as dates repeat
+  // from record to record; used only while nothing but this routine runs (no filter could
+  // change the date format meanwhile) and no value text is to be shown.
+  struct LastText {
+    bool made = false;
+    std::string raw, text;
+  };
+  std::vector<LastText> lastTexts(columns.size());
+  bool reuseTexts = false;
+  auto decodedText = [&](std::string_view raw, int pos, std::string& out) {
+    cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(pos - 1)], raw)), sep, out);
+  };
   // One line from the stored bytes of each field (memo texts through the table, by `memo`).
   // `plain`: the record's bytes hold neither a double quote nor the separator's first
   // character, so its character fields lose only their blanks.
   auto line = [&](const auto& raw, const auto& memo, bool plain, std::string& out) {
     for (const FieldOut& c : columns) {
       if (c.quoted) out += '"';
-      if (c.type == 'C' && plain)
+      if (c.type == 'N' && storedNumber(raw(c.pos), c.pos))
+        cleanInto(numberText, sep, out);
+      else if (c.type == 'C' && plain)
         appendTrimmed(raw(c.pos), out);
       else if (c.type == 'C')
         cleanInto(raw(c.pos), sep, out);
       else if (c.type == 'M')
         cleanInto(text::valueToText(memo(c.pos)), sep, out);
-      else
-        cleanInto(
-            text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))),
-            sep, out);
+      else if ((c.type == 'D' || c.type == 'L') && reuseTexts) {
+        LastText& last = lastTexts[static_cast<std::size_t>(&c - columns.data())];
+        const std::string_view bytes = raw(c.pos);
+        if (!last.made || last.raw != bytes) {
+          last.raw.assign(bytes);
+          last.text.clear();
+          decodedText(bytes, c.pos, last.text);
+          last.made = true;
+        }
+        out += last.text;
+      } else {
+        decodedText(raw(c.pos), c.pos, out);
+      }
       if (c.quoted) out += '"';
       if (!c.last) out += sep;
     }
@@ -299,6 +332,7 @@ bool exportCsv(const CsvExportRequest& request) {
     // record would cost a read of its own).
     const char sepFirst = sep.empty() ? '"' : sep[0];
     const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
+    reuseTexts = storedNumbers;
     const bool allText =
         std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
     const std::size_t length = area->recordLength();
