@@ -267,7 +267,8 @@ bool exportCsv(const CsvExportRequest& request) {
   std::string numberText;
   auto storedNumber = [&](std::string_view raw, int pos) {
     numberText.clear();
-    return storedNumbers && appendStoredNumber(raw, fields[static_cast<std::size_t>(pos - 1)].decimals, numberText);
+    return storedNumbers &&
+           appendStoredNumber(raw, fields[static_cast<std::size_t>(pos - 1)].decimals, numberText);
   };
   // The last text of each date and logical column with the bytes it came from, as dates repeat
   // from record to record; used only while nothing but this routine runs (no filter could
@@ -279,7 +280,8 @@ bool exportCsv(const CsvExportRequest& request) {
   std::vector<LastText> lastTexts(columns.size());
   bool reuseTexts = false;
   auto decodedText = [&](std::string_view raw, int pos, std::string& out) {
-    cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(pos - 1)], raw)), sep, out);
+    cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(pos - 1)], raw)), sep,
+              out);
   };
   // One line from the stored bytes of each field (memo texts through the table, by `memo`).
   // `plain`: the record's bytes hold neither a double quote nor the separator's first
@@ -367,12 +369,14 @@ bool exportCsv(const CsvExportRequest& request) {
           if (!goOn()) return false;
           const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(quietAfter() + 1, count - i));
           done += run - 1;  // goOn would have let each of them by
-          for (const char* record = records + i * length; record != records + (i + run) * length; record += length) {
+          for (const char* record = records + i * length; record != records + (i + run) * length;
+               record += length) {
             if (record[0] == '*' && hideDeleted) continue;
             char* end = plainLines.line(record, to);
             to = end != nullptr ? end : cleanLine(record, to);
             if (to - start >= static_cast<std::ptrdiff_t>(kFlushBytes)) {
-              if (written) written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
+              if (written)
+                written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
               to = start;
             }
           }

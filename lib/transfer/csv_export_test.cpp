@@ -200,11 +200,11 @@ TEST_F(CsvExport, NumbersDatesAndLogicalsReadStraightFromTheFile) {
   ASSERT_TRUE(ts::store().create("VALORES", {{"PRECO", 'N', 8, 2}, {"DATA", 'D', 8, 0}, {"OK", 'L', 1, 0}}));
   ASSERT_TRUE(ts::store().open({"VALORES", "", ts::OpenMode::Exclusive}));
   const std::string records = std::string(" ") + "   12.50" + "20261203" + "T" +  // written forms
-                              " " + "  -12.50" + "20261203" + "F" +                 //
-                              " " + "   -0.00" + "20261203" + "?" +                 // a negative zero
-                              " " + "  007.10" + "20261231" + "t" +                 // a leading zero
-                              " " + "1.5     " + "        " + "Y" +                 // left-aligned, no date
-                              " " + "        " + "20260231" + " ";                  // a date that is none
+                              " " + "  -12.50" + "20261203" + "F" +               //
+                              " " + "   -0.00" + "20261203" + "?" +               // a negative zero
+                              " " + "  007.10" + "20261231" + "t" +               // a leading zero
+                              " " + "1.5     " + "        " + "Y" +               // left-aligned, no date
+                              " " + "        " + "20260231" + " ";                // a date that is none
   ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));
   ts::store().closeAll();
   rt::ScopedSetting format(rt::SetId::DateFormat, rt::Value("dd/mm/yyyy"));

@@ -32,8 +32,8 @@ struct Look {
 Look look(const char* bytes, __m128i first) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   return {~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFF,
-          static_cast<unsigned>(
-              _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, first))))};
+          static_cast<unsigned>(_mm_movemask_epi8(
+              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, first))))};
 }
 
 // Whether the `length` bytes at `text` hold a double quote or `first`.
@@ -173,7 +173,8 @@ char* PlainLines::write(const char* record, char* to) const {
     const TextRange range = wideTextRange(text, s.length);
     for (std::size_t k = range.begin; k < range.end; k += 16) copy16(text + k, to + (k - range.begin));
 #else
-    if (std::memchr(text, '"', s.length) != nullptr || std::memchr(text, separatorFirst_, s.length) != nullptr)
+    if (std::memchr(text, '"', s.length) != nullptr ||
+        std::memchr(text, separatorFirst_, s.length) != nullptr)
       return nullptr;
     const TextRange range = wideTextRange(text, s.length);
     std::memcpy(to, text + range.begin, range.end - range.begin);

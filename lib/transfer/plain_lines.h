@@ -42,7 +42,7 @@ class PlainLines {
   // A column as the line maker reads it: the text written before its value (the closing quote
   // of the previous value, its separator, the opening quote of this one) and the field.
   struct alignas(kStepRoom) Step {
-    char joint[kStepRoom];      // then zeros
+    char joint[kStepRoom];       // then zeros
     char jointAfter[kStepRoom];  // 0 under the joint's bytes, FF after them
     std::uint32_t jointSize;
     std::uint32_t offset, length;

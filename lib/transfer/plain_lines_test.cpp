@@ -13,8 +13,8 @@ namespace {
 
 struct Field {
   std::size_t width;
-  std::string value;     // padded with blanks on the right to the width
-  bool written = true;   // false: on the skip list
+  std::string value;    // padded with blanks on the right to the width
+  bool written = true;  // false: on the skip list
   bool quoted = true;
 };
 
@@ -33,8 +33,8 @@ std::optional<std::string> lineOf(const Case& c, char around) {
   for (std::size_t i = 0; i < c.fields.size(); ++i) {
     const Field& f = c.fields[i];
     if (f.written)
-      columns.push_back({static_cast<std::uint32_t>(record.size()), static_cast<std::uint32_t>(f.width), f.quoted,
-                         i + 1 == c.fields.size()});
+      columns.push_back({static_cast<std::uint32_t>(record.size()), static_cast<std::uint32_t>(f.width),
+                         f.quoted, i + 1 == c.fields.size()});
     record += f.value + std::string(f.width - f.value.size(), ' ');
   }
   const std::string bytes =
@@ -58,7 +58,8 @@ TEST(PlainLines, LinesOfCharacterRecords) {
       {"around two looks",
        {{31, std::string(31, 'a')}, {32, std::string(32, 'b')}, {33, std::string(33, 'c')}},
        ";",
-       "\"" + std::string(31, 'a') + "\";\"" + std::string(32, 'b') + "\";\"" + std::string(33, 'c') + "\"\r\n"},
+       "\"" + std::string(31, 'a') + "\";\"" + std::string(32, 'b') + "\";\"" + std::string(33, 'c') +
+           "\"\r\n"},
       {"blanks on both sides",
        {{8, "  dois"}, {20, " a b  "}, {40, "      meio de um campo largo  "}},
        ";",
@@ -69,12 +70,18 @@ TEST(PlainLines, LinesOfCharacterRecords) {
        ";",
        "\"" + wide + "\";\"texto\"\r\n"},
       {"code page 850 letters",
-       {{10, "A\x87\xA3" "car"}, {6, "\x90\xA2"}},
+       {{10,
+         "A\x87\xA3"
+         "car"},
+        {6, "\x90\xA2"}},
        ";",
-       "\"A\x87\xA3" "car\";\"\x90\xA2\"\r\n"},
+       "\"A\x87\xA3"
+       "car\";\"\x90\xA2\"\r\n"},
       {"a quote", {{10, "diz \"oi\""}, {5, "b"}}, ";", std::nullopt},
       {"the separator", {{5, "a"}, {10, "a;b"}}, ";", std::nullopt},
-      {"a quote in the last byte of a wide field", {{5, "a"}, {60, std::string(59, 'x') + "\""}}, ";",
+      {"a quote in the last byte of a wide field",
+       {{5, "a"}, {60, std::string(59, 'x') + "\""}},
+       ";",
        std::nullopt},
       {"the first character of a longer separator", {{5, "a|b"}, {5, "c"}}, "||", std::nullopt},
       {"no separator: the quote alone counts", {{5, "a;b"}, {5, "c"}}, "", "\"a;b\"\"c\"\r\n"},

@@ -20,8 +20,8 @@ bool appendStoredNumber(std::string_view raw, int decimals, std::string& out) {
   const bool negative = i < wholeEnd && raw[i] == '-';
   if (negative) ++i;
   const std::size_t wholeStart = i;
-  if (wholeStart == wholeEnd) return false;                                  // no whole digit
-  if (raw[wholeStart] == '0' && wholeEnd - wholeStart > 1) return false;     // a leading zero
+  if (wholeStart == wholeEnd) return false;                               // no whole digit
+  if (raw[wholeStart] == '0' && wholeEnd - wholeStart > 1) return false;  // a leading zero
   if (wholeEnd - wholeStart + d > kExactDigits) return false;
   bool nonZero = false;
   for (std::size_t k = wholeStart; k < wholeEnd; ++k) {

@@ -29,13 +29,13 @@ TEST(StoredNumberText, WrittenFormsReadOffTheirBytes) {
       {"0.5", 1, "0,5"},
       {"999999999999999", 0, "999999999999999"},
       {"  9999999999999.99", 2, "9999999999999,99"},
-      {"   -0.00", 2, std::nullopt},          // written without the sign
+      {"   -0.00", 2, std::nullopt},  // written without the sign
       {"      -0", 0, std::nullopt},
-      {"  012.50", 2, std::nullopt},          // a leading zero
-      {"     1.5", 2, std::nullopt},          // one decimal in a field of two
+      {"  012.50", 2, std::nullopt},  // a leading zero
+      {"     1.5", 2, std::nullopt},  // one decimal in a field of two
       {"    12.5", 1, "12,5"},
-      {"   12.50", 1, std::nullopt},          // the point where the decimals do not start
-      {"12      ", 0, std::nullopt},          // not right-aligned
+      {"   12.50", 1, std::nullopt},  // the point where the decimals do not start
+      {"12      ", 0, std::nullopt},  // not right-aligned
       {"        ", 0, std::nullopt},
       {"     .50", 2, std::nullopt},
       {"    +5", 0, std::nullopt},
@@ -45,7 +45,10 @@ TEST(StoredNumberText, WrittenFormsReadOffTheirBytes) {
       {"1234567890123456", 0, std::nullopt},  // more digits than a double holds exactly
       {"  12.50", -1, std::nullopt},
       {".5", 1, std::nullopt},
-      {std::string("  1\0" "2", 5), 0, std::nullopt},
+      {std::string("  1\0"
+                   "2",
+                   5),
+       0, std::nullopt},
   };
   for (const auto& c : cases) {
     std::string out = "x";
@@ -56,8 +59,8 @@ TEST(StoredNumberText, WrittenFormsReadOffTheirBytes) {
     }
     // What the bytes give is what their number is written as.
     if (read) {
-      std::string written = rt::alltrim(rt::numberText(rt::readLeadingNumber(c.raw).value,
-                                                       static_cast<int>(c.raw.size()), c.decimals));
+      std::string written = rt::alltrim(
+          rt::numberText(rt::readLeadingNumber(c.raw).value, static_cast<int>(c.raw.size()), c.decimals));
       for (char& ch : written)
         if (ch == '.') ch = ',';
       EXPECT_EQ(out.substr(1), written) << '"' << c.raw << '"';
