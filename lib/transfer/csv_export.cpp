@@ -1,7 +1,6 @@
 #include "lib/transfer/csv_export.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +8,8 @@
 
 #include "lib/tables/table_open.h"
 #include "lib/text/value_text.h"
+#include "lib/transfer/plain_lines.h"
+#include "lib/transfer/stored_number_text.h"
 #include "lib/ui/message_box.h"
 #include "platform/expr/expr.h"
 #include "platform/os/files.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/text.h"
+#include "platform/runtime/variables.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/screen.h"
 #include "platform/tablestore/dbf_format.h"
@@ -29,7 +31,9 @@ namespace transfer {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-constexpr std::size_t kRoomBytes = std::size_t{64} << 10;  // made at a time for plain lines
+// Records are read 128 kB at a time: a piece that small is still in the processor's cache
+// when its lines are made from it.
+constexpr std::size_t kPieceBytes = std::size_t{128} << 10;
 constexpr std::string_view kAlias = "DbfCsv";
 // The keyboard is looked at every so many records (an Esc waits at most that long).
 constexpr std::uint64_t kKeyCheckEvery = 512;
@@ -96,29 +100,9 @@ struct FieldOut {
   bool last;  // the table's last field
 };
 
-// The end of a stored text without its padding: blanks are tested eight at a time from the
-// right, as a wide field mostly holds blanks there.
-std::size_t endWithoutBlanks(const char* text, std::size_t end) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  while (end >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + end - 8, 8);
-    if (word != kBlanks) break;
-    end -= 8;
-  }
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return end;
-}
-
-// Where each character field written lies in the record and what goes around it.
-struct PlainColumn {
-  std::uint32_t offset, length;
-  bool quoted, last;
-};
-
-// Bytes read past a record and written past a line by the sixteen-byte steps below: the
-// piece of records read and the room for a line are that much longer.
-constexpr std::size_t kStepRoom = 16;
+// Bytes read before and past a record by the sixteen-byte steps: the piece of records read has
+// that much room around it.
+constexpr std::size_t kStepRoom = PlainLines::kStepRoom;
 
 // Whether the bytes hold neither `a` nor `b`. REQUIRES kStepRoom bytes readable past them.
 bool holdsNeither(std::string_view bytes, char a, char b) {
@@ -138,74 +122,22 @@ bool holdsNeither(std::string_view bytes, char a, char b) {
 #endif
 }
 
-// Where the text of a stored value lies without the blanks around it: [begin, end).
-void unpadded(const char* text, std::size_t length, std::size_t& begin, std::size_t& end) {
-#if defined(__SSE2__)
-  if (length <= 16) {  // one look at the sixteen bytes (kStepRoom readable past them)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    const unsigned text16 = ~blanks & ((1u << length) - 1);
-    begin = text16 == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(text16));
-    end = text16 == 0 ? 0 : static_cast<std::size_t>(32 - std::countl_zero(text16));
-    return;
-  }
-#endif
-  end = endWithoutBlanks(text, length);
-  begin = 0;
-  while (begin < end && text[begin] == ' ') ++begin;
-}
-
-// The line of a record whose fields written are all character fields and whose bytes hold
-// neither a double quote nor the separator's first character: each value loses only its
-// blanks, so the line is made of block copies, written from `to` on (room for the longest
-// line and kStepRoom more is there); gives the end of the line. REQUIRES kStepRoom bytes
-// readable past the record.
-char* plainLine(std::string_view record, const std::vector<PlainColumn>& columns, std::string_view sep,
-                char* to) {
-  const bool oneByte = sep.size() == 1;
-  for (const PlainColumn& c : columns) {
-    const char* text = record.data() + c.offset;
-    std::size_t begin, end;
-    unpadded(text, c.length, begin, end);
-    if (c.quoted) *to++ = '"';
-#if defined(__SSE2__)
-    for (std::size_t i = begin; i < end; i += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - begin)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
-#else
-    std::memcpy(to, text + begin, end - begin);
-#endif
-    to += end - begin;
-    if (c.quoted) *to++ = '"';
-    if (c.last) continue;
-    if (oneByte) {
-      *to++ = sep[0];
-    } else {
-      std::memcpy(to, sep.data(), sep.size());
-      to += sep.size();
-    }
-  }
-  *to++ = '\r';
-  *to++ = '\n';
-  return to;
-}
-
-// Hands each of the first `count` records of the table's file to `perRecord`, a megabyte of
-// records at a time; false when `perRecord` asked to stop.
-template <typename PerRecord>
-bool copyRecords(ts::WorkArea& area, std::uint64_t count, PerRecord&& perRecord) {
+// Hands the first `count` records of the table's file to `handOver` kPieceBytes of records at a
+// time, as (first record's bytes, records); false when `handOver` asked to stop.
+template <typename HandOver>
+bool readRecords(ts::WorkArea& area, std::uint64_t count, HandOver&& handOver) {
   auto file = os::File::open(area.fullPath(), os::Access::Read);
   if (!file) return true;
   const std::size_t length = area.recordLength();
-  const std::size_t perPiece = std::max<std::size_t>(1, kFlushBytes / length);
-  std::string piece(perPiece * length + kStepRoom, '\0');
+  const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / length);
+  std::string room(kStepRoom + perPiece * length + kStepRoom, '\0');
+  char* const piece = room.data() + kStepRoom;
   for (std::uint64_t first = 0; first < count; first += perPiece) {
     const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, count - first));
-    auto got = file->readAt(area.headerLength() + first * length, piece.data(), records * length);
+    auto got = file->readAt(area.headerLength() + first * length, piece, records * length);
     if (!got) return true;
     const std::size_t whole = got.value() / length;
-    for (std::size_t i = 0; i < whole; ++i)
-      if (!perRecord(std::string_view(piece).substr(i * length, length))) return false;
+    if (whole > 0 && !handOver(static_cast<const char*>(piece), whole)) return false;
     if (whole < records) return true;  // the file ends early: what it holds was written
   }
   return true;
@@ -322,27 +254,75 @@ bool exportCsv(const CsvExportRequest& request) {
     }
     return !cancelled;
   };
+  // The records after the current one that goOn lets by without doing anything: up to the next
+  // look at the keyboard and, with a message, the next count that can change the percentage.
+  auto quietAfter = [&]() -> std::uint64_t {
+    std::uint64_t next = (done - 1) / kKeyCheckEvery * kKeyCheckEvery + kKeyCheckEvery + 1;
+    if (message) next = std::min(next, nextPercentAt);
+    return next - done - 1;
+  };
+  // Numbers read off their stored bytes where those are the written form, unless the value
+  // texts are to be shown as they are made (a debugging aid, DEBUGX_TO_C).
+  const bool storedNumbers = !rt::variables().getIf("DEBUGX_TO_C", 'L');
+  std::string numberText;
+  auto storedNumber = [&](std::string_view raw, int pos) {
+    numberText.clear();
+    return storedNumbers &&
+           appendStoredNumber(raw, fields[static_cast<std::size_t>(pos - 1)].decimals, numberText);
+  };
+  // The last text of each date and logical column with the bytes it came from, as dates repeat
+  // from record to record; used only while nothing but this routine runs (no filter could
+  // change the date format meanwhile) and no value text is to be shown.
+  struct LastText {
+    bool made = false;
+    std::string raw, text;
+  };
+  std::vector<LastText> lastTexts(columns.size());
+  bool reuseTexts = false;
+  auto decodedText = [&](std::string_view raw, int pos, std::string& out) {
+    cleanInto(text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(pos - 1)], raw)), sep,
+              out);
+  };
   // One line from the stored bytes of each field (memo texts through the table, by `memo`).
   // `plain`: the record's bytes hold neither a double quote nor the separator's first
   // character, so its character fields lose only their blanks.
-  auto line = [&](const auto& raw, const auto& memo, bool plain) {
+  auto line = [&](const auto& raw, const auto& memo, bool plain, std::string& out) {
     for (const FieldOut& c : columns) {
-      if (c.quoted) buffer += '"';
-      if (c.type == 'C' && plain)
-        appendTrimmed(raw(c.pos), buffer);
+      if (c.quoted) out += '"';
+      if (c.type == 'N' && storedNumber(raw(c.pos), c.pos))
+        cleanInto(numberText, sep, out);
+      else if (c.type == 'C' && plain)
+        appendTrimmed(raw(c.pos), out);
       else if (c.type == 'C')
-        cleanInto(raw(c.pos), sep, buffer);
+        cleanInto(raw(c.pos), sep, out);
       else if (c.type == 'M')
-        cleanInto(text::valueToText(memo(c.pos)), sep, buffer);
-      else
-        cleanInto(
-            text::valueToText(ts::dbf::decodeField(fields[static_cast<std::size_t>(c.pos - 1)], raw(c.pos))),
-            sep, buffer);
-      if (c.quoted) buffer += '"';
-      if (!c.last) buffer += sep;
+        cleanInto(text::valueToText(memo(c.pos)), sep, out);
+      else if ((c.type == 'D' || c.type == 'L') && reuseTexts) {
+        LastText& last = lastTexts[static_cast<std::size_t>(&c - columns.data())];
+        const std::string_view bytes = raw(c.pos);
+        if (!last.made || last.raw != bytes) {
+          last.raw.assign(bytes);
+          last.text.clear();
+          decodedText(bytes, c.pos, last.text);
+          last.made = true;
+        }
+        out += last.text;
+      } else {
+        decodedText(raw(c.pos), c.pos, out);
+      }
+      if (c.quoted) out += '"';
+      if (!c.last) out += sep;
     }
-    buffer += "\r\n";
-    if (buffer.size() >= kFlushBytes) flush();
+    out += "\r\n";
+  };
+  // The line of a record read straight from the table's file.
+  auto recordLine = [&](const char* record, bool plain, std::string& out) {
+    line(
+        [&](int pos) {
+          const auto i = static_cast<std::size_t>(pos - 1);
+          return std::string_view(record + offsets[i], static_cast<std::size_t>(fields[i].length));
+        },
+        [](int) { return rt::Value(); }, plain, out);
   };
 
   const bool hasMemo =
@@ -350,55 +330,72 @@ bool exportCsv(const CsvExportRequest& request) {
   if (openedHere && area->order() == 0 && !condition && !hasMemo && !area->encrypted() &&
       !ts::isMemPath(area->fullPath())) {
     // A table opened here, in record order, without filter, memos or encryption: its records
-    // are read straight from the file a megabyte at a time (read through the shared open, each
+    // are read straight from the file a piece at a time (read through the shared open, each
     // record would cost a read of its own).
     const char sepFirst = sep.empty() ? '"' : sep[0];
     const bool hideDeleted = rt::settings().deletedHidden();  // nothing run here can change it
+    reuseTexts = storedNumbers;
     const bool allText =
         std::all_of(columns.begin(), columns.end(), [](const FieldOut& c) { return c.type == 'C'; });
-    std::vector<PlainColumn> plainColumns;
-    std::size_t longest = 2;  // the line end
-    for (const FieldOut& c : columns) {
-      const auto i = static_cast<std::size_t>(c.pos - 1);
-      const auto length = static_cast<std::uint32_t>(fields[i].length);
-      plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]), length, c.quoted, c.last});
-      longest += length + (c.quoted ? 2 : 0) + (c.last ? 0 : sep.size());
-    }
-    // The plain lines are written into room kept past the buffer's text (from `plainEnd`),
-    // made a good many lines at a time; it is cut back before anything else writes or flushes.
-    // A megabyte of plain lines is written out from the room itself, which stays: it is not
-    // filled with zeros again for every megabyte.
-    std::size_t plainEnd = 0;
-    bool room = false;
-    auto settle = [&] {
-      if (room) buffer.resize(plainEnd);
-      room = false;
-    };
-    cancelled = !copyRecords(*area, total, [&](std::string_view record) {
-      if (!goOn()) return false;
-      if (record[0] == '*' && hideDeleted) return true;
-      const bool plain = holdsNeither(record, '"', sepFirst);
-      if (plain && allText) {
-        if (!room) plainEnd = buffer.size(), room = true;
-        if (buffer.size() < plainEnd + longest + kStepRoom) buffer.resize(plainEnd + longest + kRoomBytes);
-        plainEnd = static_cast<std::size_t>(plainLine(record, plainColumns, sep, buffer.data() + plainEnd) -
-                                            buffer.data());
-        if (plainEnd >= kFlushBytes) {
-          if (written) written = output->write(std::string_view(buffer.data(), plainEnd));
-          plainEnd = 0;
+    const std::size_t length = area->recordLength();
+    if (allText) {
+      std::vector<PlainColumn> plainColumns;
+      for (const FieldOut& c : columns) {
+        const auto i = static_cast<std::size_t>(c.pos - 1);
+        plainColumns.push_back({static_cast<std::uint32_t>(offsets[i]),
+                                static_cast<std::uint32_t>(fields[i].length), c.quoted, c.last});
+      }
+      PlainLines plainLines(std::move(plainColumns), length, sep);
+      // The lines are made in a block of their own and written out from it every megabyte; a
+      // line that needs its values cleaned is made apart and copied in (it is not longer than
+      // the plain one would be).
+      std::string block(kFlushBytes + plainLines.longest() + kStepRoom, '\0');
+      char* const start = block.data();
+      char* to = start;
+      if (buffer.size() <= kFlushBytes) {  // the header line
+        to = std::copy(buffer.begin(), buffer.end(), to);
+        buffer.clear();
+      } else {
+        flush();
+      }
+      std::string cleaned;
+      auto cleanLine = [&](const char* record, char* at) {
+        cleaned.clear();
+        recordLine(record, false, cleaned);
+        return std::copy(cleaned.begin(), cleaned.end(), at);
+      };
+      cancelled = !readRecords(*area, total, [&](const char* records, std::size_t count) {
+        for (std::size_t i = 0; i < count;) {
+          if (!goOn()) return false;
+          const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(quietAfter() + 1, count - i));
+          done += run - 1;  // goOn would have let each of them by
+          for (const char* record = records + i * length; record != records + (i + run) * length;
+               record += length) {
+            if (record[0] == '*' && hideDeleted) continue;
+            char* end = plainLines.line(record, to);
+            to = end != nullptr ? end : cleanLine(record, to);
+            if (to - start >= static_cast<std::ptrdiff_t>(kFlushBytes)) {
+              if (written)
+                written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
+              to = start;
+            }
+          }
+          i += run;
         }
         return true;
-      }
-      settle();
-      line(
-          [&](int pos) {
-            return record.substr(offsets[static_cast<std::size_t>(pos - 1)],
-                                 static_cast<std::size_t>(fields[static_cast<std::size_t>(pos - 1)].length));
-          },
-          [](int) { return rt::Value(); }, plain);
-      return true;
-    });
-    settle();
+      });
+      if (written) written = output->write(std::string_view(start, static_cast<std::size_t>(to - start)));
+    } else {
+      cancelled = !readRecords(*area, total, [&](const char* records, std::size_t count) {
+        for (const char* record = records; record != records + count * length; record += length) {
+          if (!goOn()) return false;
+          if (record[0] == '*' && hideDeleted) continue;
+          recordLine(record, holdsNeither(std::string_view(record, length), '"', sepFirst), buffer);
+          if (buffer.size() >= kFlushBytes) flush();
+        }
+        return true;
+      });
+    }
   } else {
     for (; !area->eof(); area->skip(1)) {
       if (!goOn()) break;
@@ -406,7 +403,9 @@ bool exportCsv(const CsvExportRequest& request) {
         const rt::Value keep = condition->eval();
         if (!keep.isLogical() || !keep.logical()) continue;
       }
-      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); }, false);
+      line([&](int pos) { return area->rawField(pos); }, [&](int pos) { return area->fieldGet(pos); }, false,
+           buffer);
+      if (buffer.size() >= kFlushBytes) flush();
     }
   }
   flush();

@@ -5,6 +5,7 @@
 
 #include "lib/transfer/transfer_test_support.h"
 #include "platform/runtime/cp850_literal.h"
+#include "platform/runtime/settings.h"
 
 namespace transfer {
 namespace {
@@ -189,6 +190,77 @@ TEST_F(CsvExport, EscAnsweredSimCancelsAndKeepsTheLinesWritten) {
   for (int r = 0; r < 25; ++r)
     if (rt::rtrim(s.row(r)) == "Cancelado pelo usuario") found = r;
   EXPECT_GE(found, 0) << scr::screen().screenText();
+}
+
+// A table of numbers, dates and logicals read straight from its file: numbers in their written
+// form and the others, the same date over and over and then another, under the date format set
+// and with separators that the value texts hold (and lose).
+TEST_F(CsvExport, NumbersDatesAndLogicalsReadStraightFromTheFile) {
+  screen();
+  ASSERT_TRUE(ts::store().create("VALORES", {{"PRECO", 'N', 8, 2}, {"DATA", 'D', 8, 0}, {"OK", 'L', 1, 0}}));
+  ASSERT_TRUE(ts::store().open({"VALORES", "", ts::OpenMode::Exclusive}));
+  const std::string records = std::string(" ") + "   12.50" + "20261203" + "T" +  // written forms
+                              " " + "  -12.50" + "20261203" + "F" +               //
+                              " " + "   -0.00" + "20261203" + "?" +               // a negative zero
+                              " " + "  007.10" + "20261231" + "t" +               // a leading zero
+                              " " + "1.5     " + "        " + "Y" +               // left-aligned, no date
+                              " " + "        " + "20260231" + " ";                // a date that is none
+  ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));
+  ts::store().closeAll();
+  rt::ScopedSetting format(rt::SetId::DateFormat, rt::Value("dd/mm/yyyy"));
+  const struct {
+    const char* separator;
+    std::string file;
+  } cases[] = {
+      {";",
+       "PRECO;DATA;OK\r\n12,50;03/12/2026;Verdadeiro\r\n-12,50;03/12/2026;Falso\r\n0,00;03/12/2026;Falso\r\n"
+       "7,10;31/12/2026;Verdadeiro\r\n1,50;/  /;Verdadeiro\r\n0,00;/  /;Falso\r\n"},
+      {",",
+       "PRECO,DATA,OK\r\n1250,03/12/2026,Verdadeiro\r\n-1250,03/12/2026,Falso\r\n000,03/12/2026,Falso\r\n"
+       "710,31/12/2026,Verdadeiro\r\n150,/  /,Verdadeiro\r\n000,/  /,Falso\r\n"},
+      {"/",
+       "PRECO/DATA/OK\r\n12,50/03122026/Verdadeiro\r\n-12,50/03122026/Falso\r\n0,00/03122026/Falso\r\n"
+       "7,10/31122026/Verdadeiro\r\n1,50//Verdadeiro\r\n0,00//Falso\r\n"},
+  };
+  for (const auto& c : cases) {
+    call("_DBFCSV", {rt::Value("VALORES"), rt::Value("valores.csv"), rt::Value(c.separator)});
+    EXPECT_EQ(testsupport::readFile(dir / "valores.csv"), c.file) << c.separator;
+  }
+}
+
+// A character-only table read straight from its file goes by records in runs between the
+// looks at the keyboard: Esc there stops it as well, and answered "Não" lets it write to the
+// end with its message at 100%.
+TEST_F(CsvExport, EscOnACharacterOnlyTable) {
+  ASSERT_TRUE(ts::store().create("NOMES", {{"CODIGO", 'C', 6, 0}, {"NOME", 'C', 20, 0}}));
+  ASSERT_TRUE(ts::store().open({"NOMES", "", ts::OpenMode::Exclusive}));
+  std::string records;
+  std::string lines;
+  for (int i = 1; i <= 1500; ++i) {
+    const std::string code = std::to_string(i);
+    records += " " + code + std::string(6 - code.size(), ' ') + "nome" + std::string(16, ' ');
+    lines += "\"" + code + "\";\"nome\"\r\n";
+  }
+  ASSERT_TRUE(ts::store().currentArea()->appendRecords(records));
+  ts::store().closeAll();
+  const struct {
+    const char* keys;
+    std::string file;
+    const char* bottomRow;
+    bool cancelled;
+  } cases[] = {
+      {"\x1bS", "CODIGO;NOME\r\n", "Gerando arquivo nomes.csv, aguarde ... 0%", true},
+      {"\x1bN", "CODIGO;NOME\r\n" + lines, "Gerando arquivo nomes.csv, aguarde ... 100%", false},
+  };
+  for (const auto& c : cases) {
+    auto& s = screen(c.keys);
+    call("_DBFCSV", {rt::Value("NOMES"), rt::Value("nomes.csv"), rt::Value(), rt::Value(), rt::Value(true)});
+    EXPECT_EQ(testsupport::readFile(dir / "nomes.csv"), c.file) << c.keys;
+    EXPECT_EQ(rt::rtrim(s.row(24)), c.bottomRow) << c.keys;
+    bool shown = false;
+    for (int r = 0; r < 25; ++r) shown = shown || rt::rtrim(s.row(r)) == "Cancelado pelo usuario";
+    EXPECT_EQ(shown, c.cancelled) << scr::screen().screenText();
+  }
 }
 
 }  // namespace
