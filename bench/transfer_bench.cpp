@@ -1,6 +1,6 @@
 // Importing a CSV file into a table and exporting the table back to CSV, against reading and
 // writing the same bytes with plain file I/O in the same run.
-//   build/bench/transfer_bench [lines]   (default 1000000)
+//   build/bench/transfer_bench [lines [rounds]]   (default 1000000 lines, 3 rounds)
 // Prints:
 //   - the import (_CSVDBF: the file learnt and sized in one read, since this Windows-1252 file
 //     needs no decoding that changes what the sizing looks at, imported in a second, and the
@@ -96,48 +96,63 @@ struct Run {
   std::uint64_t csvBytes = 0, tableBytes = 0, exportBytes = 0;
 };
 
-Run run(const fs::path& folder, long lines) {
-  Run r;
+// The faster of two timings of the same work, by the wall clock.
+Time faster(const Time& a, const Time& b) { return b.wall < a.wall ? b : a; }
+
+// `rounds` rounds over one CSV file of `lines` lines, each timing the import, its baseline, the
+// export and its baseline one after the other; the fastest of each is kept, since on a machine
+// shared with other work a slow round measures the others too.
+Run run(const fs::path& folder, long lines, int rounds) {
+  Run best;
   const std::string csv = (folder / "entrada.csv").string();
   makeCsv(csv, lines);
-  r.csvBytes = fs::file_size(csv);
+  best.csvBytes = fs::file_size(csv);
+  for (int round = 0; round < rounds; ++round) {
+    Run r;
+    transfer::CsvImportRequest request;
+    request.file = csv;
+    request.temporary = false;
+    std::string table;
+    r.import = timed([&] { table = transfer::importCsv(request); });
+    const std::string tableFile = (folder / (table + ".DBF")).string();
+    best.tableBytes = fs::file_size(tableFile);
+    r.importBase = timed([&] { plainReadWrite(csv, (folder / "copia.bin").string(), best.tableBytes); });
 
-  transfer::CsvImportRequest request;
-  request.file = csv;
-  request.temporary = false;
-  std::string table;
-  r.import = timed([&] { table = transfer::importCsv(request); });
-  const std::string tableFile = (folder / (table + ".DBF")).string();
-  r.tableBytes = fs::file_size(tableFile);
-  r.importBase = timed([&] { plainReadWrite(csv, (folder / "copia.bin").string(), r.tableBytes); });
-
-  transfer::CsvExportRequest out;
-  out.table = tableFile;
-  out.file = (folder / "saida.csv").string();
-  r.exportTime = timed([&] { transfer::exportCsv(out); });
-  r.exportBytes = fs::file_size(out.file);
-  r.exportBase = timed([&] { plainReadWrite(tableFile, (folder / "copia2.bin").string(), r.exportBytes); });
-  for (const char* f : {"entrada.csv", "copia.bin", "copia2.bin", "saida.csv"}) fs::remove(folder / f);
-  fs::remove(tableFile);
-  return r;
+    transfer::CsvExportRequest out;
+    out.table = tableFile;
+    out.file = (folder / "saida.csv").string();
+    r.exportTime = timed([&] { transfer::exportCsv(out); });
+    best.exportBytes = fs::file_size(out.file);
+    r.exportBase = timed([&] { plainReadWrite(tableFile, (folder / "copia2.bin").string(), best.exportBytes); });
+    for (const char* f : {"copia.bin", "copia2.bin", "saida.csv"}) fs::remove(folder / f);
+    fs::remove(tableFile);
+    const bool first = round == 0;
+    best.import = first ? r.import : faster(best.import, r.import);
+    best.importBase = first ? r.importBase : faster(best.importBase, r.importBase);
+    best.exportTime = first ? r.exportTime : faster(best.exportTime, r.exportTime);
+    best.exportBase = first ? r.exportBase : faster(best.exportBase, r.exportBase);
+  }
+  fs::remove(csv);
+  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   scr::screen().reset(std::make_unique<scr::MemoryBackend>());
   const fs::path folder = fs::temp_directory_path() / ("transfer_bench_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   fs::current_path(folder);
 
   const long warmUp = std::min(lines, 200000L);
-  run(folder, warmUp);
+  run(folder, warmUp, 1);
   const long smallPeak = peakKb();
-  const Run r = run(folder, lines);
+  const Run r = run(folder, lines, rounds);
   const long fullPeak = peakKb();
-  std::printf("lines: %ld  csv: %.1f MB  table: %.1f MB  exported csv: %.1f MB\n", lines, r.csvBytes / 1e6,
-              r.tableBytes / 1e6, r.exportBytes / 1e6);
+  std::printf("lines: %ld  csv: %.1f MB  table: %.1f MB  exported csv: %.1f MB  (the fastest of %d rounds)\n",
+              lines, r.csvBytes / 1e6, r.tableBytes / 1e6, r.exportBytes / 1e6, rounds);
   auto print = [](const char* what, const Time& t, const Time& base, const char* target) {
     std::printf(
         "%s  wall %.3f s vs plain read+write %.3f s: %.2fx   cpu %.3f s vs %.3f s: %.2fx   (target %s)\n"
