@@ -2,12 +2,8 @@
 // process's peak memory does not grow with the file), the bytes arrive whole (sha256sum of the
 // served file and of the download agree), and a transfer cut in the middle leaves neither a
 // partial target nor a partial file beside it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +13,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/paths.h"
+#include "tests/support/rodar_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server.h"
 
@@ -29,45 +26,11 @@ constexpr std::uintmax_t kLargeSize = 200u << 20;  // 200 MiB
 // the progress bar, nowhere near the file's size.
 constexpr long kPeakAllowanceKb = 24 * 1024;
 
-struct ChildRun {
-  int exitCode = -1;
-  std::string out;
-  long peakKb = 0;  // the child's peak resident memory, as the kernel counted it
-};
+using testsupport::ChildRun;
 
-// Runs build/rodar in `folder` with one -e expression, no keys on its input. With
-// `fileLimit`, no file it writes may grow past that many bytes (a write beyond fails as on a
-// full disk).
+// Runs build/rodar in `folder` with one -e expression (see runRodar).
 ChildRun rodar(const fs::path& folder, const std::string& expression, rlim_t fileLimit = RLIM_INFINITY) {
-  const fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
-  const std::string program = testsupport::buildDir() + "/rodar";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (fileLimit != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
-      rlimit limit{fileLimit, fileLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execl(program.c_str(), "rodar", "-e", expression.c_str(), nullptr);
-    _exit(127);
-  }
-  ChildRun run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) == pid) {
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakKb = usage.ru_maxrss;
-  }
-  run.out = testsupport::readFile(outFile);
-  std::error_code ignored;  // beside the temporary folder, so not removed with it
-  fs::remove(outFile, ignored);
-  return run;
+  return testsupport::runRodar(folder, expression, fileLimit);
 }
 
 std::string sha256sum(const fs::path& file) {

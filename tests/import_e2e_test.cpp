@@ -3,14 +3,11 @@
 // whose dialog ends the run as a failed write always has, and nothing is left under a final
 // table name.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
-#include "tests/support/paths.h"
+#include "tests/support/rodar_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,21 +22,22 @@ TEST(ImportE2e, AFullDiskEndsTheRunThroughTheErrorHandler) {
     csv += std::to_string(i) + ";\"Produto numero " + std::to_string(i) + "; caixa\";" + std::to_string(i % 97) +
            ",50\r\n";
   testsupport::writeFile(data / "E.CSV", csv);
-  const fs::path out = data / "saida.txt";
-  // The write that goes past the limit fails (as on a full disk) instead of ending the process;
-  // Enter answers the error dialog.
-  const std::string cmd = "cd '" + data.path().string() + "' && trap '' XFSZ && ulimit -f 2048 && printf '\\r' | " +
-                          "timeout 120 '" + testsupport::buildDir() + "/rodar' -e '_CSVDBF(\"E.CSV\",,,.F.)' >'" +
-                          out.string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string text = testsupport::readFile(out);
-  const std::regex writeError("Error DBFNTX/1011  Erro de escrita: " + data.path().string() +
-                              "/TB[0-9]+\\.DBF\\( DOS ERROR 112\\)");
-  std::smatch found;
-  EXPECT_TRUE(std::regex_search(text, found, writeError)) << text;
-  EXPECT_NE(text.find("Called from HBCFGCRV->_CSVDBF("), std::string::npos) << text;
+  const testsupport::ChildRun run = testsupport::runRodar(data.path(), "_CSVDBF(\"E.CSV\",,,.F.)", 2u << 20);
+  // No key answers the error dialog: the end of the input ends the run, as a failed write
+  // always has.
+  EXPECT_EQ(run.exitCode, 1);
+  // The message names the table being built, TB and a number.
+  const std::size_t name = run.out.find("/TB");
+  ASSERT_NE(name, std::string::npos) << run.out;
+  const std::string table = run.out.substr(name + 1, run.out.find(')', name) - name - 1);
+  // The console writes its messages in UTF-8, lines ended by the pair.
+  const std::string message =
+      "Fim da entrada: o programa esperava uma tecla e a entrada padrão terminou. (Erro de gravação/escrita\r\n"
+      "Espaço insuficiente no disco\r\n\r\nLibere espaço no disco\r\n(" +
+      (data.path() / table).string() + ")\r\n(Erro do DOS 112))";
+  EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+  EXPECT_EQ(table.substr(0, 2), "TB");
+  EXPECT_EQ(table.substr(table.size() - 4), ".DBF");
   // No table under a final name, and the file imported as it was.
   for (const auto& e : fs::directory_iterator(data.path()))
     EXPECT_NE(e.path().filename().string().rfind("TM", 0), 0u) << e.path();

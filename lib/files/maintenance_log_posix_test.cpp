@@ -51,15 +51,14 @@ TEST_F(LogFileTest, HeaderNamesTheUserWithoutUsername) {
   }
 }
 
-// Two runs appending at the same moment: every entry of both survives, each run's in order.
-TEST_F(LogFileTest, TwoProcessesAppendingLoseNoEntry) {
-  constexpr int kEntries = 1000;
+// Two processes, forked at once, each appending `entries` entries "P<process> <i>" to MANUT.LOG.
+void appendFromTwoProcesses(int entries) {
   pid_t children[2];
   for (int p = 0; p < 2; ++p) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0; i < kEntries; ++i) writeLog("MANUT.LOG", "P" + std::to_string(p) + " " + std::to_string(i), false);
+      for (int i = 0; i < entries; ++i) writeLog("MANUT.LOG", "P" + std::to_string(p) + " " + std::to_string(i), false);
       _exit(0);
     }
     children[p] = pid;
@@ -69,6 +68,12 @@ TEST_F(LogFileTest, TwoProcessesAppendingLoseNoEntry) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+}
+
+// Two runs appending at the same moment: every entry of both survives, each run's in order.
+TEST_F(LogFileTest, TwoProcessesAppendingLoseNoEntry) {
+  constexpr int kEntries = 1000;
+  ASSERT_NO_FATAL_FAILURE(appendFromTwoProcesses(kEntries));
   auto lines = linesOf(testsupport::readFile(dir_ / "MANUT.LOG"));
   EXPECT_EQ(lines.size(), 2u * kEntries);
   // Each run's entries appear in the order it wrote them, none missing.
@@ -91,21 +96,7 @@ TEST_F(LogFileTest, TwoProcessesCuttingTheLogKeepTheirNewestEntries) {
   std::string filler;
   for (int i = 0; filler.size() < kLogLimit - 10; ++i) filler += "antiga " + std::to_string(i) + "\r\n";
   testsupport::writeFile(dir_ / "MANUT.LOG", filler);
-  pid_t children[2];
-  for (int p = 0; p < 2; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int i = 0; i < kEntries; ++i) writeLog("MANUT.LOG", "P" + std::to_string(p) + " " + std::to_string(i), false);
-      _exit(0);
-    }
-    children[p] = pid;
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(appendFromTwoProcesses(kEntries));
   const std::string text = testsupport::readFile(dir_ / "MANUT.LOG");
   EXPECT_LE(text.size(), kLogLimit + 10);
   auto lines = linesOf(text.substr(text.find("\r\n") + 2));  // the first line may be cut

@@ -215,6 +215,25 @@ int waitFor(pid_t child, int seconds = 60) {
   return -1;
 }
 
+// A forked run widening RIITEM to 20 that pauses at swap step `step`: it sends 'p' on `paused`
+// and goes on once `resume` receives. Returns once it is paused; -1 when it could not be
+// started or did not pause.
+pid_t widenPausedAt(char step, Signal& paused, Signal& resume) {
+  pid_t child = fork();
+  if (child == 0) {
+    observeSwap([&](char at) {
+      if (at != step) return;
+      paused.send('p');
+      resume.receive();
+    });
+    _exit(widen("RIITEM", 20) ? 0 : 1);
+  }
+  if (child > 0 && paused.receive() != 'p') {
+    waitFor(child, 1);
+    return -1;
+  }
+  return child;
+}
 
 // Programs open the table by the names its files have: the rebuilt files take exactly those.
 TEST_F(StructureChange, RebuiltFilesKeepTheNamesTheTableHad) {
@@ -361,17 +380,8 @@ TEST_P(StructureChangeHeldDuringSwap, AnotherWorkstationWritesIntoTheNewTable) {
   makeItemTable(tableFile());
   const std::vector<Row> before = readRows(tableFile());
   Signal paused, resume;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    observeSwap([&](char step) {
-      if (step != GetParam()) return;
-      paused.send('p');
-      resume.receive();
-    });
-    _exit(widen("RIITEM", 20) ? 0 : 1);
-  }
-  ASSERT_EQ(paused.receive(), 'p');
+  const pid_t child = widenPausedAt(GetParam(), paused, resume);
+  ASSERT_GT(child, 0);
 
   std::vector<rt::ErrorRecord> errors;
   rt::ErrorHandler previous = rt::installErrorHandler([&](rt::ErrorRecord& e) {
@@ -425,17 +435,8 @@ TEST_F(StructureChange, OpenWhileTheNameHoldsNoFileWaitsForTheNewTable) {
   makeItemTable(tableFile());
   const std::vector<Row> before = readRows(tableFile());
   Signal paused, resume, station;
-  pid_t swapper = fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    observeSwap([&](char step) {
-      if (step != 'a') return;
-      paused.send('p');
-      resume.receive();
-    });
-    _exit(widen("RIITEM", 20) ? 0 : 1);
-  }
-  ASSERT_EQ(paused.receive(), 'p');
+  const pid_t swapper = widenPausedAt('a', paused, resume);
+  ASSERT_GT(swapper, 0);
   ASSERT_FALSE(fs::exists(tableFile()));
   pid_t other = fork();
   ASSERT_GE(other, 0);
@@ -474,17 +475,8 @@ TEST_F(StructureChange, SecondRunWaitsForALiveSwap) {
   makeItemTable((dir_.path() / "RINFES.DBF").string(), 10);
   const std::vector<Row> before = readRows(tableFile());
   Signal paused, resume, waiting;
-  pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    observeSwap([&](char step) {
-      if (step != 'a') return;
-      paused.send('p');
-      resume.receive();
-    });
-    _exit(widen("RIITEM", 20) ? 0 : 1);
-  }
-  ASSERT_EQ(paused.receive(), 'p');
+  const pid_t first = widenPausedAt('a', paused, resume);
+  ASSERT_GT(first, 0);
   pid_t second = fork();
   ASSERT_GE(second, 0);
   if (second == 0) {
