@@ -202,7 +202,7 @@ std::string importCsv(const CsvImportRequest& request) {
   const int decodedMode = modeForDecodedText(request.accentMode);
   const bool byteForByte = facts.encoding == TextEncoding::Ascii || facts.encoding == TextEncoding::Cp850 ||
                            (facts.encoding == TextEncoding::Windows1252 && !facts.c1Bytes);
-  const bool lengthsKept = decodedMode >= 0 && decodedMode <= 4;
+  const bool lengthsKept = keepsLengths(request.accentMode);
   Survey survey;
   rt::Status status;
   if (listener.complete && linesArePhysical(facts) && byteForByte &&
@@ -335,13 +335,16 @@ std::string importCsv(const CsvImportRequest& request) {
     spareBlocks.pop_back();
     return block;
   };
+  auto keep = [&](std::string block) {
+    std::lock_guard lock(spareMutex);
+    spareBlocks.push_back(std::move(block));
+  };
   bool ok = true;
   auto append = [&](RecordBuilder& records) {
     std::size_t length = 0;
     std::string block = records.takeRecords(length, spare());
     if (ok && length > 0) ok = area->appendRecords(std::string_view(block.data(), length));
-    std::lock_guard lock(spareMutex);
-    spareBlocks.push_back(std::move(block));
+    keep(std::move(block));
   };
   auto start = [&](bool first) {
     return std::make_unique<RecordBuilder>(layout, first, request.noHeader, spare());
@@ -355,6 +358,8 @@ std::string importCsv(const CsvImportRequest& request) {
           [&](std::size_t begin, std::size_t end) { return records.line(text, marks, begin, end); }, at);
       append(records);
     }
+    std::size_t none = 0;
+    keep(records.takeRecords(none));  // the block the builder would go on in
     return ok;
   };
   const bool read = readCsvLines<RecordBuilder>(
